@@ -54,14 +54,14 @@ tally() {  # adds the "N passed, N failed" line of a run's output to the totals
   passed=$((passed + p)); failed=$((failed + f))
 }
 
-run_host() {  # mode
-  local mode=$1 dir=$work/$1
+run_host() {  # mode [time limit in seconds]
+  local mode=$1 dir=$work/$1 limit=${2:-600}
   rm -rf "$dir"; mkdir -p "$dir/data" "$dir/shots"
   cp "$dll" "$host" "$dir/"
   python3 "$root/tests/plugin/make_test_data.py" "$dir/data"
   rm -f "$dir/data/vanished.bin"
   local out=$dir/output.txt
-  (cd "$dir" && timeout 600 wine ./quillon_test_host.exe "$(winepath -w "$dir/Quillon.wlx64")" \
+  (cd "$dir" && timeout "$limit" wine ./quillon_test_host.exe "$(winepath -w "$dir/Quillon.wlx64")" \
      "$(winepath -w "$dir/data")" "$(winepath -w "$dir/shots")" "$mode") 2>/dev/null | tr -d '\r' | tee "$out" \
      | grep -v '^[0-9]* passed, [0-9]* failed$'
   tally "$out" "test host ($mode)"
@@ -80,6 +80,9 @@ tally "$work/normal/exports.txt" "export checks"
 set_dpi 144
 run_host dpi144
 set_dpi 96
+
+# A thousand load / next file / cancel / close cycles with resource counts around them.
+run_host endurance 1800
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
