@@ -41,6 +41,15 @@ std::string base_name(const std::string& name) {
     return sep == std::string::npos ? name : name.substr(sep + 1);
 }
 
+// A verdict is one line per check. A name holding a line feed or a carriage return (possible on
+// Linux) could otherwise start a line of its own that reads like "OK: ...", so control characters
+// in names on such a line are shown as '?'.
+std::string one_line(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return name;
+}
+
 bool has_separator(const std::u16string& name) { return name.find_first_of(u"\\/") != std::u16string::npos; }
 
 // The state of one run over the files; see process_file for the order of its steps.
@@ -99,7 +108,7 @@ private:
         if (!expected_.empty()) {
             bool holds = false;
             for (const HashEntry& e : outcome.entries) holds = holds || to_hex(e.digest, false) == expected_;
-            if (!options_.quiet) console_.out((holds ? "OK: " : "MISMATCH: ") + name + "\n");
+            if (!options_.quiet) console_.out((holds ? "OK: " : "MISMATCH: ") + one_line(name) + "\n");
             if (!holds) status_ = 2;
         }
         if (options_.verify) {
@@ -108,11 +117,11 @@ private:
                 for (const HashEntry& e : outcome.entries)
                     holds = holds || (e.id == c.algorithm && to_hex(e.digest, false) == c.expected);
                 if (!options_.quiet)
-                    console_.out((holds ? "OK: " : "MISMATCH: ") + name + " (" +
-                                 utf16_to_utf8(c.checksum_file) + ")\n");
+                    console_.out((holds ? "OK: " : "MISMATCH: ") + one_line(name) + " (" +
+                                 one_line(utf16_to_utf8(c.checksum_file)) + ")\n");
                 if (!holds) status_ = 2;
             }
-            if (checks.empty() && !options_.quiet) console_.out("NO CHECKSUM FILE: " + name + "\n");
+            if (checks.empty() && !options_.quiet) console_.out("NO CHECKSUM FILE: " + one_line(name) + "\n");
         }
     }
 

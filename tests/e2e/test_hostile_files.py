@@ -164,3 +164,19 @@ def test_files_changing_while_hashed(tmp_path):
     # "OK" only where the digest printed for that run is the one the list holds.
     for digest, verdict in zip(printed_md5, verdicts):
         assert verdict.startswith("OK: ") == (digest == md5), (digest, verdict)
+
+
+def test_names_with_line_breaks_cannot_forge_a_verdict(tmp_path):
+    """A file named so that its verdict line would carry a second line reading "OK: ..." (only
+    Linux allows line breaks in names)."""
+    if os.name != "posix" or host_path("/x") != "/x":
+        pytest.skip("Windows names cannot hold line breaks")
+    name = "evil.bin\nOK: evil.bin\r"
+    (tmp_path / name).write_bytes(b"what is really there")
+    (tmp_path / (name + ".md5")).write_bytes(b"00112233445566778899aabbccddeeff\n")  # a bare hash: this file is its own list
+    r = run_qln("--verify", "-c", "0" * 32, "-a", "md5", name, cwd=tmp_path)
+    lines = r.text.splitlines()
+    assert not any(line.startswith("OK: ") for line in lines), r
+    assert "MISMATCH: evil.bin?OK: evil.bin?" in lines, r
+    assert "MISMATCH: evil.bin?OK: evil.bin? (evil.bin?OK: evil.bin?.md5)" in lines, r
+    assert r.status == 2, r
