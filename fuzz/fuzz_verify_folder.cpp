@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "cli/cli.h"
@@ -111,7 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = run_qln({u"--verify", u"-a", u"crc32", path}, Settings(), console);
     FUZZ_CHECK(console.err_text.empty());
     // The verdicts close the output: one line per entry, in order, each "OK" exactly when the
-    // digest agrees. (Compared as one text: on POSIX a checksum file's name may hold a line feed.)
+    // digest agrees. A name's control characters read '?', so every verdict stays one line.
+    auto one_line = [](std::string name) {
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        return name;
+    };
     std::string verdicts;
     bool any_mismatch = false;
     for (const ChecksumEntry& e : entries) {
@@ -120,12 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HasherPtr h = info->factory();
         h->update(reinterpret_cast<const uint8_t*>(target.data()), target.size());
         const bool agrees = to_hex(h->final(), false) == e.expected;
-        verdicts += (agrees ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" + utf16_to_utf8(e.checksum_file) + ")\n";
+        verdicts += (agrees ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" + one_line(utf16_to_utf8(e.checksum_file)) + ")\n";
         any_mismatch = any_mismatch || !agrees;
     }
     if (entries.empty()) verdicts = "NO CHECKSUM FILE: " + utf16_to_utf8(path) + "\n";
     const std::string& out = console.out_text;
     FUZZ_CHECK(out.size() >= verdicts.size() && out.compare(out.size() - verdicts.size(), verdicts.size(), verdicts) == 0);
     FUZZ_CHECK(status == (any_mismatch ? 2 : 0));
+    size_t lines = 0;
+    for (char c : verdicts) lines += c == '\n';
+    FUZZ_CHECK(lines == std::max<size_t>(entries.size(), 1));
     return 0;
 }
