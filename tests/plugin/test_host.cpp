@@ -1216,7 +1216,7 @@ void test_many_next_files() {
     if (!check_ok(v)) return;
     wait_done(v);
     pump_for(300);
-    Resources before = resources();
+    Resources before{};
     {
         // The table count must see a brush come and go, or it measures nothing.
         int base = gdi_table_count();
@@ -1232,6 +1232,11 @@ void test_many_next_files() {
     int stale = 0, finished = 0;
     std::wstring stale_detail;
     for (int i = 0; i < 200; ++i) {
+        // Counted after a few loads, once whatever the system creates on first use exists.
+        if (i == 10) {
+            pump_for(300);
+            before = resources();
+        }
         list_load_next_w(g_lister, v, (i % 2 ? data : big).data(), 0);
         pump_for(i % 10 == 0 ? 60 : 5);
         if (status_starts(v, L"Done in ") && i % 2) {
