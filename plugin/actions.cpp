@@ -1,6 +1,4 @@
-// What the user does with the results: copies, the compare box and checksum-file verdicts,
-// dropping an algorithm, and the export to a report or checksum file.
-#include "plugin/viewer.h"
+#include "plugin/actions.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -8,13 +6,14 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "plugin/test_seams.h"
+#include "plugin/ui_util.h"
+#include "plugin/verdicts.h"
 #include "services/reports.h"
 
 namespace qln_ui {
 
 namespace {
-
-enum MenuId : UINT { kMenuCopyHash = 200, kMenuCopyNamed = 201, kMenuCopyAll = 202, kMenuDisable = 203 };
 
 constexpr wchar_t kTitle[] = L"Quillon";
 
@@ -36,15 +35,6 @@ bool ends_with_no_case(const std::wstring& text, const std::wstring& tail) {
                                 tail.c_str(), static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
 }
 
-std::wstring join(const std::vector<std::wstring>& parts, const wchar_t* separator) {
-    std::wstring text;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
 // The name the dialog offered (or the file's own name) plus the chosen form's extension, by the
 // rule that keeps "image.iso" from being overwritten by its own checksum file.
 std::wstring apply_extension_rule(const std::wstring& chosen, const std::wstring& base, bool dialog_saw_no_extension,
@@ -54,16 +44,12 @@ std::wstring apply_extension_rule(const std::wstring& chosen, const std::wstring
     return chosen;
 }
 
-std::wstring folder_of(const std::wstring& path) {
-    size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
-}
-
 // Writes the whole text next to the target first and moves it over the target only once it is
 // complete, so a failed write leaves an existing file as it was.
 bool write_file_safely(const std::wstring& target, const std::string& text) {
     wchar_t temp[MAX_PATH + 16];
-    std::wstring folder = folder_of(target);
+    std::wstring folder = parent_folder(target);
+    if (folder.empty()) folder = L".";
     if (GetTempFileNameW(folder.c_str(), L"qln", 0, temp) == 0) return false;
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -72,7 +58,7 @@ bool write_file_safely(const std::wstring& target, const std::string& text) {
     }
     DWORD written = 0;
     bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-              written == text.size() && !test_fail_export_write();
+              written == text.size() && !seams::fail_export_write();
     ok = FlushFileBuffers(file) && ok;
     CloseHandle(file);
     if (ok) ok = MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -81,7 +67,7 @@ bool write_file_safely(const std::wstring& target, const std::string& text) {
 }
 
 bool ask_save_file(Viewer& v, const std::vector<qln::ExportFormat>& formats, SaveDialogAnswer& answer) {
-    if (test_save_dialog_answer(answer)) return true;
+    if (seams::save_dialog_answer(answer)) return true;
     std::wstring filter;
     for (const qln::ExportFormat& f : formats) {
         filter += to_wide(f.filter_label);
@@ -95,8 +81,7 @@ bool ask_save_file(Viewer& v, const std::vector<qln::ExportFormat>& formats, Sav
     std::wstring base = base_name(path);
     wchar_t buffer[520] = {};
     base.copy(buffer, std::min<size_t>(base.size(), 519));
-    size_t cut = path.find_last_of(L"\\/");
-    std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+    std::wstring folder = parent_folder(path);
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
@@ -140,8 +125,7 @@ void copy_all(Viewer& v) {
     if (!v.has_results) return;
     std::string text;
     for (const qln::HashEntry& entry : v.results) {
-        text += entry.display_name + ": " +
-                qln::hash_text(entry.digest, v.settings.hash_form == 1, v.settings.uppercase != 0) + "\r\n";
+        text += entry.display_name + ": " + shown_hash(v, entry) + "\r\n";
     }
     set_clipboard_text(v.hwnd, utf8_to_wide(text));
 }
@@ -173,109 +157,48 @@ void select_all_rows(Viewer& v) {
     SendMessageW(v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
 }
 
-void show_context_menu(Viewer& v, POINT screen_point) {
+MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
     const int selected = first_selected(v);
     const UINT copy_flags = (selected >= 0 && v.has_results) ? MF_ENABLED : MF_GRAYED;
+    auto id = [](MenuCommand command) { return static_cast<UINT_PTR>(command); };
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | copy_flags, kMenuCopyHash, L"Copy hash");
-    AppendMenuW(menu, MF_STRING | copy_flags, kMenuCopyNamed, L"Copy \"name: hash\"");
-    AppendMenuW(menu, MF_STRING | (v.has_results ? MF_ENABLED : MF_GRAYED), kMenuCopyAll, L"Copy all");
+    AppendMenuW(menu, MF_STRING | copy_flags, id(MenuCommand::kCopyHash), L"Copy hash");
+    AppendMenuW(menu, MF_STRING | copy_flags, id(MenuCommand::kCopyNamed), L"Copy \"name: hash\"");
+    AppendMenuW(menu, MF_STRING | (v.has_results ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyAll), L"Copy all");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING | (selected >= 0 ? MF_ENABLED : MF_GRAYED), kMenuDisable,
+    AppendMenuW(menu, MF_STRING | (selected >= 0 ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kDisable),
                 L"Don't calculate this algorithm");
     UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                                                     screen_point.x, screen_point.y, 0, v.hwnd, nullptr));
     DestroyMenu(menu);
-    switch (command) {
-    case kMenuCopyHash: copy_selected(v, true); break;
-    case kMenuCopyNamed: copy_selected(v, false); break;
-    case kMenuCopyAll: copy_all(v); break;
-    case kMenuDisable: disable_algorithm(v, selected); break;
-    default: break;
-    }
+    return {static_cast<MenuCommand>(command), selected};
 }
 
 void update_verification(Viewer& v) {
-    v.match_ids.clear();
-    v.mismatch_ids.clear();
-    v.compare_state = 0;
-
-    const std::wstring typed = trim(window_text(v.compare_edit));
-    if (typed.empty()) {
-        SetWindowTextW(v.compare_result, L"Paste a known hash above to verify the file.");
-    } else if (!v.has_results) {
-        SetWindowTextW(v.compare_result, L"Waiting for the calculation to finish...");
-    } else {
-        const std::string expected = qln::normalize_expected_hash(to_u16(typed));
-        const std::string as_pasted = wide_to_utf8(typed);
-        std::vector<std::wstring> matching;
-        std::vector<std::wstring> same_length;
-        for (const qln::HashEntry& entry : v.results) {
-            const std::string hex = qln::to_hex(entry.digest, false);
-            bool match = (!expected.empty() && hex == expected) || qln::to_base64(entry.digest) == as_pasted;
-            if (match) {
-                v.match_ids.insert(entry.id);
-                matching.push_back(utf8_to_wide(entry.display_name));
-            } else if (!expected.empty() && hex.size() == expected.size()) {
-                v.mismatch_ids.insert(entry.id);
-                same_length.push_back(utf8_to_wide(entry.display_name));
-            }
-        }
-        std::wstring verdict;
-        if (!matching.empty()) {
-            v.compare_state = 1;
-            v.mismatch_ids.clear();
-            verdict = L"MATCH - " + join(matching, L", ");
-        } else {
-            v.compare_state = 2;
-            verdict = L"NO MATCH";
-            if (!same_length.empty()) verdict += L" - same length as " + join(same_length, L", ");
-            else verdict += L" - no calculated algorithm has " + std::to_wstring(expected.size()) + L" hex characters";
-        }
-        SetWindowTextW(v.compare_result, verdict.c_str());
-    }
-
-    v.checkfile_state = 0;
-    if (v.checksum_entries.empty() || !v.has_results) {
-        SetWindowTextW(v.checkfile_result, L"");
-    } else {
-        std::vector<std::wstring> parts;
-        bool mismatch = false;
-        for (const qln::ChecksumEntry& entry : v.checksum_entries) {
-            const qln::AlgorithmInfo* info = qln::find_algorithm(entry.algorithm);
-            const std::wstring name = utf8_to_wide(info ? info->display_name : entry.algorithm);
-            const std::wstring file = to_wide(entry.checksum_file);
-            const qln::HashEntry* found = nullptr;
-            for (const qln::HashEntry& result : v.results)
-                if (result.id == entry.algorithm) found = &result;
-            if (found == nullptr) {
-                parts.push_back(file + L": " + name + L" not calculated");
-            } else if (qln::to_hex(found->digest, false) == entry.expected) {
-                v.match_ids.insert(entry.algorithm);
-                parts.push_back(L"OK - " + file + L" (" + name + L") matches");
-            } else {
-                v.mismatch_ids.insert(entry.algorithm);
-                mismatch = true;
-                parts.push_back(L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected));
-            }
-        }
-        v.checkfile_state = mismatch ? 2 : 1;
-        SetWindowTextW(v.checkfile_result, (L"Checksum file: " + join(parts, L"   |   ")).c_str());
-    }
+    const VerdictLine compare = judge_compare_value(trim(window_text(v.compare_edit)), v.has_results, v.results);
+    const VerdictLine checksums = judge_checksum_entries(v.checksum_entries, v.has_results, v.results);
+    v.compare_state = compare.verdict;
+    v.checkfile_state = checksums.verdict;
+    v.match_ids = compare.match_ids;
+    v.match_ids.insert(checksums.match_ids.begin(), checksums.match_ids.end());
+    v.mismatch_ids = compare.mismatch_ids;
+    v.mismatch_ids.insert(checksums.mismatch_ids.begin(), checksums.mismatch_ids.end());
+    SetWindowTextW(v.compare_result, compare.text.c_str());
+    SetWindowTextW(v.checkfile_result, checksums.text.c_str());
 
     InvalidateRect(v.checkfile_result, nullptr, TRUE);
     InvalidateRect(v.compare_result, nullptr, TRUE);
     InvalidateRect(v.list, nullptr, FALSE);
 }
 
-void disable_algorithm(Viewer& v, int row_index) {
-    if (row_index < 0 || static_cast<size_t>(row_index) >= v.rows.size()) return;
+bool disable_algorithm(Viewer& v, int row_index) {
+    if (row_index < 0 || static_cast<size_t>(row_index) >= v.rows.size()) return false;
     std::string id = v.rows[static_cast<size_t>(row_index)].id;
     if (id.size() > 4 && id.compare(0, 5, "hmac:") == 0) id.erase(0, 5);
     qln::load_settings(v.settings);
     v.settings.algorithm_flags[id] = false;
     qln::save_settings(v.settings);
-    start_compute(v);
+    return true;
 }
 
 void export_hashes(Viewer& v) {

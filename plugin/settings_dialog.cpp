@@ -1,12 +1,18 @@
-// The modal settings dialog: font, text form of hashes, automatic behaviour, HMAC key and the
-// algorithms to calculate, written to the INI file only on OK.
-#include "plugin/viewer.h"
+// The dialog is built from plain controls without a template and runs its own message loop; the
+// settings are written to the INI file only on OK.
+#include "plugin/settings_dialog.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <string>
+
+#include "core/catalogue.h"
+#include "plugin/ui_util.h"
+#include "services/settings.h"
 
 namespace qln_ui {
 
@@ -201,10 +207,10 @@ void tick_all(SettingsDialog& d, bool on) {
 void create_dialog_controls(SettingsDialog& d) {
     d.dpi = query_window_dpi(d.hwnd);
     d.ui_font = create_message_font(d.dpi);
-    auto s = [&d](int n) { return MulDiv(n, d.dpi, 96); };
     for (const ControlSpec& row : kControls) {
         HWND control = CreateWindowExW(row.ex_style, row.cls, row.text, WS_CHILD | WS_VISIBLE | row.style,
-                                       s(row.x), s(row.y), s(row.width), s(row.height), d.hwnd,
+                                       scale(row.x, d.dpi), scale(row.y, d.dpi), scale(row.width, d.dpi),
+                                       scale(row.height, d.dpi), d.hwnd,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), g_module, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(d.ui_font), TRUE);
         switch (row.id) {
@@ -223,7 +229,7 @@ void create_dialog_controls(SettingsDialog& d) {
     SendMessageW(d.algorithm_list, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
-    column.cx = s(380);
+    column.cx = scale(380, d.dpi);
     SendMessageW(d.algorithm_list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
     SendMessageW(d.algorithm_list, LVM_ENABLEGROUPVIEW, TRUE, 0);
 
@@ -296,7 +302,7 @@ bool run_settings_dialog(HWND owner) {
     qln::load_settings(d.settings);
 
     const int dpi = query_window_dpi(owner);
-    RECT frame{0, 0, MulDiv(kClientWidth, dpi, 96), MulDiv(kClientHeight, dpi, 96)};
+    RECT frame{0, 0, scale(kClientWidth, dpi), scale(kClientHeight, dpi)};
     AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -345,14 +351,6 @@ bool run_settings_dialog(HWND owner) {
     if (!d.ok) return false;
     qln::save_settings(d.settings);
     return true;
-}
-
-void open_settings(Viewer& v) {
-    if (!run_settings_dialog(v.hwnd)) return;
-    qln::load_settings(v.settings);
-    apply_hash_font(v);
-    layout_controls(v);
-    start_compute(v);
 }
 
 }  // namespace qln_ui

@@ -1,11 +1,13 @@
-// Stand-ins for what a person does in system dialogs, so the test host can drive the export and
-// the worker start without a human. Each is inert unless its environment variable is set in the
-// host process.
-#include "plugin/viewer.h"
+// The stand-ins, read from the environment of the host process.
+#include "plugin/test_seams.h"
+
+#include <windows.h>
 
 #include <cstdlib>
 
-namespace qln_ui {
+#include "plugin/ui_util.h"
+
+namespace qln_ui::seams {
 
 namespace {
 
@@ -25,7 +27,7 @@ bool flag(const wchar_t* name) {
 }  // namespace
 
 // QUILLON_TEST_SAVE_AS is "<filter index>|<path>", the answer a user would give the save dialog.
-bool test_save_dialog_answer(SaveDialogAnswer& answer) {
+bool save_dialog_answer(SaveDialogAnswer& answer) {
     std::wstring value;
     if (!read_variable(L"QUILLON_TEST_SAVE_AS", value)) return false;
     size_t bar = value.find(L'|');
@@ -39,8 +41,8 @@ bool test_save_dialog_answer(SaveDialogAnswer& answer) {
     return true;
 }
 
-bool test_fail_export_write() { return flag(L"QUILLON_TEST_FAIL_WRITE"); }
+bool fail_export_write() { return flag(L"QUILLON_TEST_FAIL_WRITE"); }
 
-bool test_fail_worker_start() { return flag(L"QUILLON_TEST_FAIL_WORKER"); }
+bool fail_worker_start() { return flag(L"QUILLON_TEST_FAIL_WORKER"); }
 
-}  // namespace qln_ui
+}  // namespace qln_ui::seams

@@ -1,414 +1,173 @@
-// The viewer window: its twelve controls, DPI-scaled layout, fonts, colour schemes, list filling,
-// key routing back to the host, and the window procedure.
-#include "plugin/viewer.h"
+#include "plugin/viewer_window.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <mutex>
+#include <cwchar>
+#include <memory>
+
+#include "plugin/actions.h"
+#include "plugin/compute.h"
+#include "plugin/settings_dialog.h"
+#include "plugin/ui_util.h"
+#include "plugin/viewer_controls.h"
 
 namespace qln_ui {
 
 namespace {
 
-constexpr COLORREF kDarkBack = RGB(0x20, 0x20, 0x20);
-constexpr COLORREF kDarkText = RGB(0xEB, 0xEB, 0xEB);
+constexpr wchar_t kViewerClass[] = L"QuillonViewer";
 
-// Colours of the verdict lines and highlighted rows, light and dark.
-struct Palette {
-    COLORREF verdict_ok;
-    COLORREF verdict_bad;
-    COLORREF match_back;
-    COLORREF match_text;
-    COLORREF mismatch_back;
-    COLORREF mismatch_text;
-};
-constexpr Palette kLight{0x287800, 0x1414BE, 0xCEEFC6, 0x144600, 0xCDCDFF, 0x000078};
-constexpr Palette kDark{0x82DC6E, 0x8282FF, 0x286018, 0xFFFFFF, 0x24246E, 0xFFFFFF};
+bool g_class_registered = false;
 
-const Palette& palette(const Viewer& v) { return v.dark ? kDark : kLight; }
+LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Shared by every viewer of the process; replaced whenever a compare box asks for its colours.
-HBRUSH g_compare_brush = nullptr;
-
-LRESULT CALLBACK control_key_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                  DWORD_PTR data);
-
-HWND make_control(Viewer& v, int id, const wchar_t* cls, DWORD ex_style, DWORD style, const wchar_t* text) {
-    return CreateWindowExW(ex_style, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, v.hwnd,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g_module, nullptr);
+void register_viewer_class() {
+    if (g_class_registered) return;
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&icc);
+    WNDCLASSW wc{};
+    wc.style = 0;
+    wc.lpfnWndProc = viewer_proc;
+    wc.hInstance = g_module;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kViewerClass;
+    RegisterClassW(&wc);
+    g_class_registered = true;
 }
 
-void set_font(HWND control, HFONT font) { SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
+// Releases what a viewer holds once its worker has ended and its window is detached.
+void free_viewer(Viewer* v) {
+    release_controls(*v);
+    delete v;
+}
 
-bool is_navigation_key(WPARAM key) {
-    switch (key) {
-    case VK_TAB: case VK_RETURN: case VK_SPACE: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
-    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
-        return true;
-    default:
-        return false;
+// Stops a running computation, plans the next one from the reloaded settings, shows its rows and
+// hands it to a new worker.
+void start_compute(Viewer& v) {
+    stop_compute(v);
+    qln::load_settings(v.settings);
+    ++v.generation;
+    v.has_results = false;
+    v.results.clear();
+
+    ComputationPlan plan = plan_computation(v.settings, v.file_path);
+    v.checksum_entries = std::move(plan.checksum_entries);
+    v.verify_only_ids = std::move(plan.verify_only_ids);
+    v.rows = std::move(plan.rows);
+
+    if (plan.request.algorithms.empty()) {
+        v.running = false;
+        fill_list(v);
+        layout_controls(v);
+        update_verification(v);
+        update_buttons(v);
+        set_status(v, L"No algorithm is enabled - open Settings and tick at least one.");
+        return;
+    }
+
+    v.running = true;
+    v.start_tick = tick_ms();
+    fill_list(v);
+    layout_controls(v);
+    update_verification(v);
+    SendMessageW(v.progress, PBM_SETPOS, 0, 0);
+    set_status(v, L"Calculating...");
+    update_buttons(v);
+
+    if (!start_worker(v, std::move(plan.request))) {
+        // No thread means no completion message will ever come: go back to idle at once.
+        v.running = false;
+        SendMessageW(v.progress, PBM_SETPOS, 0, 0);
+        set_status(v, L"Error: the calculation could not be started (no thread available).");
+        fill_list(v);
+        update_buttons(v);
     }
 }
 
-void hand_escape_to_host(const Viewer& v) {
-    HWND top = GetAncestor(v.hwnd, GA_ROOT);
-    wchar_t cls[64] = {};
-    if (top != nullptr && GetClassNameW(top, cls, 64) > 0 && std::wstring_view(cls) == L"TLister") {
-        PostMessageW(top, WM_CLOSE, 0, 0);
+void on_hash_progress(Viewer& v, int32_t generation, uint64_t thousandths) {
+    if (generation != v.generation || !v.running) return;
+    SendMessageW(v.progress, PBM_SETPOS, static_cast<WPARAM>(thousandths), 0);
+    uint64_t done = thousandths * v.file_size / 1000;
+    uint64_t ms = tick_ms() - v.start_tick;
+    std::string line = "Calculating... " + std::to_string(thousandths / 10) + "%   " + format_size(done) + " of " +
+                       format_size(v.file_size) + "   " + format_speed(done, ms);
+    set_status(v, utf8_to_wide(line));
+}
+
+// Takes ownership of `result`; a completion of a stopped computation, or for a window whose Viewer
+// is gone, is only freed.
+void on_hash_done(Viewer* v, int32_t generation, WorkerResult* result) {
+    std::unique_ptr<WorkerResult> owned(result);
+    if (v == nullptr || generation != v->generation) return;
+    if (v->worker.joinable()) v->worker.join();
+    v->running = false;
+    if (owned->cancelled) {
+        set_status(*v, L"Cancelled.");
+        SendMessageW(v->progress, PBM_SETPOS, 0, 0);
+    } else if (!owned->ok) {
+        set_status(*v, L"Error: " + to_wide(owned->error_text));
     } else {
-        PostMessageW(v.parent, WM_KEYDOWN, VK_ESCAPE, 0);
+        v->results = std::move(owned->entries);
+        v->has_results = true;
+        SendMessageW(v->progress, PBM_SETPOS, 1000, 0);
+        std::string line = "Done in " + std::to_string(owned->elapsed_ms) + " ms (" +
+                           format_speed(v->file_size, owned->elapsed_ms) + ")";
+        set_status(*v, utf8_to_wide(line));
+        fill_list(*v);
+        update_verification(*v);
     }
+    update_buttons(*v);
 }
 
-LRESULT CALLBACK control_key_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                  DWORD_PTR data) {
-    Viewer& v = *reinterpret_cast<Viewer*>(data);
-    switch (message) {
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(control, control_key_proc, 1);
-        return DefSubclassProc(control, message, wparam, lparam);
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (wparam == VK_ESCAPE) {
-            hand_escape_to_host(v);
-            return 0;
-        }
-        if (control == v.compare_edit) break;
-        if ((GetKeyState(VK_CONTROL) & 0x8000) && (wparam == VK_INSERT || wparam == 'A' || wparam == 'C')) break;
-        if (control == v.list) {
-            if (is_navigation_key(wparam)) break;
-        } else if (wparam == VK_TAB || wparam == VK_RETURN || wparam == VK_SPACE) {
-            break;
-        }
-        PostMessageW(v.parent, message, wparam, lparam);
-        return 0;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (control == v.compare_edit || wparam == VK_ESCAPE || is_navigation_key(wparam)) break;
-        PostMessageW(v.parent, message, wparam, lparam);
-        return 0;
-    case WM_CHAR:
-        if (wparam == 27) return 0;
-        if (control == v.compare_edit) break;
-        if (control == v.list && wparam == 3) break;
-        return 0;
-    default:
-        break;
+void open_settings(Viewer& v) {
+    if (!run_settings_dialog(v.hwnd)) return;
+    qln::load_settings(v.settings);
+    apply_hash_font(v);
+    layout_controls(v);
+    start_compute(v);
+}
+
+// A right click on the list: the row under the pointer joins the selection, then the menu.
+void context_menu(Viewer& v) {
+    POINT screen{};
+    GetCursorPos(&screen);
+    POINT client = screen;
+    ScreenToClient(v.list, &client);
+    LVHITTESTINFO hit{};
+    hit.pt = client;
+    int index = static_cast<int>(SendMessageW(v.list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (index >= 0) {
+        LVITEMW item{};
+        item.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+        item.state = LVIS_FOCUSED | LVIS_SELECTED;
+        SendMessageW(v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     }
-    return DefSubclassProc(control, message, wparam, lparam);
+    const MenuChoice choice = show_context_menu(v, screen);
+    switch (choice.command) {
+    case MenuCommand::kCopyHash: copy_selected(v, true); break;
+    case MenuCommand::kCopyNamed: copy_selected(v, false); break;
+    case MenuCommand::kCopyAll: copy_all(v); break;
+    case MenuCommand::kDisable:
+        if (disable_algorithm(v, choice.row)) start_compute(v);
+        break;
+    default: break;
+    }
 }
 
 LRESULT list_notify(Viewer& v, NMHDR* header) {
     switch (header->code) {
-    case NM_CUSTOMDRAW: {
-        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
-        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-        if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-            size_t index = static_cast<size_t>(draw->nmcd.dwItemSpec);
-            if (index < v.rows.size()) {
-                const std::string& id = v.rows[index].id;
-                const Palette& p = palette(v);
-                if (v.match_ids.count(id)) {
-                    draw->clrTextBk = p.match_back;
-                    draw->clrText = p.match_text;
-                } else if (v.mismatch_ids.count(id)) {
-                    draw->clrTextBk = p.mismatch_back;
-                    draw->clrText = p.mismatch_text;
-                }
-            }
-            return CDRF_NEWFONT;
-        }
-        return CDRF_DODEFAULT;
-    }
+    case NM_CUSTOMDRAW:
+        return draw_list_item(v, *reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     case NM_DBLCLK:
         copy_selected(v, true);
         return 0;
-    case NM_RCLICK: {
-        POINT screen{};
-        GetCursorPos(&screen);
-        POINT client = screen;
-        ScreenToClient(v.list, &client);
-        LVHITTESTINFO hit{};
-        hit.pt = client;
-        int index = static_cast<int>(SendMessageW(v.list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-        if (index >= 0) {
-            LVITEMW item{};
-            item.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
-            item.state = LVIS_FOCUSED | LVIS_SELECTED;
-            SendMessageW(v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-        }
-        show_context_menu(v, screen);
+    case NM_RCLICK:
+        context_menu(v);
         return 0;
-    }
     default:
         return 0;
     }
 }
-
-LRESULT colour_request(Viewer& v, UINT message, HDC dc, HWND control) {
-    if (message == WM_CTLCOLOREDIT) {
-        if (control == v.compare_edit) {
-            SetTextColor(dc, v.text_color);
-            SetBkColor(dc, v.back_color);
-            if (g_compare_brush) DeleteObject(g_compare_brush);
-            g_compare_brush = CreateSolidBrush(v.back_color);
-            return reinterpret_cast<LRESULT>(g_compare_brush);
-        }
-        return DefWindowProcW(v.hwnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
-    }
-    COLORREF text = v.dark ? kDarkText : GetSysColor(COLOR_BTNTEXT);
-    const Palette& p = palette(v);
-    int32_t state = control == v.compare_result ? v.compare_state
-                    : control == v.checkfile_result ? v.checkfile_state : 0;
-    if (state == 1) text = p.verdict_ok;
-    if (state == 2) text = p.verdict_bad;
-    SetTextColor(dc, text);
-    SetBkMode(dc, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(v.back_brush);
-}
-
-}  // namespace
-
-int scale(const Viewer& v, int n) { return MulDiv(n, v.dpi, 96); }
-
-int query_window_dpi(HWND window) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static GetDpiForWindowFn get_dpi = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        HMODULE user32 = GetModuleHandleW(L"user32.dll");
-        if (user32) get_dpi = reinterpret_cast<GetDpiForWindowFn>(
-            reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
-    });
-    if (get_dpi != nullptr && window != nullptr) {
-        UINT dpi = get_dpi(window);
-        if (dpi != 0) return static_cast<int>(dpi);
-    }
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi != 0 ? dpi : 96;
-}
-
-HFONT create_message_font(int dpi) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = 504;
-    static_assert(sizeof(NONCLIENTMETRICSW) == 504, "the metrics size the system expects");
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 504, &metrics, 0))
-        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    HDC screen = GetDC(nullptr);
-    int screen_dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    LOGFONTW font = metrics.lfMessageFont;
-    font.lfHeight = MulDiv(font.lfHeight, dpi, screen_dpi);
-    return CreateFontIndirectW(&font);
-}
-
-HFONT create_hash_font(const qln::Settings& s, int dpi) {
-    std::wstring face = to_wide(s.font_face);
-    return CreateFontW(-MulDiv(s.font_size, dpi, 72), 0, 0, 0, s.font_weight, s.font_italic, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                       FIXED_PITCH | FF_MODERN, face.c_str());
-}
-
-void create_controls(Viewer& v) {
-    v.dpi = query_window_dpi(v.hwnd);
-    v.ui_font = create_message_font(v.dpi);
-    LOGFONTW bold{};
-    GetObjectW(v.ui_font, sizeof(bold), &bold);
-    bold.lfWeight = 600;
-    v.ui_bold_font = CreateFontIndirectW(&bold);
-
-    v.title_label = make_control(v, kIdTitle, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
-    v.compare_label = make_control(v, kIdCompareLabel, L"STATIC", 0, 0, L"Compare with:");
-    v.compare_edit = make_control(v, kIdCompareEdit, L"EDIT", WS_EX_CLIENTEDGE, WS_TABSTOP | ES_AUTOHSCROLL, L"");
-    v.compare_result = make_control(v, kIdCompareResult, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
-    v.checkfile_result = make_control(v, kIdCheckfileResult, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
-    v.list = make_control(v, kIdList, WC_LISTVIEWW, WS_EX_CLIENTEDGE, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-                          nullptr);
-    v.progress = make_control(v, kIdProgress, PROGRESS_CLASSW, 0, PBS_SMOOTH, nullptr);
-    v.status_label = make_control(v, kIdStatus, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
-    v.copy_all_button = make_control(v, kIdCopyAll, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Copy all");
-    v.export_button = make_control(v, kIdExport, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Export...");
-    v.settings_button = make_control(v, kIdSettings, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Settings...");
-    v.recalc_button = make_control(v, kIdRecalc, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Recalculate");
-
-    const HWND controls[] = {v.title_label, v.compare_label, v.compare_edit, v.compare_result,
-                             v.checkfile_result, v.list, v.progress, v.status_label,
-                             v.copy_all_button, v.export_button, v.settings_button, v.recalc_button};
-    for (HWND c : controls) set_font(c, v.ui_font);
-    for (HWND c : {v.title_label, v.compare_result, v.checkfile_result}) set_font(c, v.ui_bold_font);
-
-    SendMessageW(v.compare_edit, EM_SETCUEBANNER, TRUE,
-                 reinterpret_cast<LPARAM>(L"Paste the expected hash here (hex or Base64)"));
-    DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER;
-    SendMessageW(v.list, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<wchar_t*>(L"Algorithm");
-    column.cx = 150;
-    column.iSubItem = 0;
-    SendMessageW(v.list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    column.pszText = const_cast<wchar_t*>(L"Hash");
-    column.cx = 400;
-    column.iSubItem = 1;
-    SendMessageW(v.list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
-    SendMessageW(v.progress, PBM_SETRANGE32, 0, 1000);
-
-    for (HWND c : controls) SetWindowSubclass(c, control_key_proc, 1, reinterpret_cast<DWORD_PTR>(&v));
-
-    if (v.dark) {
-        for (HWND c : {v.list, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button, v.progress})
-            SetWindowTheme(c, L"DarkMode_Explorer", nullptr);
-        SetWindowTheme(v.compare_edit, L"DarkMode_CFD", nullptr);
-    }
-
-    apply_hash_font(v);
-
-    v.back_color = v.dark ? kDarkBack : GetSysColor(COLOR_WINDOW);
-    v.text_color = v.dark ? kDarkText : GetSysColor(COLOR_WINDOWTEXT);
-    if (v.back_brush) DeleteObject(v.back_brush);
-    v.back_brush = CreateSolidBrush(v.dark ? kDarkBack : GetSysColor(COLOR_BTNFACE));
-    SendMessageW(v.list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
-    SendMessageW(v.list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
-    SendMessageW(v.list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(v.text_color));
-}
-
-void apply_hash_font(Viewer& v) {
-    HFONT font = create_hash_font(v.settings, v.dpi);
-    set_font(v.list, font);
-    set_font(v.compare_edit, font);
-    if (v.hash_font) DeleteObject(v.hash_font);
-    v.hash_font = font;
-}
-
-void layout_controls(Viewer& v) {
-    RECT client{};
-    GetClientRect(v.hwnd, &client);
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-    const int m = scale(v, 8), lh = scale(v, 22), bh = scale(v, 26), bw = scale(v, 92), lw = scale(v, 104);
-    const int eh = scale(v, 26), cw = W - 2 * m, g = m / 2;
-    const bool checkfile_shown = !v.checksum_entries.empty();
-
-    const int y1 = m + lh + g;
-    const int y3 = m + 2 * g + 2 * lh + eh;
-    const int yl = checkfile_shown ? y3 + lh + g : y3 + g;
-    const int hl = std::max(H - 2 * m - yl - bh, 40);
-    const int yb = yl + hl + m;
-    const int wp = std::max(W - 2 * m - 4 * bw - 4 * g, scale(v, 60));
-
-    MoveWindow(v.title_label, m, m, cw, lh, TRUE);
-    MoveWindow(v.compare_label, m, y1 + scale(v, 4), lw, lh, TRUE);
-    MoveWindow(v.compare_edit, m + lw, y1, cw - lw, eh, TRUE);
-    MoveWindow(v.compare_result, m, m + lh + 2 * g + eh, cw, lh, TRUE);
-    MoveWindow(v.checkfile_result, m, y3, cw, lh, TRUE);
-    ShowWindow(v.checkfile_result, checkfile_shown ? SW_SHOW : SW_HIDE);
-    MoveWindow(v.list, m, yl, cw, hl, TRUE);
-    MoveWindow(v.recalc_button, W - m - bw, yb, bw, bh, TRUE);
-    MoveWindow(v.settings_button, W - m - 2 * bw - g, yb, bw, bh, TRUE);
-    MoveWindow(v.export_button, W - m - 3 * bw - 2 * g, yb, bw, bh, TRUE);
-    MoveWindow(v.copy_all_button, W - m - 4 * bw - 3 * g, yb, bw, bh, TRUE);
-    MoveWindow(v.progress, m, yb, wp, scale(v, 8), TRUE);
-    MoveWindow(v.status_label, m, yb + scale(v, 8) + scale(v, 2), wp, bh - scale(v, 8), TRUE);
-    fit_columns(v);
-}
-
-void fit_columns(Viewer& v) {
-    SendMessageW(v.list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-    int first = static_cast<int>(SendMessageW(v.list, LVM_GETCOLUMNWIDTH, 0, 0)) + scale(v, 12);
-    SendMessageW(v.list, LVM_SETCOLUMNWIDTH, 0, first);
-    SendMessageW(v.list, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE);
-    int minimum = static_cast<int>(SendMessageW(v.list, LVM_GETCOLUMNWIDTH, 1, 0)) + scale(v, 8);
-    RECT client{};
-    GetClientRect(v.list, &client);
-    int width = std::max(static_cast<int>(client.right - client.left) - first, minimum);
-    width = std::max(width, scale(v, 100));
-    SendMessageW(v.list, LVM_SETCOLUMNWIDTH, 1, width);
-}
-
-std::string format_size(uint64_t bytes) {
-    char text[64];
-    if (bytes < 1024) {
-        std::snprintf(text, sizeof(text), "%llu B", static_cast<unsigned long long>(bytes));
-        return text;
-    }
-    static const char* const units[] = {"KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    int divisions = 0;
-    while (divisions < 4 && (divisions == 0 || value >= 1024)) {
-        value /= 1024;
-        ++divisions;
-    }
-    std::snprintf(text, sizeof(text), "%.2f %s", value, units[divisions - 1]);
-    return text;
-}
-
-std::string format_speed(uint64_t bytes, uint64_t ms) {
-    if (ms == 0) ms = 1;
-    return format_size(bytes * 1000 / ms) + "/s";
-}
-
-void update_file_line(Viewer& v) {
-    std::wstring path = to_wide(v.file_path);
-    std::wstring line = base_name(path);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    std::wstring date;
-    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        v.file_size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        FILETIME local{};
-        SYSTEMTIME t{};
-        if (FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &t)) {
-            wchar_t text[32];
-            std::swprintf(text, 32, L"%04d-%02d-%02d %02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
-            date = text;
-        }
-    }
-    line += L"   -   " + utf8_to_wide(format_size(v.file_size)) + L" (" + std::to_wstring(v.file_size) + L" bytes)";
-    if (!date.empty()) line += L"   -   " + date;
-    SetWindowTextW(v.title_label, line.c_str());
-}
-
-std::wstring row_hash_text(const Viewer& v, const ListRow& row) {
-    if (!v.has_results) return v.running ? L"calculating..." : L"";
-    for (const qln::HashEntry& entry : v.results) {
-        if (entry.id == row.id)
-            return utf8_to_wide(qln::hash_text(entry.digest, v.settings.hash_form == 1, v.settings.uppercase != 0));
-    }
-    return L"";
-}
-
-void fill_list(Viewer& v) {
-    SendMessageW(v.list, LVM_DELETEALLITEMS, 0, 0);
-    for (size_t i = 0; i < v.rows.size(); ++i) {
-        const ListRow& row = v.rows[i];
-        std::wstring name = utf8_to_wide(row.display_name);
-        if (v.verify_only_ids.count(row.id)) name += L" *";
-        LVITEMW item{};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(i);
-        item.pszText = name.data();
-        item.lParam = static_cast<LPARAM>(i);
-        int index = static_cast<int>(SendMessageW(v.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-        std::wstring hash = row_hash_text(v, row);
-        LVITEMW sub{};
-        sub.iSubItem = 1;
-        sub.pszText = hash.data();
-        SendMessageW(v.list, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&sub));
-    }
-    fit_columns(v);
-}
-
-void update_buttons(Viewer& v) {
-    SetWindowTextW(v.recalc_button, v.running ? L"Cancel" : L"Recalculate");
-    EnableWindow(v.copy_all_button, v.has_results);
-    EnableWindow(v.export_button, v.has_results);
-}
-
-void set_status(Viewer& v, const std::wstring& text) { SetWindowTextW(v.status_label, text.c_str()); }
 
 LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     Viewer* v = reinterpret_cast<Viewer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -482,8 +241,7 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         // release the record here rather than leave a thread posting to a dead window.
         if (v) {
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            if (v->cancel_flag) v->cancel_flag->exchange(true);
-            if (v->worker.joinable()) v->worker.join();
+            stop_compute(*v);
             discard_pending_results(window);
             free_viewer(v);
         }
@@ -492,6 +250,77 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+Viewer* viewer_of(HWND window) {
+    if (window == nullptr || !IsWindow(window)) return nullptr;
+    wchar_t cls[32] = {};
+    // Another window's user data is not ours to interpret.
+    if (GetClassNameW(window, cls, 32) == 0 || std::wcscmp(cls, kViewerClass) != 0) return nullptr;
+    return reinterpret_cast<Viewer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+HWND create_viewer(HWND parent, const std::u16string& path, int show_flags) {
+    register_viewer_class();
+    auto viewer = std::make_unique<Viewer>();
+    viewer->parent = parent;
+    viewer->file_path = path;
+    viewer->dark = (show_flags & kShowDarkMode) != 0;
+    qln::load_settings(viewer->settings);
+
+    RECT client{};
+    GetClientRect(parent, &client);
+    HWND window = CreateWindowExW(0, kViewerClass, L"Quillon", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                  0, 0, client.right - client.left, client.bottom - client.top, parent, nullptr,
+                                  g_module, nullptr);
+    if (window == nullptr) return nullptr;
+    Viewer& v = *viewer.release();
+    v.hwnd = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&v));
+
+    create_controls(v);
+    update_file_line(v);
+    layout_controls(v);
+    update_verification(v);
+    update_buttons(v);
+    if (v.settings.auto_compute) {
+        start_compute(v);
+    } else {
+        v.rows.clear();
+        for (const qln::AlgorithmInfo* info : qln::enabled_algorithms(v.settings))
+            v.rows.push_back({info->id, info->display_name});
+        fill_list(v);
+        set_status(v, L"Press Recalculate to compute the hashes.");
+    }
+    return window;
+}
+
+bool load_next_file(HWND list_window, const std::u16string& path, int show_flags) {
+    Viewer* v = viewer_of(list_window);
+    if (v == nullptr) return false;
+    v->file_path = path;
+    v->dark = (show_flags & kShowDarkMode) != 0;
+    // Emptying the box refreshes the verdict lines through its change notification.
+    SetWindowTextW(v->compare_edit, L"");
+    update_file_line(*v);
+    start_compute(*v);
+    return true;
+}
+
+void close_viewer(HWND list_window) {
+    Viewer* v = viewer_of(list_window);
+    if (v == nullptr) {
+        if (list_window != nullptr && IsWindow(list_window)) DestroyWindow(list_window);
+        return;
+    }
+    stop_compute(*v);
+    SetWindowLongPtrW(list_window, GWLP_USERDATA, 0);
+    // The joined worker may have queued its completion; nobody else will free it.
+    discard_pending_results(list_window);
+    DestroyWindow(list_window);
+    free_viewer(v);
 }
 
 }  // namespace qln_ui

@@ -1,0 +1,28 @@
+// Stand-ins for what a person does in system dialogs and for failures that cannot be caused from
+// outside, so the test host can drive the export and the worker start without a human
+// (test_seams.cpp). Each is inert unless its environment variable is set in the host process.
+#pragma once
+
+#include <string>
+
+namespace qln_ui {
+
+// What the save dialog answered.
+struct SaveDialogAnswer {
+    std::wstring path;
+    int filter_index = 1;  // 1-based, as the save dialog reports it
+    bool no_extension = false;
+};
+
+namespace seams {
+
+// True, with the answer filled in, when the test host has given one in place of the dialog.
+bool save_dialog_answer(SaveDialogAnswer& answer);
+// True when the test host wants the export's write to fail.
+bool fail_export_write();
+// True when the test host wants the worker thread to fail to start.
+bool fail_worker_start();
+
+}  // namespace seams
+
+}  // namespace qln_ui
