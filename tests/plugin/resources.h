@@ -1,0 +1,29 @@
+// Counts of the process's threads, handles and GDI and USER objects, for the leak checks around many
+// viewers. GetGuiResources and GetProcessHandleCount answer 0 under Wine, so the counts are also
+// taken from the process's GDI handle table and from the system handle list.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace host {
+
+struct Resources {
+    int threads;
+    DWORD handles;
+    DWORD gdi;
+    DWORD user;
+    int gdi_table;
+    int system_handles;
+};
+
+int thread_count();
+// Live entries of this process in the GDI handle table; -1 when it cannot be read.
+int gdi_table_count();
+// Entries of this process in the system handle list; -1 when it cannot be read.
+int system_handle_count();
+Resources resources();
+std::wstring resources_text(const Resources& r);
+
+}  // namespace host

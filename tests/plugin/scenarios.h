@@ -1,0 +1,33 @@
+// The test host's scenarios, each a group of checks on one behaviour of the plug-in as the file
+// manager and a user drive it. Every scenario starts from its own INI file and closes its viewers.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// scenarios_viewer.cpp: the window as it is created, shown and used.
+void test_detect_string();
+void test_main_file();
+void test_context_menu();
+void test_checksum_files();
+void test_dark();
+void test_viewer_144dpi();
+
+// scenarios_export.cpp: the export.
+void test_export();
+
+// scenarios_lifetime.cpp: files in turn, computations stopped, bad input, closing.
+void test_next_and_close_during_work();
+void test_bad_input();
+void test_auto_compute_off();
+void test_many_next_files();
+void test_destroy_without_close();
+
+// scenarios_settings.cpp: the settings dialog at a DPI.
+void test_settings_dialog(int dpi);
+
+// scenarios_endurance.cpp: a thousand viewers with resource counts around them.
+void test_endurance();
+
+}  // namespace host

@@ -1,0 +1,400 @@
+// The viewer as it is created, shown and used: controls, layout, the hashes of a file, the compare
+// box, copies, keys, the context menu, checksum files beside the file, the dark scheme and 144 DPI.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <thread>
+
+#include "host.h"
+#include "scenarios.h"
+#include "screens.h"
+
+namespace host {
+
+namespace {
+
+void test_layout_96(HWND v) {
+    check_rect(v, 100, 8, 8, 584, 22, "layout 96 dpi: title line");
+    check_rect(v, 101, 8, 38, 104, 22, "layout 96 dpi: compare label");
+    check_rect(v, 102, 112, 34, 480, 26, "layout 96 dpi: compare box");
+    check_rect(v, 103, 8, 64, 584, 22, "layout 96 dpi: compare verdict");
+    check_rect(v, 105, 8, 90, 584, 268, "layout 96 dpi: list");
+    check_rect(v, 111, 500, 366, 92, 26, "layout 96 dpi: Recalculate");
+    check_rect(v, 110, 404, 366, 92, 26, "layout 96 dpi: Settings...");
+    check_rect(v, 109, 308, 366, 92, 26, "layout 96 dpi: Export...");
+    check_rect(v, 108, 212, 366, 92, 26, "layout 96 dpi: Copy all");
+    check_rect(v, 106, 8, 366, 200, 8, "layout 96 dpi: progress bar");
+    check_rect(v, 107, 8, 376, 200, 18, "layout 96 dpi: status line");
+    check(!IsWindowVisible(item(v, 104)), "checksum line hidden without checksum entries");
+}
+
+void test_layout_144(HWND v) {
+    check_rect(v, 100, 12, 12, 876, 33, "layout 144 dpi: title line");
+    check_rect(v, 101, 12, 57, 156, 33, "layout 144 dpi: compare label");
+    check_rect(v, 102, 168, 51, 720, 39, "layout 144 dpi: compare box");
+    check_rect(v, 103, 12, 96, 876, 33, "layout 144 dpi: compare verdict");
+    check_rect(v, 105, 12, 135, 876, 402, "layout 144 dpi: list");
+    check_rect(v, 111, 750, 549, 138, 39, "layout 144 dpi: Recalculate");
+    check_rect(v, 110, 606, 549, 138, 39, "layout 144 dpi: Settings...");
+    check_rect(v, 109, 462, 549, 138, 39, "layout 144 dpi: Export...");
+    check_rect(v, 108, 318, 549, 138, 39, "layout 144 dpi: Copy all");
+    check_rect(v, 106, 12, 549, 300, 12, "layout 144 dpi: progress bar");
+    check_rect(v, 107, 12, 564, 300, 27, "layout 144 dpi: status line");
+}
+
+void test_controls(HWND v) {
+    struct {
+        int id;
+        const wchar_t* cls;
+        const wchar_t* text;
+    } const expected[] = {
+        {100, L"Static", nullptr}, {101, L"Static", L"Compare with:"}, {102, L"Edit", L""},
+        {103, L"Static", nullptr}, {104, L"Static", nullptr}, {105, L"SysListView32", nullptr},
+        {106, L"msctls_progress32", nullptr}, {107, L"Static", nullptr}, {108, L"Button", L"Copy all"},
+        {109, L"Button", L"Export..."}, {110, L"Button", L"Settings..."}, {111, L"Button", nullptr},
+    };
+    bool ok = true;
+    std::wstring detail;
+    for (const auto& e : expected) {
+        HWND c = item(v, e.id);
+        wchar_t cls[64] = {};
+        GetClassNameW(c, cls, 64);
+        if (!c || _wcsicmp(cls, e.cls) != 0 || (e.text && text_of(c) != e.text)) {
+            ok = false;
+            detail += L"id " + std::to_wstring(e.id) + L" is " + cls + L" '" + text_of(c) + L"'; ";
+        }
+    }
+    std::wstring recalc = text_of(item(v, 111));
+    if (recalc != L"Recalculate" && recalc != L"Cancel") {
+        ok = false;
+        detail += L"id 111 reads " + recalc;
+    }
+    check(ok, "twelve controls with their ids, classes and texts", detail);
+    wchar_t cue[128] = {};
+    SendMessageW(item(v, 102), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 128);
+    check(std::wstring(cue) == L"Paste the expected hash here (hex or Base64)", "compare box cue text", cue);
+    wchar_t cls[32];
+    GetClassNameW(v, cls, 32);
+    check(std::wstring(cls) == L"QuillonViewer" && text_of(v) == L"Quillon" && GetParent(v) == g_lister,
+          "viewer window class, title and parent");
+}
+
+}  // namespace
+
+void test_detect_string() {
+    char buffer[128];
+    std::memset(buffer, 'x', sizeof(buffer));
+    g_plugin->get_detect_string(buffer, sizeof(buffer));
+    check(std::strcmp(buffer, "EXT=\"QUILLON-MANUAL-ONLY\"") == 0, "detect string is the manual-only expression");
+    std::memset(buffer, 'x', sizeof(buffer));
+    g_plugin->get_detect_string(buffer, 5);
+    check(std::strcmp(buffer, "EXT=") == 0 && buffer[5] == 'x', "detect string is cut to a tiny buffer, zero-terminated");
+    std::memset(buffer, 'x', sizeof(buffer));
+    g_plugin->get_detect_string(buffer, 1);
+    check(buffer[0] == 0 && buffer[1] == 'x', "detect string in a one-byte buffer is empty");
+}
+
+void test_main_file() {
+    reset_ini();
+    HWND v = load(L"data.bin");
+    check(v != nullptr, "ListLoadW creates the viewer");
+    if (!v) return;
+    test_controls(v);
+    test_layout_96(v);
+    check(status_starts(v, L"Calculating") || status_starts(v, L"Done in "), "status shows the calculation",
+          status_of(v));
+    bool done = wait_done(v);
+    check(done, "status reaches \"Done in ...\"", status_of(v));
+    std::wstring status = status_of(v);
+    check(status.find(L" ms (") != std::wstring::npos && status.back() == L')' && status.find(L"/s)") != std::wstring::npos,
+          "done line carries time and speed", status);
+    std::wstring detail;
+    check(rows_match_file(v, L"data.bin", detail), "list rows show the independent hashes of data.bin", detail);
+    std::wstring title = text_of(item(v, 100));
+    check(starts_with(title, L"data.bin   -   2.86 MB (3000000 bytes)   -   2"), "file line: name, size, date", title);
+    check(SendMessageW(item(v, 106), PBM_GETPOS, 0, 0) == 1000, "progress bar full after completion");
+    check(text_of(item(v, 111)) == L"Recalculate" && IsWindowEnabled(item(v, 108)) && IsWindowEnabled(item(v, 109)),
+          "buttons after completion");
+    check(text_of(item(v, 103)) == L"Paste a known hash above to verify the file.", "compare line invites a paste",
+          text_of(item(v, 103)));
+
+    const auto& expect = g_expected[L"data.bin"];
+    HWND edit = item(v, 102);
+    std::wstring md5 = expect.at(L"MD5");
+    const std::wstring md5_upper = upper(md5);
+    SetWindowTextW(edit, (L"   " + md5_upper + L"  ").c_str());
+    pump_for(200);
+    check(text_of(item(v, 103)) == L"MATCH - MD5", "upper-case MD5 with blanks matches", text_of(item(v, 103)));
+    check(control_shows_colour(item(v, 103), RGB(0x00, 0x78, 0x28)), "match verdict is drawn green");
+    int md5_row = row_index(v, L"MD5");
+    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xC6, 0xEF, 0xCE)), "matching row drawn with the match colour");
+    save_screenshot(g_lister, L"viewer-light-match");
+
+    SetWindowTextW(edit, std::wstring(32, L'0').c_str());
+    pump_for(100);
+    check(text_of(item(v, 103)) == L"NO MATCH - same length as MD5", "32 wrong digits: same length as MD5",
+          text_of(item(v, 103)));
+    check(control_shows_colour(item(v, 103), RGB(0xBE, 0x14, 0x14)), "no-match verdict is drawn red");
+    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xFF, 0xCD, 0xCD)), "same-length row drawn with the mismatch colour");
+    SetWindowTextW(edit, L"0123456789");
+    pump_for(100);
+    check(text_of(item(v, 103)) == L"NO MATCH - no calculated algorithm has 10 hex characters", "ten digits match no length",
+          text_of(item(v, 103)));
+    std::wstring sha1_b64 = expect.count(L"#SHA1 160 base64") ? expect.at(L"#SHA1 160 base64") : L"";
+    SetWindowTextW(edit, sha1_b64.c_str());
+    pump_for(100);
+    check(text_of(item(v, 103)) == L"MATCH - SHA1 160", "Base64 of SHA-1 matches", text_of(item(v, 103)));
+    std::wstring flipped = sha1_b64;
+    for (wchar_t& c : flipped)
+        if (iswalpha(c)) {
+            c = iswupper(c) ? towlower(c) : towupper(c);
+            break;
+        }
+    SetWindowTextW(edit, flipped.c_str());
+    pump_for(100);
+    check(text_of(item(v, 103)) == L"NO MATCH - no calculated algorithm has 0 hex characters",
+          "Base64 with one letter's case changed matches nothing", text_of(item(v, 103)));
+    SetWindowTextW(edit, L"");
+    pump_for(100);
+
+    // Copies through the host's command: no selection copies everything.
+    std::wstring all;
+    std::vector<Row> rows = rows_of(v);
+    for (const Row& r : rows) all += r.name + L": " + r.hash + L"\r\n";
+    set_clipboard_marker(L"marker");
+    check(g_plugin->send_command(v, 1, 0) == 0, "copy command returns 0");
+    check(clipboard_text() == all, "copy with no selection copies every row, CR LF after each", clipboard_text());
+    HWND list = item(v, 105);
+    LVITEMW sel{};
+    sel.stateMask = LVIS_SELECTED;
+    sel.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&sel));
+    SendMessageW(list, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&sel));
+    g_plugin->send_command(v, 1, 0);
+    check(clipboard_text() == rows[1].hash + L"\r\n" + rows[3].hash, "copy with two rows selected: hashes only, no final line end",
+          clipboard_text());
+    set_clipboard_marker(L"marker");
+    check(g_plugin->send_command(v, 2, 0) == 0 && g_plugin->send_command(v, 4, 500) == 0, "commands 2 and 4 return 0");
+    check(clipboard_text() == L"marker" && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) == 2,
+          "commands 2 and 4 change nothing");
+    check(g_plugin->send_command(v, 3, 0) == 0 && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) == static_cast<LRESULT>(rows.size()),
+          "select-all command selects every row");
+    sel.state = 0;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&sel));
+    sel.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&sel));
+    NMITEMACTIVATE activate{};
+    activate.hdr.hwndFrom = list;
+    activate.hdr.idFrom = 105;
+    activate.hdr.code = NM_DBLCLK;
+    activate.iItem = 0;
+    SendMessageW(v, WM_NOTIFY, 105, reinterpret_cast<LPARAM>(&activate));
+    check(clipboard_text() == rows[0].hash, "double click copies the row's hash", clipboard_text());
+    set_clipboard_marker(L"marker");
+    SendMessageW(item(v, 108), BM_CLICK, 0, 0);
+    check(clipboard_text() == all, "Copy all button copies every result", clipboard_text());
+
+    // Keys: what the viewer does not use goes back to the host.
+    g_keys_seen.clear();
+    g_close_requests = 0;
+    PostMessageW(list, WM_KEYDOWN, 'X', 0x002D0001);
+    PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0x01500001);
+    PostMessageW(item(v, 111), WM_KEYDOWN, VK_F3, 0x003D0001);
+    pump_for(100);
+    bool got_x = false, got_down = false, got_f3 = false;
+    for (auto& [m, k] : g_keys_seen) {
+        got_x |= m == WM_KEYDOWN && k == 'X';
+        got_down |= k == VK_DOWN;
+        got_f3 |= m == WM_KEYDOWN && k == VK_F3;
+    }
+    check(got_x && got_f3 && !got_down, "letters and F3 reach the host, arrows stay in the list");
+    PostMessageW(edit, WM_CHAR, 'a', 0);
+    pump_for(100);
+    check(text_of(edit) == L"a", "a letter typed into the compare box stays there", text_of(edit));
+    PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    pump_for(100);
+    check(g_close_requests == 1, "Escape in the compare box closes the TLister window");
+    SetWindowTextW(edit, L"");
+
+    // Base64 and upper-case display come from the settings, applied at the next start.
+    WritePrivateProfileStringW(L"Display", L"Uppercase", L"1", g_ini.c_str());
+    SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+    wait_done(v);
+    check(hash_in_rows(rows_of(v), L"MD5") == md5_upper, "Recalculate reloads the settings: upper-case hex",
+          hash_in_rows(rows_of(v), L"MD5"));
+    WritePrivateProfileStringW(L"Display", L"Uppercase", L"0", g_ini.c_str());
+
+    // DPI change message: the same layout scaled by 1.5.
+    RECT wr{};
+    GetWindowRect(g_lister, &wr);
+    SendMessageW(v, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&wr));
+    pump_for(100);
+    check_rect(v, 111, 600 - 12 - 138, 400 - 12 - 39, 138, 39, "after a DPI change to 144 the buttons are 138 x 39");
+    check_rect(v, 105, 12, 135, 576, 400 - 24 - 135 - 39, "after a DPI change to 144 the list keeps m = 12");
+    SendMessageW(v, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&wr));
+    pump_for(100);
+    check_rect(v, 105, 8, 90, 584, 268, "DPI change back to 96 restores the layout");
+    save_screenshot(g_lister, L"viewer-light");
+
+    // A window too small for the bottom bar keeps minimum sizes.
+    SetWindowPos(g_lister, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    pump_for(100);
+    RECT small = rect_in_viewer(v, 105);
+    RECT bar = rect_in_viewer(v, 106);
+    check(small.bottom - small.top == 40 && bar.right - bar.left == 60, "tiny window: list 40 high, progress 60 wide",
+          rect_text(small) + L" " + rect_text(bar));
+    RECT want{0, 0, 600, 400};
+    AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_lister, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
+    pump_for(100);
+    close(v);
+    check(!IsWindow(v), "ListCloseWindow destroys the viewer");
+    // A second close gets a handle that is no window any more: it must leave the host's window alone.
+    g_plugin->close_window(v);
+    pump_for(50);
+    check(IsWindow(g_lister) && IsWindowVisible(g_lister) && GetWindow(g_lister, GW_CHILD) == nullptr,
+          "ListCloseWindow twice leaves the Lister window as it was, without a viewer");
+}
+
+// The list's context menu, driven with the keys a user would press in it.
+void test_context_menu() {
+    reset_ini();
+    HWND v = load(L"small.txt");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    HWND list = item(v, 105);
+    int sha3 = row_index(v, L"SHA3 256");
+    LVITEMW sel{};
+    sel.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&sel));
+    sel.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(sha3), reinterpret_cast<LPARAM>(&sel));
+    // Keep the pointer off the list so the right click selects nothing more.
+    SetCursorPos(1200, 1000);
+    std::atomic<bool> menu_seen{false};
+    std::wstring states;
+    std::thread chooser([&] {
+        for (int i = 0; i < 300; ++i) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) {
+                HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+                for (int k = 0; handle && k < GetMenuItemCount(handle); ++k) {
+                    wchar_t text[64] = {};
+                    GetMenuStringW(handle, static_cast<UINT>(k), text, 64, MF_BYPOSITION);
+                    UINT state = GetMenuState(handle, static_cast<UINT>(k), MF_BYPOSITION);
+                    if (state & MF_SEPARATOR) states += L"- ";
+                    else states += std::wstring(text) + ((state & MF_GRAYED) ? L"(off) " : L"(on) ");
+                }
+                menu_seen = true;
+                PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+                Sleep(100);
+                PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                return;
+            }
+            Sleep(20);
+        }
+    });
+    NMITEMACTIVATE click{};
+    click.hdr.hwndFrom = list;
+    click.hdr.idFrom = 105;
+    click.hdr.code = NM_RCLICK;
+    click.iItem = -1;
+    SendMessageW(v, WM_NOTIFY, 105, reinterpret_cast<LPARAM>(&click));
+    chooser.join();
+    check(menu_seen && states == L"Copy hash(on) Copy \"name: hash\"(on) Copy all(on) - Don't calculate this algorithm(on) ",
+          "context menu items and their states", states);
+    wait_done(v);
+    check(GetPrivateProfileIntW(L"Algorithms", L"sha3-256", -1, g_ini.c_str()) == 0 && row_index(v, L"SHA3 256") < 0 &&
+              row_index(v, L"MD5") >= 0,
+          "\"Don't calculate this algorithm\" saves the choice and recalculates without the row");
+    close(v);
+}
+
+void test_checksum_files() {
+    // sha2-256 unticked: the checksum file still gets it computed, as a marked row.
+    reset_ini({{L"Algorithms/sha2-256", L"0"}});
+    HWND v = load(L"verify\\target.bin");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    std::wstring line = text_of(item(v, 104));
+    check(line == L"Checksum file: OK - target.bin.sha256 (SHA2 256) matches", "checksum line confirms the .sha256 file", line);
+    check(row_index(v, L"SHA2 256 *") >= 0, "the algorithm added for the checksum file is a marked row");
+    check(IsWindowVisible(item(v, 104)), "checksum line shown");
+    RECT list = rect_in_viewer(v, 105);
+    check(list.top == 90 + 22, "the list moves down by one line for the checksum line", rect_text(list));
+    check(control_shows_colour(item(v, 104), RGB(0x00, 0x78, 0x28)), "confirmed checksum line is green");
+    const auto& expect = g_expected[L"target.bin"];
+    SetWindowTextW(item(v, 102), expect.at(L"SHA1 160").c_str());
+    pump_for(200);
+    save_screenshot(g_lister, L"viewer-light-verdict");
+    close(v);
+
+    reset_ini();
+    v = load(L"verify2\\target.bin");
+    wait_done(v);
+    line = text_of(item(v, 104));
+    check(starts_with(line, L"Checksum file: ") && line.find(L"MISMATCH - target.bin.md5 (MD5) expects 00112233") != std::wstring::npos &&
+              line.find(L"   |   ") != std::wstring::npos && line.find(L"OK - target.bin.sfv (CRC32b) matches") != std::wstring::npos,
+          "two checksum files: parts joined, the wrong one a mismatch", line);
+    check(control_shows_colour(item(v, 104), RGB(0xBE, 0x14, 0x14)), "checksum line with a mismatch is red");
+    close(v);
+}
+
+void test_dark() {
+    reset_ini();
+    HWND v = load(L"verify\\target.bin", 128);
+    if (!check_ok(v)) return;
+    wait_done(v);
+    HWND list = item(v, 105);
+    check(SendMessageW(list, LVM_GETBKCOLOR, 0, 0) == 0x202020 && SendMessageW(list, LVM_GETTEXTCOLOR, 0, 0) == 0xEBEBEB,
+          "dark scheme: list colours");
+    check(pixel_at(v, 2, 2) == 0x202020, "dark scheme: viewer background");
+    SetWindowTextW(item(v, 102), g_expected[L"target.bin"].at(L"MD5").c_str());
+    pump_for(200);
+    check(control_shows_colour(item(v, 103), 0x82DC6E), "dark scheme: match verdict colour");
+    save_screenshot(g_lister, L"viewer-dark");
+    // The next file without the flag: only static texts change colour, the backgrounds stay.
+    std::wstring next = path_of(L"small.txt");
+    check(g_plugin->load_next_w(g_lister, v, next.data(), 0) == 0, "ListLoadNextW returns 0 for its viewer");
+    wait_done(v);
+    check(SendMessageW(list, LVM_GETBKCOLOR, 0, 0) == 0x202020, "scheme of creation kept for the list after a light next file");
+    check(text_of(item(v, 102)).empty() && text_of(item(v, 103)) == L"Paste a known hash above to verify the file.",
+          "next file empties the compare box");
+    std::wstring detail;
+    check(rows_match_file(v, L"small.txt", detail), "next file's hashes shown", detail);
+    close(v);
+}
+
+void test_viewer_144dpi() {
+    reset_ini();
+    HWND v = load(L"small.txt");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    // Every font follows the viewer's DPI: the default 10-point hash font is 20 pixels high at 144 dpi,
+    // and the labels and buttons get the system message font of this 144-dpi screen (bold on the title).
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    const LONG message_height = metrics.lfMessageFont.lfHeight;
+    const LOGFONTW list = font_of(item(v, 105)), edit = font_of(item(v, 102));
+    const LOGFONTW button = font_of(item(v, 111)), title = font_of(item(v, 100));
+    std::wstring heights = L"list " + std::to_wstring(list.lfHeight) + L", compare box " + std::to_wstring(edit.lfHeight) +
+                           L", button " + std::to_wstring(button.lfHeight) + L", title " + std::to_wstring(title.lfHeight) +
+                           L" weight " + std::to_wstring(title.lfWeight) + L", system message font " +
+                           std::to_wstring(message_height);
+    std::printf("INFO fonts at 144 dpi: %s\n", narrow(heights).c_str());
+    check(list.lfHeight == -20 && edit.lfHeight == -20, "144 dpi: list and compare box get the hash font of 20 pixels",
+          heights);
+    check(message_height != 0 && button.lfHeight == message_height && title.lfHeight == message_height &&
+              title.lfWeight == 600,
+          "144 dpi: buttons get the system message font at 144 dpi, the title its bold form", heights);
+    test_layout_144(v);
+    save_screenshot(g_lister, L"viewer-144dpi");
+    close(v);
+}
+
+}  // namespace host
