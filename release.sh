@@ -21,6 +21,12 @@ import sys
 import zipfile
 
 target, qln, plugin, inf, version = sys.argv[1:]
+
+# The test build of the plug-in reads switches from the environment; the shipped one must not.
+with open(plugin, "rb") as f:
+    image = f.read()
+if b"QUILLON_TEST" in image or "QUILLON_TEST".encode("utf-16-le") in image:
+    sys.exit(f"release: {plugin} holds a QUILLON_TEST switch; only the test build may")
 readme = f"""Quillon {version} for Windows x64
 ==============================
 

@@ -1,4 +1,5 @@
-// The stand-ins, read from the environment of the host process.
+// The test build's stand-ins: each is inert unless its environment variable is set in the host
+// process. This file is compiled into the test build of the plug-in only.
 #include "plugin/test_seams.h"
 
 #include <windows.h>
@@ -6,6 +7,10 @@
 #include <cstdlib>
 
 #include "plugin/ui_util.h"
+
+#ifndef QLN_TEST_SEAMS
+#error "test_seams.cpp belongs to the test build of the plug-in only"
+#endif
 
 namespace qln_ui::seams {
 

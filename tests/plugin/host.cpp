@@ -12,6 +12,9 @@ Plugin g_shipped;
 
 namespace {
 
+Plugin g_test_build;
+bool g_test_build_tried = false;
+
 template <typename Fn>
 Fn resolve(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -37,6 +40,22 @@ bool load_plugin(const std::wstring& path, Plugin& plugin) {
     check(all, "the seven exports of " + name + " resolve by their plain names");
     return all;
 }
+
+const Plugin* test_build() {
+    if (!g_test_build_tried) {
+        g_test_build_tried = true;
+        // Built beside the shipped plug-in, so both read the same Quillon.ini.
+        std::wstring folder = g_shipped.path.substr(0, g_shipped.path.find_last_of(L"\\/") + 1);
+        if (!load_plugin(folder + L"Quillon-test.wlx64", g_test_build)) g_test_build.module = nullptr;
+    }
+    return g_test_build.module ? &g_test_build : nullptr;
+}
+
+UseTestBuild::UseTestBuild() : previous_(g_plugin) {
+    if (const Plugin* p = test_build()) g_plugin = p;
+}
+
+UseTestBuild::~UseTestBuild() { g_plugin = previous_; }
 
 // ---- results ----
 int g_passed = 0;

@@ -42,9 +42,24 @@ struct Plugin {
 // False when the module or an export is missing.
 bool load_plugin(const std::wstring& path, Plugin& plugin);
 
-// The plug-in the scenarios drive.
+// The build the scenarios drive: the shipped plug-in, except inside a UseTestBuild scope.
 extern const Plugin* g_plugin;
+// The shipped plug-in, and its test build with the stand-ins for system dialogs (loaded on first use).
 extern Plugin g_shipped;
+const Plugin* test_build();
+
+// Drives the test build of the plug-in until the end of the scope (for scenarios that need a stand-in).
+class UseTestBuild {
+public:
+    UseTestBuild();
+    ~UseTestBuild();
+    bool ok() const { return g_plugin != previous_; }
+    UseTestBuild(const UseTestBuild&) = delete;
+    UseTestBuild& operator=(const UseTestBuild&) = delete;
+
+private:
+    const Plugin* previous_;
+};
 
 // ---- results ----
 extern int g_passed;

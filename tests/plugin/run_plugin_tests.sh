@@ -57,7 +57,7 @@ tally() {  # adds the "N passed, N failed" line of a run's output to the totals
 run_host() {  # mode [time limit in seconds]
   local mode=$1 dir=$work/$1 limit=${2:-600}
   rm -rf "$dir"; mkdir -p "$dir/data" "$dir/shots"
-  cp "$dll" "$host" "$dir/"
+  cp "$dll" "$build/Quillon-test.wlx64" "$host" "$dir/"
   python3 "$root/tests/plugin/make_test_data.py" "$dir/data"
   rm -f "$dir/data/vanished.bin"
   local out=$dir/output.txt

@@ -14,8 +14,9 @@ void test_checksum_files();
 void test_dark();
 void test_viewer_144dpi();
 
-// scenarios_export.cpp: the export.
+// scenarios_export.cpp: the export, and what the shipped plug-in must not contain.
 void test_export();
+void test_no_test_switch_in_shipped_build();
 
 // scenarios_lifetime.cpp: files in turn, computations stopped, bad input, closing.
 void test_next_and_close_during_work();

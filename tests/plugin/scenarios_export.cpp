@@ -1,5 +1,5 @@
 // The export: every report and checksum-file form, the extension rule, the questions before
-// replacing, failed writes.
+// replacing, failed writes; and that the shipped plug-in carries none of the stand-ins used for it.
 #include <windows.h>
 
 #include <string>
@@ -12,7 +12,7 @@ namespace host {
 
 namespace {
 
-// Presses "Export..." with the stand-in answering the save dialog as a user would.
+// Presses "Export..." with the test build answering the save dialog as a user would.
 void export_with(HWND v, int filter, const std::wstring& path) {
     SetEnvironmentVariableW(L"QUILLON_TEST_SAVE_AS", (std::to_wstring(filter) + L"|" + path).c_str());
     SendMessageW(item(v, 109), BM_CLICK, 0, 0);
@@ -23,6 +23,12 @@ void export_with(HWND v, int filter, const std::wstring& path) {
 }  // namespace
 
 void test_export() {
+    // The save dialog's answers and the failing write come from the test build's stand-ins.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "export: the test build of the plug-in is loaded");
+        return;
+    }
     reset_ini();
     HWND v = load(L"small.txt");
     if (!check_ok(v)) return;
@@ -107,6 +113,25 @@ void test_export() {
           "SFV without CRC32b shows the information box", seen.empty() ? L"no box" : seen[0]);
     check(!file_exists(out + L"nocrc.sfv"), "nothing is written without the needed algorithm");
     close(v);
+}
+
+// The shipped plug-in holds no test switch: no "QUILLON_TEST" text, narrow or UTF-16, that an
+// environment variable could name. The test build holds them, which shows that the search finds them.
+void test_no_test_switch_in_shipped_build() {
+    auto switches = [](const std::string& data) {
+        std::string narrow_name = "QUILLON_TEST", wide_name;
+        for (char c : narrow_name) wide_name += std::string{c, '\0'};
+        size_t n = 0;
+        for (const std::string& name : {narrow_name, wide_name})
+            for (size_t at = data.find(name); at != std::string::npos; at = data.find(name, at + 1)) ++n;
+        return n;
+    };
+    const std::string shipped = read_file(g_shipped.path);
+    check(!shipped.empty() && switches(shipped) == 0, "the shipped plug-in holds no QUILLON_TEST switch",
+          std::to_wstring(switches(shipped)) + L" found in " + g_shipped.path);
+    const Plugin* test = test_build();
+    check(test != nullptr && switches(read_file(test->path)) > 0,
+          "the test build holds the QUILLON_TEST switches the search looks for");
 }
 
 }  // namespace host

@@ -114,7 +114,13 @@ void test_bad_input() {
           "no enabled algorithm asks to open the settings", status_of(v));
     close(v);
 
-    // The worker cannot be started: reported, and the viewer is idle again.
+    // The worker cannot be started: reported, and the viewer is idle again. The failure comes from
+    // the test build's stand-in.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "bad input: the test build of the plug-in is loaded");
+        return;
+    }
     reset_ini();
     SetEnvironmentVariableW(L"QUILLON_TEST_FAIL_WORKER", L"1");
     v = load(L"small.txt");

@@ -5,6 +5,8 @@
 // Usage: quillon_test_host <plugin dll> <data folder> <screenshot folder> [normal|dpi144|endurance]
 // The data folder holds the files the driver script made and "expected.txt" with lines
 // "<file name>|<display name>|<lower-case hex>" computed by an independent implementation.
+// The scenarios that need a stand-in for a system dialog load the test build "Quillon-test.wlx64"
+// from beside the plug-in; all others drive the plug-in as shipped.
 #include <windows.h>
 
 #include <cstdio>
@@ -53,6 +55,7 @@ int wmain(int argc, wchar_t** argv) {
         test_endurance();
     } else {
         g_lister = make_lister(600, 400);
+        test_no_test_switch_in_shipped_build();
         test_detect_string();
         test_main_file();
         test_export();
