@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Packs the Windows deliverables into build/dist/Quillon-1.0.0.5-win64.zip: qln.exe, the Lister
+# Packs the Windows deliverables into build/dist/Quillon-<version>-win64.zip: qln.exe, the Lister
 # plug-in with the pluginst.inf that lets Total Commander offer to install it, and a short readme.
+# The version is the one the build was made with (its configured qln_version.h, from CMakeLists.txt).
 # Usage: ./release.sh [windows build dir]   (default: build/windows)
 set -eu
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build=${1:-$here/build/windows}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
-version=1.0.0.5
-dist=$here/build/dist
-zip=$dist/Quillon-$version-win64.zip
 
-for f in "$build/qln.exe" "$build/Quillon.wlx64" "$here/plugin/pluginst.inf"; do
+for f in "$build/qln.exe" "$build/Quillon.wlx64" "$build/generated/qln_version.h" "$here/plugin/pluginst.inf"; do
     [ -f "$f" ] || { echo "release: missing $f (build the Windows preset first)" >&2; exit 1; }
 done
+version=$(sed -n 's/^#define QLN_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/qln_version.h")
+[ -n "$version" ] || { echo "release: no version in $build/generated/qln_version.h" >&2; exit 1; }
+dist=$here/build/dist
+zip=$dist/Quillon-$version-win64.zip
 mkdir -p "$dist"
 
 python3 - "$zip" "$build/qln.exe" "$build/Quillon.wlx64" "$here/plugin/pluginst.inf" "$version" <<'PY'

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "qln_version.h"
 #include "services/checksum_files.h"
 #include "services/reports.h"
 
@@ -10,7 +11,7 @@ namespace qln {
 namespace {
 
 constexpr const char* kHelpText =
-    "Quillon 1.0.0.5 - file hash calculator\n"
+    "Quillon " QLN_VERSION_TEXT " - file hash calculator\n"
     "\n"
     "Usage: qln [options] file...\n"
     "\n"
@@ -197,7 +198,7 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             return 0;
         }
         if (a == u"--version") {
-            console.out("qln 1.0.0.5\n");
+            console.out("qln " QLN_VERSION_TEXT "\n");
             return 0;
         }
         if (a == u"-l" || a == u"--list") {

@@ -2,6 +2,7 @@
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 
@@ -13,6 +14,9 @@ ABC_MD5 = "900150983cd24fb0d6963f7d28e17f72"
 ABC_MD4 = "a448017aaf21d8525fc10ae87aa6729d"
 ABC_SHA256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
 EMPTY_MD5 = "d41d8cd98f00b204e9800998ecf8427e"
+# The version as the project() line of CMakeLists.txt writes it, the one place it is kept.
+VERSION = re.search(r"project\(Quillon VERSION ([0-9.]+)",
+                    (pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()).group(1)
 
 
 def help_text():
@@ -32,7 +36,7 @@ def test_help_text_is_exact():
     out = help_text().decode()
     lines = out.split("\n")
     assert len(lines) == 20 and lines[-1] == ""
-    assert lines[0] == "Quillon 1.0.0.5 - file hash calculator"
+    assert lines[0] == f"Quillon {VERSION} - file hash calculator"
     assert lines[18] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
     assert "\r" not in out
 
@@ -45,7 +49,7 @@ def test_help_text_is_exact():
     (["nosuchfile", "-h"], 0, "HELP", b""),
     (["-h", "-x"], 0, "HELP", b""),
     (["-x", "-h"], 1, b"", b"unknown option -x\n"),
-    (["--version", "file"], 0, b"qln 1.0.0.5\n", b""),
+    (["--version", "file"], 0, f"qln {VERSION}\n".encode(), b""),
     (["-a"], 1, b"", b"missing value for -a\n"),
     (["--algo"], 1, b"", b"missing value for --algo\n"),
     (["file", "--compare"], 1, b"", b"missing value for --compare\n"),
