@@ -10,9 +10,9 @@
 #include "plugin/ui_util.h"
 #include "plugin/viewer_window.h"
 
-namespace {
-
 using namespace qln_ui;
+
+namespace {
 
 constexpr int kListerOk = 0;
 constexpr int kListerError = 1;
