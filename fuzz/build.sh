@@ -7,6 +7,17 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 out="${1:-$here/build/fuzz}"
 mkdir -p "$out"
+
+# cli.cpp prints the version: write the header that CMake configures from the project() line.
+generated="$(cd "$out" && pwd)/generated"
+version=$(sed -n 's/^project(Quillon VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+IFS=. read -r major minor patch tweak <<<"$version"
+mkdir -p "$generated"
+sed -e "s/@PROJECT_VERSION@/$version/;s/@PROJECT_VERSION_MAJOR@/$major/;s/@PROJECT_VERSION_MINOR@/$minor/" \
+    -e "s/@PROJECT_VERSION_PATCH@/$patch/;s/@PROJECT_VERSION_TWEAK@/$tweak/" cmake/version.h.in >"$out/qln_version.h.new"
+# Rewritten only when it changes, or every file that includes it would be compiled again.
+cmp -s "$out/qln_version.h.new" "$generated/qln_version.h" && rm "$out/qln_version.h.new" ||
+    mv "$out/qln_version.h.new" "$generated/qln_version.h"
 CXX="${CXX_FUZZ:-clang++}"
 command -v "$CXX" >/dev/null || { echo "fuzz/build.sh: $CXX not found (apt-get install clang)" >&2; exit 1; }
 command -v ninja >/dev/null || { echo "fuzz/build.sh: ninja not found (apt-get install ninja-build)" >&2; exit 1; }
@@ -15,7 +26,7 @@ command -v ninja >/dev/null || { echo "fuzz/build.sh: ninja not found (apt-get i
 # the hash algorithms only get the sanitizers, so the fuzzer spends its effort on input handling.
 # The hash kernels that need instruction-set flags of their own are left out (QLN_PORTABLE_ONLY):
 # the fuzzers are about input handling, and the portable code computes the same digests.
-common="-std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -DQLN_PORTABLE_ONLY -I$here"
+common="-std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -DQLN_PORTABLE_ONLY -I$here -I$generated"
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 cover="-fsanitize=fuzzer-no-link"
 
