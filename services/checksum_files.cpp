@@ -362,6 +362,8 @@ struct ChecksumIndex::State {
         const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
         ChecksumLine parsed;
         uint32_t order = 0;
+        std::string last_algorithm;  // the lines of a list mostly share one algorithm
+        const AlgorithmInfo* last_info = nullptr;
         for_each_line(text, [&](std::u16string_view line) {
             if (!parse_checksum_line(line, c.sfv, parsed)) return;
             // A line that names an algorithm we do not know ("SHA512/256 (f) = ...") is not guessed
@@ -370,7 +372,12 @@ struct ChecksumIndex::State {
             std::string algorithm = parsed.algorithm;
             if (algorithm.empty()) algorithm = c.extension_algorithm;
             if (algorithm.empty()) algorithm = algorithm_for_hash_length(parsed.hash.size()).value_or("");
-            const AlgorithmInfo* info = algorithm.empty() ? nullptr : find_algorithm(algorithm);
+            if (algorithm.empty()) return;
+            if (algorithm != last_algorithm) {
+                last_info = find_algorithm(algorithm);
+                last_algorithm = algorithm;
+            }
+            const AlgorithmInfo* info = last_info;
             if (info == nullptr) return;
 
             ListedLine l;
