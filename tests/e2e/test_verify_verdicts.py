@@ -6,6 +6,7 @@ import csv
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 
@@ -107,9 +108,14 @@ def own_lists_in_crowded_folder(folder):
 
 
 def unreadable_list(folder, name):
-    """A checksum file that is there but fails to read: a link to this process's own memory, whose
-    first page is never mapped (root may open it, but reading it fails)."""
+    """A checksum file that is there but fails to read: a link to the reading process's own memory,
+    whose first page is never mapped (root may open it, but reading it fails; Wine says the same
+    through the link)."""
     os.symlink("/proc/self/mem", folder / name)
+
+
+# The platform's text for the read failure: "Input/output error" on Linux, Wine's own under Wine.
+REASON = re.compile(rb"[^\n:]+")
 
 
 def one_list_for_many_files(folder):
@@ -141,49 +147,52 @@ def csv_table(r):
 
 
 # id, what the folder holds (returns the names to check, data.bin when None), further options,
-# status, lines on standard output (in order among the verdict lines), standard error, a check of
-# the whole output, runs under Wine
+# status, lines on standard output (in order among the verdict lines), standard error (bytes, or a
+# list of bytes and patterns), a check of the whole output
 RUNS = [
     # 3. a file's own checksum files are always read
-    ("own-lists-beyond-sixty", own_lists_in_crowded_folder, ["-q"], 2, [], b"", None, True),
+    ("own-lists-beyond-sixty", own_lists_in_crowded_folder, ["-q"], 2, [], b"", None),
     ("own-lists-beyond-sixty-lines", own_lists_in_crowded_folder, [], 2,
-     [f"{'MISMATCH' if i == 57 else 'OK'}: f{i:03d}.dat (f{i:03d}.dat.sha256)" for i in range(100)], b"", None, True),
+     [f"{'MISMATCH' if i == 57 else 'OK'}: f{i:03d}.dat (f{i:03d}.dat.sha256)" for i in range(100)], b"", None),
     # 4. nothing verified is not success; an unreadable list is said
-    ("nothing-verified", None, [], 1, ["NO CHECKSUM FILE: data.bin"], b"no file was verified\n", None, True),
-    ("nothing-verified-quiet", None, ["-q"], 1, [], b"no file was verified\n", None, True),
+    ("nothing-verified", None, [], 1, ["NO CHECKSUM FILE: data.bin"], b"no file was verified\n", None),
+    ("nothing-verified-quiet", None, ["-q"], 1, [], b"no file was verified\n", None),
     ("nothing-verified-compare-mismatch", None, ["-c", "0" * 8], 2,
-     ["MISMATCH: data.bin", "NO CHECKSUM FILE: data.bin"], b"no file was verified\n", None, True),
+     ["MISMATCH: data.bin", "NO CHECKSUM FILE: data.bin"], b"no file was verified\n", None),
     ("one-of-two-verified", lambda f: (with_good_list(f), (f / "other.bin").write_bytes(b"x"), ["data.bin", "other.bin"])[2],
-     [], 0, ["OK: data.bin (data.bin.sha256)", "NO CHECKSUM FILE: other.bin"], b"", None, True),
+     [], 0, ["OK: data.bin (data.bin.sha256)", "NO CHECKSUM FILE: other.bin"], b"", None),
     ("unreadable-list-beside-a-good-one", lambda f: (with_good_list(f), unreadable_list(f, "data.bin.md5"))[0],
-     [], 0, ["OK: data.bin (data.bin.sha256)"], b"data.bin.md5: Input/output error\n", None, False),
+     [], 0, ["OK: data.bin (data.bin.sha256)"], [b"data.bin.md5: ", REASON, b"\n"], None),
     ("unreadable-list-only", lambda f: unreadable_list(f, "SHA256SUMS"), ["-q"], 1, [],
-     b"SHA256SUMS: Input/output error\nno file was verified\n", None, False),
+     [b"SHA256SUMS: ", REASON, b"\nno file was verified\n"], None),
+    ("unreadable-list-said-once", lambda f: (unreadable_list(f, "MD5SUMS"), (f / "b.bin").write_bytes(b"b"),
+                                             ["data.bin", "b.bin", "data.bin"])[2],
+     ["-q"], 1, [], [b"MD5SUMS: ", REASON, b"\nno file was verified\n"], None),
     # 5. with a key, -c answers to the HMAC results only
     ("hmac-key-plain-digest", with_good_list, ["-a", "md5", "--hmac", "key", "-c", "=-md5"], 2,
-     ["MISMATCH: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None, True),
+     ["MISMATCH: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None),
     ("hmac-key-hmac-digest", with_good_list, ["-a", "md5", "--hmac", "key", "-c", "=-md5 -hmac key"], 0,
-     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None, True),
+     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None),
     ("no-key-plain-digest", with_good_list, ["-a", "md5", "-c", "=-md5"], 0,
-     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None, True),
+     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None),
     # 6. byte groups
     ("byte-groups-openssl-c", with_good_list, ["-a", "md5", "-c", "=-md5 -c"], 0,
-     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None, True),
+     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None),
     ("byte-groups-fingerprint", with_good_list, ["-a", "sha2-256", "-c", "=-sha256 -c upper blanks"], 0,
-     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None, True),
+     ["OK: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None),
     ("byte-groups-other-file", with_good_list, ["-a", "md5", "-c", "=-md5 -c other"], 2,
-     ["MISMATCH: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None, True),
+     ["MISMATCH: data.bin", "OK: data.bin (data.bin.sha256)"], b"", None),
     # 7. documents stay documents; the verdicts go to standard error
     ("json-document", with_good_list, ["-f", "json", "-c", "=-sha256"], 0, [],
-     b"OK: data.bin\nOK: data.bin (data.bin.sha256)\n", json_document, True),
+     b"OK: data.bin\nOK: data.bin (data.bin.sha256)\n", json_document),
     ("json-nothing-verified", None, ["-f", "json"], 1, [], b"NO CHECKSUM FILE: data.bin\nno file was verified\n",
-     json_document, True),
-    ("csv-table", with_good_list, ["-f", "csv"], 0, [], b"OK: data.bin (data.bin.sha256)\n", csv_table, True),
+     json_document),
+    ("csv-table", with_good_list, ["-f", "csv"], 0, [], b"OK: data.bin (data.bin.sha256)\n", csv_table),
     ("sum-keeps-its-lines", with_good_list, ["-f", "sum", "-a", "md5"], 0, ["OK: data.bin (data.bin.sha256)"], b"",
-     None, True),
+     None),
     # 8. one list read once for many files
     ("one-list-many-files", one_list_for_many_files, [], 2,
-     [f"{'MISMATCH' if i == 321 else 'OK'}: part{i:04d}.dat (SHA256SUMS)" for i in range(400)], b"", None, True),
+     [f"{'MISMATCH' if i == 321 else 'OK'}: part{i:04d}.dat (SHA256SUMS)" for i in range(400)], b"", None),
 ]
 
 
@@ -210,14 +219,16 @@ def resolve_compare_value(folder, args):
 
 @pytest.mark.parametrize("case", RUNS, ids=[c[0] for c in RUNS])
 def test_runs(tmp_path, case):
-    _, build, options, status, out_lines, err, check, under_wine = case
-    if RUNNER == "wine" and not under_wine:
-        pytest.skip("the unreadable list is a link into Linux's /proc")
+    _, build, options, status, out_lines, err, check = case
     (tmp_path / "data.bin").write_bytes(CONTENT)
     names = (build(tmp_path) if build else None) or ["data.bin"]
     r = run_qln("--verify", "-a", "crc32", *resolve_compare_value(tmp_path, options), *names, cwd=tmp_path)
     assert r.status == status, r
-    assert r.err == err, r
+    if isinstance(err, bytes):
+        assert r.err == err, r
+    else:
+        pattern = b"".join(p.pattern if isinstance(p, re.Pattern) else re.escape(p) for p in err)
+        assert re.fullmatch(pattern, r.err), r
     verdicts = [line for line in r.text.splitlines() if line.startswith(("OK: ", "MISMATCH: ", "NO CHECKSUM"))]
     assert verdicts == out_lines, r
     if check:
