@@ -30,7 +30,10 @@ std::u16string_view trim(std::u16string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool windows_paths() { return path_separator() == u'\\'; }
+bool windows_paths() {
+    static const bool windows = path_separator() == u'\\';
+    return windows;
+}
 
 // Inside checksum files both "/" and "\" separate folders: lists made on Windows rely on it. The
 // one exception is a backslash that GNU's escaped form spelled out on POSIX, where it belongs to
