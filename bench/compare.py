@@ -55,11 +55,11 @@ def warm(path):
             pass
 
 
-def timed(cmd):
+def timed(cmd, cwd=None):
     """Wall time in seconds and peak resident set in KiB of one run."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + cmd,
+        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + cmd, cwd=cwd,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         elapsed = time.perf_counter() - start
         match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read())

@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
 #include <optional>
+#include <set>
 
 #include "platform/platform.h"
 #include "qln_version.h"
 #include "services/checksum_files.h"
 #include "services/reports.h"
+#include "services/verdicts.h"
 
 namespace qln {
 namespace {
@@ -67,6 +69,12 @@ public:
         if (json) console_.out("[\n");
         for (const std::u16string& file : options_.files) process_file(file);
         if (json) console_.out("\n]\n");
+        // Nothing checked is not a success, as with sha256sum -c --ignore-missing: a script must be
+        // able to trust the status after --verify.
+        if (options_.verify && verified_ == 0) {
+            console_.err("no file was verified\n");
+            if (status_ != 2) status_ = 1;
+        }
         return status_;
     }
 
@@ -87,14 +95,10 @@ private:
         if (options_.verify) {
             // A bare name lies in the current folder; discovery needs a folder to look in.
             std::u16string where = has_separator(file) ? file : current_directory() + path_separator() + file;
-            checks = find_checksum_entries(where);
-            for (const ChecksumEntry& c : checks) {
-                const AlgorithmInfo* info = find_algorithm(c.algorithm);
-                if (info == nullptr) continue;
-                bool present = false;
-                for (const AlgorithmInfo* a : request.algorithms) present = present || a == info;
-                if (!present) request.algorithms.push_back(info);
-            }
+            ChecksumLookup found = checksum_files_.find(where);
+            report_unreadable(file, found.unreadable);
+            checks = std::move(found.entries);
+            add_entry_algorithms(request.algorithms, checks);
         }
 
         HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, opener_);
@@ -107,22 +111,44 @@ private:
         if (!options_.quiet) print_results(file, name, size, outcome.entries);
 
         if (!expected_.empty()) {
-            bool holds = false;
-            for (const HashEntry& e : outcome.entries) holds = holds || to_hex(e.digest, false) == expected_;
-            if (!options_.quiet) console_.out((holds ? "OK: " : "MISMATCH: ") + one_line(name) + "\n");
+            // With a key, the value is an authenticity check: only the HMAC results may answer it.
+            const CompareScope scope = request.hmac_enabled ? CompareScope::hmac_only : CompareScope::every_result;
+            const bool holds = compare_with_results(outcome.entries, expected_, {}, scope).verdict == Verdict::match;
+            if (!options_.quiet) verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + "\n");
             if (!holds) status_ = 2;
         }
         if (options_.verify) {
-            for (const ChecksumEntry& c : checks) {
-                bool holds = false;
-                for (const HashEntry& e : outcome.entries)
-                    holds = holds || (e.id == c.algorithm && to_hex(e.digest, false) == c.expected);
+            const std::vector<EntryVerdict> verdicts = check_entries(checks, outcome.entries);
+            for (size_t i = 0; i < checks.size(); ++i) {
+                // An entry whose algorithm has no result cannot confirm the file.
+                const bool holds = verdicts[i].verdict == Verdict::match;
                 if (!options_.quiet)
-                    console_.out((holds ? "OK: " : "MISMATCH: ") + one_line(name) + " (" +
-                                 one_line(utf16_to_utf8(c.checksum_file)) + ")\n");
+                    verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + " (" +
+                                 one_line(utf16_to_utf8(checks[i].checksum_file)) + ")\n");
                 if (!holds) status_ = 2;
             }
-            if (checks.empty() && !options_.quiet) console_.out("NO CHECKSUM FILE: " + one_line(name) + "\n");
+            verified_ += checks.empty() ? 0 : 1;
+            if (checks.empty() && !options_.quiet) verdict_line("NO CHECKSUM FILE: " + one_line(name) + "\n");
+        }
+    }
+
+    // Check lines go with the results, except where standard output must stay one JSON document
+    // or one CSV table.
+    void verdict_line(const std::string& line) {
+        if (options_.format == "json" || options_.format == "csv")
+            console_.err(line);
+        else
+            console_.out(line);
+    }
+
+    // A checksum file that is there but cannot be read is said once per run, named as the file
+    // beside it was typed, never passed over in silence.
+    void report_unreadable(const std::u16string& file, const std::vector<UnreadableChecksumFile>& unreadable) {
+        const std::u16string folder = file.substr(0, file_name_start(file));
+        for (const UnreadableChecksumFile& u : unreadable) {
+            const std::u16string shown = folder + u.checksum_file;
+            if (!unreadable_reported_.insert(shown).second) continue;
+            console_.err(one_line(utf16_to_utf8(shown)) + ": " + utf16_to_utf8(u.reason) + "\n");
         }
     }
 
@@ -172,6 +198,9 @@ private:
     const std::string& expected_;
     ConsoleOutput& console_;
     const FileOpener& opener_;
+    ChecksumIndex checksum_files_;
+    std::set<std::u16string> unreadable_reported_;
+    size_t verified_ = 0;  // files that received at least one verdict from a checksum file
     bool first_csv_ = true;
     bool first_json_ = true;
     int status_ = 0;

@@ -117,6 +117,30 @@ std::string lower_ascii(std::u16string_view digits) {
     return out;
 }
 
+// Digests written as byte groups, as "openssl dgst -c" and certificate fingerprints print them:
+// at least four groups of two hexadecimal digits, all joined by ":" or all by blanks. Read as the
+// joined digits; "" when the text is not made only of such groups.
+std::string joined_byte_groups(std::u16string_view text) {
+    constexpr size_t kMinGroups = 4;
+    std::u16string digits;
+    char16_t joint = 0;  // ':' or ' ' once the first separator is seen
+    size_t pos = 0;
+    for (;;) {
+        if (pos + 2 > text.size() || !is_hex_digit(text[pos]) || !is_hex_digit(text[pos + 1])) return {};
+        digits.append(text.substr(pos, 2));
+        pos += 2;
+        if (pos == text.size()) break;
+        char16_t kind = text[pos] == u':' ? u':' : (text[pos] == u' ' || text[pos] == u'\t') ? u' ' : 0;
+        if (kind == 0 || (joint != 0 && kind != joint)) return {};
+        joint = kind;
+        if (kind == u':')
+            ++pos;
+        else
+            while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t')) ++pos;
+    }
+    return digits.size() >= 2 * kMinGroups ? lower_ascii(digits) : std::string();
+}
+
 }  // namespace
 
 void register_algorithm(std::vector<AlgorithmInfo>& catalogue, const AlgorithmInfo& info) {
@@ -186,6 +210,9 @@ std::string normalize_expected_hash(std::u16string_view text) {
     while (begin < end && is_space(text[begin])) ++begin;
     while (end > begin && is_space(text[end - 1])) --end;
     std::u16string_view trimmed = text.substr(begin, end - begin);
+
+    std::string grouped = joined_byte_groups(trimmed);
+    if (!grouped.empty()) return grouped;
 
     std::u16string_view best;
     size_t pos = 0;

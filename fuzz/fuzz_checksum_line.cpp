@@ -1,4 +1,5 @@
 // Checksum-file text: decoding of the bytes, then every line in the md5sum, BSD and SFV readings.
+#include "core/catalogue.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 #include "services/checksum_files.h"
@@ -13,10 +14,7 @@ bool is_space(char16_t c) {
            c == 0x3000;
 }
 
-bool known_algorithm(const std::string& id) {
-    return id.empty() || id == "md5" || id == "sha1" || id == "sha2-224" || id == "sha2-256" || id == "sha2-384" ||
-           id == "sha2-512";
-}
+bool known_algorithm(const std::string& id) { return id.empty() || find_algorithm(id) != nullptr; }
 
 void check_decoding(std::string_view bytes, const std::u16string& text) {
     if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
@@ -41,9 +39,10 @@ void check_line(std::u16string_view line, bool sfv) {
     FUZZ_CHECK(known_algorithm(out.algorithm));
     FUZZ_CHECK(out.algorithm.empty() || !out.tag.empty());
     FUZZ_CHECK(line.find(out.hash) != std::u16string_view::npos);
-    if (out.tag.empty()) {
+    if (out.tag.empty() && !out.escaped) {
         // md5sum and SFV names are trimmed (an md5sum name may start with a blank that followed
-        // its binary mark); only the BSD name is kept as written.
+        // its binary mark); only the BSD name is kept as written, and an escaped name may end in
+        // a line break it spelled out.
         FUZZ_CHECK(out.name.empty() || !is_space(out.name.back()));
         if (sfv) FUZZ_CHECK(out.name.empty() || !is_space(out.name.front()));
         if (sfv) FUZZ_CHECK(out.hash.size() == 8);
@@ -56,11 +55,23 @@ void check_line(std::u16string_view line, bool sfv) {
     FUZZ_CHECK(first < line.size() && line[first] != u'#' && line[first] != u';');
 
     // Written back in the md5sum layout, a plain line reads the same.
-    if (out.tag.empty() && !sfv && !out.name.empty() && out.name.front() != u'*' && !is_space(out.name.front())) {
+    if (out.tag.empty() && !out.escaped && !sfv && !out.name.empty() && out.name.front() != u'*' &&
+        !is_space(out.name.front())) {
         ChecksumLine again;
         std::u16string rewritten = out.hash + u"  " + out.name;
         FUZZ_CHECK(parse_checksum_line(rewritten, false, again));
         if (again.tag.empty()) FUZZ_CHECK(again.hash == out.hash && again.name == out.name);
+    }
+    // Written back the way coreutils escapes a name, any md5sum name without blanks at its ends
+    // (other than the line breaks the escape spells out) reads the same.
+    auto blank_end = [](char16_t c) { return is_space(c) && c != u'\n' && c != u'\r'; };
+    if (out.tag.empty() && !sfv && !out.name.empty() && out.name.front() != u'*' && !blank_end(out.name.front()) &&
+        !blank_end(out.name.back())) {
+        std::u16string rewritten = u"\\" + out.hash + u"  ";
+        for (char16_t c : out.name) rewritten += c == u'\\' ? u"\\\\" : c == u'\n' ? u"\\n" : c == u'\r' ? u"\\r" : std::u16string(1, c);
+        ChecksumLine again;
+        FUZZ_CHECK(parse_checksum_line(rewritten, false, again));
+        if (again.tag.empty()) FUZZ_CHECK(again.escaped && again.hash == out.hash && again.name == out.name);
     }
 }
 

@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::u16string> args;
     for (std::string_view piece : fuzz::split_nul(fuzz::as_view(data, size))) {
         std::u16string arg = utf8_to_utf16(piece);
-        // Names stay inside the private folder: a backslash separates on every platform for the
-        // checksum-file search but names no real folder here.
+        // Names stay inside the private folder: a backslash names no real folder here (on POSIX it
+        // is part of the name).
         std::replace(arg.begin(), arg.end(), u'/', u'\\');
         args.push_back(arg);
     }
@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
     FUZZ_CHECK(ends_with_lf(console.out_text) && ends_with_lf(console.err_text));
     if (status == 0) FUZZ_CHECK(console.err_text.empty());  // every message is an error
+    // A mismatch is said: on standard output, or on standard error beside a JSON or CSV document.
     if (status == 2) FUZZ_CHECK(console.out_text.find("MISMATCH: ") != std::string::npos ||
+                                console.err_text.find("MISMATCH: ") != std::string::npos ||
                                 std::find(args.begin(), args.end(), u"-q") != args.end() ||
                                 std::find(args.begin(), args.end(), u"--quiet") != args.end());
     // Only the JSON form starts with a bracket, and its array is always closed.

@@ -20,6 +20,25 @@ std::string reference(const std::u16string& text) {
     while (e > b && is_space(text[e - 1])) --e;
     const std::u16string trimmed = text.substr(b, e - b);
 
+    // Four or more byte groups, all joined by ":" or all by runs of blanks, are one value.
+    for (bool colon : {true, false}) {
+        std::vector<std::u16string> parts(1);
+        for (char16_t c : trimmed) {
+            const bool joint = colon ? c == u':' : (c == u' ' || c == u'\t');
+            if (!joint)
+                parts.back().push_back(c);
+            else if (colon || !parts.back().empty())
+                parts.emplace_back();
+        }
+        bool groups = parts.size() >= 4;
+        std::string joined;
+        for (const std::u16string& p : parts) {
+            groups = groups && p.size() == 2 && is_hex(p[0]) && is_hex(p[1]);
+            for (char16_t c : p) joined.push_back(static_cast<char>(c >= u'A' && c <= u'F' ? c + 32 : c));
+        }
+        if (groups) return joined;
+    }
+
     // Tokens end at white space and at ( ) * : =.
     std::vector<std::u16string> tokens(1);
     for (char16_t c : trimmed) {

@@ -103,14 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(seen.insert(e.checksum_file).second);  // one entry per checksum file
         FUZZ_CHECK(written.count(utf16_to_utf8(e.checksum_file)) == 1);
         FUZZ_CHECK(!e.expected.empty() && fuzz::is_lower_hex(e.expected));
-        FUZZ_CHECK(e.algorithm == "md5" || e.algorithm == "sha1" || e.algorithm == "sha2-224" ||
-                   e.algorithm == "sha2-256" || e.algorithm == "sha2-384" || e.algorithm == "sha2-512" ||
-                   e.algorithm == "crc32b");
+        FUZZ_CHECK(find_algorithm(e.algorithm) != nullptr);
     }
 
     Capture console;
     int status = run_qln({u"--verify", u"-a", u"crc32", path}, Settings(), console);
-    FUZZ_CHECK(console.err_text.empty());
+    // Every file the fuzzer wrote can be read; nothing verified is said, and is not a success.
+    FUZZ_CHECK(console.err_text == (entries.empty() ? "no file was verified\n" : ""));
     // The verdicts close the output: one line per entry, in order, each "OK" exactly when the
     // digest agrees. A name's control characters read '?', so every verdict stays one line.
     auto one_line = [](std::string name) {
@@ -132,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (entries.empty()) verdicts = "NO CHECKSUM FILE: " + utf16_to_utf8(path) + "\n";
     const std::string& out = console.out_text;
     FUZZ_CHECK(out.size() >= verdicts.size() && out.compare(out.size() - verdicts.size(), verdicts.size(), verdicts) == 0);
-    FUZZ_CHECK(status == (any_mismatch ? 2 : 0));
+    FUZZ_CHECK(status == (entries.empty() ? 1 : any_mismatch ? 2 : 0));
     size_t lines = 0;
     for (char c : verdicts) lines += c == '\n';
     FUZZ_CHECK(lines == std::max<size_t>(entries.size(), 1));

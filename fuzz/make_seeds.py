@@ -15,6 +15,8 @@ SHA1 = hashlib.sha1(TARGET).hexdigest()
 SHA256 = hashlib.sha256(TARGET).hexdigest()
 SHA512 = hashlib.sha512(TARGET).hexdigest()
 CRC = "%08x" % (zlib.crc32(TARGET) & 0xFFFFFFFF)
+SHA3 = hashlib.sha3_256(TARGET).hexdigest()
+BLAKE2B = hashlib.blake2b(TARGET).hexdigest()
 
 
 def utf16(text):
@@ -42,6 +44,10 @@ LINES = {
     "comments": b"# hash list\n\n;x\n   \t\n",
     "non-bmp": f"{MD5}  \U0001F600.bin\n".encode(),
     "odd-utf16": b"\xff\xfe" + "ab".encode("utf-16-le") + b"c",
+    "escaped": f"\\{MD5}  back\\\\slash\\nname.bin\n".encode(),
+    "escaped-bsd": f"\\SHA256 (a\\rb) = {SHA256}\n".encode(),
+    "bsd-padded": f"MD5   (data.bin) = {MD5}\nCRC32 (data.bin) = {CRC}\n".encode(),
+    "bsd-catalogue": f"BLAKE2b (data.bin) = {BLAKE2B}\nSHA2-256 (x) = {SHA256}\n".encode(),
 }
 for name, data in LINES.items():
     write("fuzz_checksum_line", name, data)
@@ -49,6 +55,7 @@ for name, data in LINES.items():
 HASHES = [
     "  ABCDEF  ", "abcd ef01", "abc def01", "AB:CD:EF", "AB-CD-EF", "quick fox", "0x1234abcd",
     f"{MD5} *data.bin", f"SHA256 (data.bin) = {SHA256}", f"{SHA1[:8]}-{SHA1[8:16]}", "\u3000" + CRC + "\ufeff",
+    "AB:CD:EF:01", " 90 01 50 98 3c ", "ab:cd ef:01",
 ]
 for i, text in enumerate(HASHES):
     write("fuzz_normalize_hash", f"ascii-{i}", b"\x00" + text.encode("latin-1", "replace"))
@@ -95,6 +102,11 @@ FOLDERS = {
     "wrong": [(b"data.bin.md5", f"{SHA1}\n".encode()), (b"md5sums", f"{MD5[:-1]}0  data.bin\n".encode())],
     "mixed": [(b"x.md5", f"{MD5}\n".encode()), (b"data.bin.crc", f"{CRC}  data.bin\n".encode()),
               (b"notes.txt", b"nothing")],
+    "folder-parts": [(b"SHA256SUMS", f"{SHA256[::-1]}  old/data.bin\n{SHA256}  ./data.bin\n".encode())],
+    "tags": [(b"checksums", f"CRC32   (data.bin) = {CRC}\n".encode()),
+             (b"data.bin.sha256", f"SHA3-256 (data.bin) = {SHA3}\n".encode()),
+             (b"md5sums", f"BLAKE2b (DATA.BIN) = {BLAKE2B}\n".encode())],
+    "escaped": [(b"sha1sums", f"\\{SHA1}  sub\\\\data.bin\n".encode())],
 }
 for name, files in FOLDERS.items():
     write("fuzz_verify_folder", name, folder(TARGET, *files))

@@ -1,9 +1,10 @@
 #include "services/checksum_files.h"
 
-#include <optional>
+#include <algorithm>
+#include <map>
+#include <unordered_map>
 
 #include "core/catalogue.h"
-#include "platform/platform.h"
 
 namespace qln {
 namespace {
@@ -20,6 +21,8 @@ bool is_hex_digit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
 std::u16string_view trim(std::u16string_view text) {
     size_t begin = 0, end = text.size();
     while (begin < end && is_space(text[begin])) ++begin;
@@ -27,62 +30,512 @@ std::u16string_view trim(std::u16string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// Only ever called on hexadecimal text, so every unit is ASCII.
-std::string narrow_ascii(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char16_t c : text) out.push_back(static_cast<char>(c));
-    return out;
+bool windows_paths() {
+    static const bool windows = path_separator() == u'\\';
+    return windows;
 }
 
-std::u16string_view after_last_separator(std::u16string_view text) {
-    size_t cut = text.find_last_of(u"\\/");
-    return cut == std::u16string_view::npos ? text : text.substr(cut + 1);
+// Inside checksum files both "/" and "\" separate folders: lists made on Windows rely on it. The
+// one exception is a backslash that GNU's escaped form spelled out on POSIX, where it belongs to
+// the name ('back\slash.txt').
+bool is_listed_separator(char16_t c, bool escaped) {
+    return c == u'/' || (c == u'\\' && (!escaped || windows_paths()));
 }
 
-// What the name and contents of one candidate checksum file mean for the target.
-struct Candidate {
-    std::string extension_algorithm;  // from the extension; "" for list files
-    bool sfv = false;
-    bool own = false;  // "<target><ext>": its nameless lines are for the target
+bool is_path_separator(char16_t c) { return c == u'/' || (c == u'\\' && windows_paths()); }
+
+// GNU's escaped names: "\\" is a backslash, "\n" a line feed, "\r" a carriage return; anything
+// else after a backslash makes the line unreadable, as it does for sha256sum -c.
+bool unescape_name(std::u16string& name) {
+    std::u16string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != u'\\') {
+            out.push_back(name[i]);
+            continue;
+        }
+        if (++i == name.size()) return false;
+        switch (name[i]) {
+        case u'\\': out.push_back(u'\\'); break;
+        case u'n': out.push_back(u'\n'); break;
+        case u'r': out.push_back(u'\r'); break;
+        default: return false;
+        }
+    }
+    name = std::move(out);
+    return true;
+}
+
+// "TAG (name) = hash". A line that only looks like one (an md5sum line whose file name holds
+// " (" and ") = ") gets its chance in the other forms.
+bool parse_bsd(std::u16string_view line, ChecksumLine& out) {
+    size_t open = line.find(u" (");
+    size_t close = line.rfind(u") = ");
+    if (open == std::u16string_view::npos || close == std::u16string_view::npos || open >= close) return false;
+    std::u16string_view hash = trim(line.substr(close + 4));
+    if (!is_hex_text(hash)) return false;
+    out.name = std::u16string(line.substr(open + 2, close - (open + 2)));
+    out.hash = std::u16string(hash);
+    out.tag = std::u16string(trim(line.substr(0, open)));
+    out.algorithm = algorithm_for_tag(out.tag);
+    return true;
+}
+
+// "hash  name" or "hash *name" (binary mode), or a bare hash.
+bool parse_md5sum(std::u16string_view line, ChecksumLine& out) {
+    size_t cut = line.find_first_of(u" \t");
+    std::u16string_view hash = line.substr(0, cut);
+    if (!is_hex_text(hash)) return false;
+    if (cut != std::u16string_view::npos) {
+        std::u16string_view name = trim(line.substr(cut + 1));
+        if (!name.empty() && name.front() == u'*') name.remove_prefix(1);
+        out.name = std::u16string(name);
+    }
+    out.hash = std::u16string(hash);
+    return true;
+}
+
+// --- Where a listed name points ------------------------------------------------------------
+
+// A path reduced to its root and folder names, "." and ".." applied.
+struct PlacedPath {
+    std::u16string root;  // "" for POSIX "/", "c:" for a drive, "//server/share" for a UNC share
+    std::vector<std::u16string> parts;
 };
 
-// The first usable line for the target, or nothing.
-std::optional<ChecksumEntry> entry_from_text(std::u16string_view text, const Candidate& candidate,
-                                             const std::u16string& target_lower,
-                                             const std::u16string& checksum_file) {
-    ChecksumLine parsed;
+bool same_part(std::u16string_view a, std::u16string_view b) {
+    if (!windows_paths()) return a == b;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+// Applies `path` to `at`: an absolute path replaces it, a relative one goes on from it. Returns
+// false for what cannot be placed without more context (a drive-relative "C:name").
+template <class IsSeparator>
+bool place(PlacedPath& at, std::u16string_view path, IsSeparator is_separator) {
+    auto starts_separated = [&](std::u16string_view p, size_t n) {
+        if (p.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!is_separator(p[i])) return false;
+        return true;
+    };
+    auto take_piece = [&](std::u16string_view& p) {
+        size_t end = 0;
+        while (end < p.size() && !is_separator(p[end])) ++end;
+        std::u16string_view piece = p.substr(0, end);
+        p.remove_prefix(std::min(end + 1, p.size()));
+        return piece;
+    };
+    if (windows_paths()) {
+        bool unc = false;
+        if (path.size() >= 4 && starts_separated(path, 2) && path[2] == u'?' && is_separator(path[3])) {
+            path.remove_prefix(4);  // extended-length form
+            if (path.size() >= 4 && fold(path[0]) == u'u' && fold(path[1]) == u'n' && fold(path[2]) == u'c' &&
+                is_separator(path[3])) {
+                path.remove_prefix(4);
+                unc = true;
+            }
+        } else if (starts_separated(path, 2)) {
+            path.remove_prefix(2);
+            unc = true;
+        }
+        if (unc) {
+            std::u16string_view server = take_piece(path), share = take_piece(path);
+            if (server.empty() || share.empty()) return false;
+            at.root = u"//" + ascii_lower(server) + u"/" + ascii_lower(share);
+            at.parts.clear();
+        } else if (path.size() >= 2 && path[1] == u':' && fold(path[0]) >= u'a' && fold(path[0]) <= u'z') {
+            if (path.size() == 2 || !is_separator(path[2])) return false;
+            at.root = ascii_lower(path.substr(0, 2));
+            at.parts.clear();
+            path.remove_prefix(3);
+        }
+    }
+    if (!path.empty() && is_separator(path[0])) at.parts.clear();  // rooted: same root, no folders
+    while (!path.empty()) {
+        std::u16string_view piece = take_piece(path);
+        if (piece.empty() || piece == u".") continue;
+        if (piece == u"..") {
+            if (!at.parts.empty()) at.parts.pop_back();
+        } else {
+            at.parts.emplace_back(piece);
+        }
+    }
+    return true;
+}
+
+// --- The index -------------------------------------------------------------------------------
+
+// One usable line of a checksum file that names a file; texts live in its ParsedList.
+struct ListedLine {
+    uint32_t base = 0;         // offset of the name's last part in ParsedList::names
+    uint32_t base_length = 0;
+    uint32_t hash = 0;         // offset of the lower-case hash in ParsedList::hashes
+    uint32_t hash_length = 0;
+    uint32_t order = 0;        // position among the file's usable lines
+    uint16_t algorithm = 0;    // position in the catalogue
+    bool here = false;         // the name, resolved against the file's folder, lies directly in it
+};
+
+// A checksum file parsed once: its usable lines by name. Of the lines that share a name, only
+// those that can decide a lookup are kept: the first, and the first that lies in the folder.
+struct ParsedList {
+    std::u16string names;
+    std::string hashes;
+    std::vector<ListedLine> lines;  // by ASCII-folded name, then name, then order
+    bool has_nameless = false;
+    ListedLine nameless;            // the first usable line without a name
+
+    std::u16string_view base_of(const ListedLine& l) const {
+        return std::u16string_view(names).substr(l.base, l.base_length);
+    }
+    size_t bytes() const {
+        return sizeof(*this) + names.capacity() * sizeof(char16_t) + hashes.capacity() +
+               lines.capacity() * sizeof(ListedLine);
+    }
+};
+
+int compare_folded(std::u16string_view a, std::u16string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        char16_t x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+enum class ReadStatus { unread, parsed, skipped, unreadable };
+
+struct CandidateFile {
+    std::u16string name;              // as the listing spells it
+    std::u16string lower;
+    std::string extension_algorithm;  // "" for list files
+    size_t extension_length = 0;
+    bool sfv = false;
+    ReadStatus status = ReadStatus::unread;
+    std::u16string reason;            // why it could not be read
+    std::shared_ptr<const ParsedList> list;
+
+    // "<target><ext>": a file's own checksum file, whose nameless lines are for that file.
+    bool own_of(std::u16string_view target_lower) const {
+        return !extension_algorithm.empty() && lower.size() == target_lower.size() + extension_length &&
+               std::u16string_view(lower).substr(0, target_lower.size()) == target_lower;
+    }
+};
+
+struct Folder {
+    std::vector<CandidateFile> candidates;  // listing order
+    std::unordered_map<std::u16string, std::vector<size_t>> own_files;  // lower-case target → its own files
+    bool placed = false;
+    bool placeable = false;
+    PlacedPath absolute;
+    uint64_t last_use = 0;
+};
+
+// The lines of a text, cut at every carriage return and every line feed.
+template <class Visit>
+void for_each_line(std::u16string_view text, Visit visit) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find_first_of(u"\r\n", pos);
         if (end == std::u16string_view::npos) end = text.size();
-        std::u16string_view line = text.substr(pos, end - pos);
+        visit(text.substr(pos, end - pos));
         pos = end + 1;
-
-        if (!parse_checksum_line(line, candidate.sfv, parsed)) continue;
-        std::u16string listed = ascii_lower(after_last_separator(parsed.name));
-        bool for_target = listed == target_lower || (parsed.name.empty() && candidate.own);
-        if (!for_target) continue;
-
-        // A line that names an algorithm we do not check ("SHA3-256 (f) = ...") is not guessed
-        // from the extension or its length: that would report a good file as a mismatch.
-        if (!parsed.tag.empty() && parsed.algorithm.empty()) continue;
-        std::string algorithm = parsed.algorithm;
-        if (algorithm.empty()) algorithm = candidate.extension_algorithm;
-        if (algorithm.empty()) algorithm = algorithm_for_hash_length(parsed.hash.size()).value_or("");
-        if (algorithm.empty()) continue;
-
-        return ChecksumEntry{checksum_file, algorithm, narrow_ascii(ascii_lower(parsed.hash))};
     }
-    return std::nullopt;
 }
 
 }  // namespace
 
+struct ChecksumIndex::State {
+    // Folders kept at once; a run moves from folder to folder, rarely back.
+    static constexpr size_t kMaxFolders = 16;
+
+    ChecksumFileOpener opener;
+    size_t budget;
+    std::map<std::u16string, Folder> folders;
+    size_t list_bytes = 0;
+    uint64_t clock = 0;
+
+    Folder& folder(const std::u16string& path) {
+        auto found = folders.find(path);
+        if (found != folders.end()) {
+            found->second.last_use = ++clock;
+            return found->second;
+        }
+        if (folders.size() >= kMaxFolders) {
+            auto oldest = std::min_element(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+                return a.second.last_use < b.second.last_use;
+            });
+            forget_lists(oldest->second);
+            folders.erase(oldest);
+        }
+        Folder& f = folders[path];
+        f.last_use = ++clock;
+        for (std::u16string& name : list_folder_files(path)) {
+            CandidateFile c;
+            c.lower = ascii_lower(name);
+            size_t dot = c.lower.rfind(u'.');
+            std::u16string_view extension =
+                dot == std::u16string::npos ? std::u16string_view() : std::u16string_view(c.lower).substr(dot);
+            c.extension_algorithm = algorithm_for_extension(extension);
+            if (c.extension_algorithm.empty() && !is_checksum_list_name(c.lower)) continue;
+            c.extension_length = extension.size();
+            c.sfv = extension == u".sfv";
+            c.name = std::move(name);
+            if (!c.extension_algorithm.empty() && c.lower.size() > c.extension_length)
+                f.own_files[c.lower.substr(0, c.lower.size() - c.extension_length)].push_back(f.candidates.size());
+            f.candidates.push_back(std::move(c));
+        }
+        return f;
+    }
+
+    void forget_lists(Folder& f) {
+        for (CandidateFile& c : f.candidates) {
+            if (c.status != ReadStatus::parsed) continue;
+            list_bytes -= c.list->bytes();
+            c.list.reset();
+            c.status = ReadStatus::unread;
+        }
+    }
+
+    // Keeps what was parsed within the budget; a file dropped here is read again when needed.
+    void settle() {
+        if (list_bytes <= budget) return;
+        for (auto& [path, f] : folders) forget_lists(f);
+    }
+
+    // The folder as an absolute path, for listed names with folder parts.
+    const PlacedPath* placed(const std::u16string& path, Folder& f) {
+        if (!f.placed) {
+            f.placed = true;
+            f.placeable = place(f.absolute, current_directory(), is_path_separator) &&
+                          place(f.absolute, path, is_path_separator);
+        }
+        return f.placeable ? &f.absolute : nullptr;
+    }
+
+    void load(const std::u16string& folder_path, Folder& f, CandidateFile& c) {
+        if (c.status != ReadStatus::unread) return;
+        const std::u16string path = folder_path + c.name;
+        std::string bytes;
+        uint32_t error = 0;
+        std::unique_ptr<InputFile> file = opener ? opener(path, error) : open_input_file(path, error);
+        bool failed = file == nullptr;
+        bool too_large = !failed && file->size() > kMaxChecksumFileSize;
+        if (!failed && !too_large) {
+            bytes.reserve(static_cast<size_t>(file->size()));
+            std::vector<uint8_t> buffer(65536);
+            for (;;) {
+                size_t got = 0;
+                if (!file->read(buffer.data(), buffer.size(), got, error)) {
+                    failed = true;
+                    break;
+                }
+                if (got == 0) break;
+                if (bytes.size() + got > kMaxChecksumFileSize) {
+                    too_large = true;  // grew while read
+                    break;
+                }
+                bytes.append(reinterpret_cast<const char*>(buffer.data()), got);
+            }
+        }
+        file.reset();
+        if (failed && file_exists(path)) {
+            c.status = ReadStatus::unreadable;
+            c.reason = system_error_text(error);
+            return;
+        }
+        if (failed || too_large) {  // gone since the listing, or above the cap
+            c.status = ReadStatus::skipped;
+            return;
+        }
+        const std::u16string text = decode_text_file(bytes);
+        std::string().swap(bytes);
+        std::shared_ptr<const ParsedList> list = parse(text, c, folder_path, f);
+        list_bytes += list->bytes();
+        c.list = std::move(list);
+        c.status = ReadStatus::parsed;
+    }
+
+    std::shared_ptr<const ParsedList> parse(std::u16string_view text, const CandidateFile& c,
+                                            const std::u16string& folder_path, Folder& f) {
+        auto list = std::make_shared<ParsedList>();
+        const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
+        ChecksumLine parsed;
+        uint32_t order = 0;
+        std::string last_algorithm;  // the lines of a list mostly share one algorithm
+        const AlgorithmInfo* last_info = nullptr;
+        for_each_line(text, [&](std::u16string_view line) {
+            if (!parse_checksum_line(line, c.sfv, parsed)) return;
+            // A line that names an algorithm we do not know ("SHA512/256 (f) = ...") is not guessed
+            // from the extension or its length: that would report a good file as a mismatch.
+            if (!parsed.tag.empty() && parsed.algorithm.empty()) return;
+            std::string algorithm = parsed.algorithm;
+            if (algorithm.empty()) algorithm = c.extension_algorithm;
+            if (algorithm.empty()) algorithm = algorithm_for_hash_length(parsed.hash.size()).value_or("");
+            if (algorithm.empty()) return;
+            if (algorithm != last_algorithm) {
+                last_info = find_algorithm(algorithm);
+                last_algorithm = algorithm;
+            }
+            const AlgorithmInfo* info = last_info;
+            if (info == nullptr) return;
+
+            ListedLine l;
+            l.order = order++;
+            l.algorithm = static_cast<uint16_t>(info - catalogue.data());
+            l.hash = static_cast<uint32_t>(list->hashes.size());
+            l.hash_length = static_cast<uint32_t>(parsed.hash.size());
+            if (parsed.name.empty()) {
+                if (list->has_nameless) return;
+                for (char16_t ch : parsed.hash) list->hashes.push_back(static_cast<char>(fold(ch)));
+                list->nameless = l;
+                list->has_nameless = true;
+                return;
+            }
+            const std::u16string& name = parsed.name;
+            size_t cut = name.size();
+            while (cut > 0 && !is_listed_separator(name[cut - 1], parsed.escaped)) --cut;
+            if (cut == name.size()) return;  // ends in a separator: names a folder, not a file
+            if (cut == 0) {
+                l.here = true;
+            } else if (const PlacedPath* folder = placed(folder_path, f)) {
+                PlacedPath at = *folder;
+                const bool escaped = parsed.escaped;
+                l.here = place(at, name, [escaped](char16_t ch) { return is_listed_separator(ch, escaped); }) &&
+                         at.root == folder->root && at.parts.size() == folder->parts.size() + 1 &&
+                         std::equal(folder->parts.begin(), folder->parts.end(), at.parts.begin(), same_part);
+            }
+            for (char16_t ch : parsed.hash) list->hashes.push_back(static_cast<char>(fold(ch)));
+            l.base = static_cast<uint32_t>(list->names.size());
+            l.base_length = static_cast<uint32_t>(name.size() - cut);
+            list->names.append(name, cut, std::u16string::npos);
+            list->lines.push_back(l);
+        });
+
+        std::vector<ListedLine>& lines = list->lines;
+        const ParsedList& view = *list;
+        std::sort(lines.begin(), lines.end(), [&view](const ListedLine& a, const ListedLine& b) {
+            std::u16string_view x = view.base_of(a), y = view.base_of(b);
+            if (int folded = compare_folded(x, y)) return folded < 0;
+            if (x != y) return x < y;
+            return a.order < b.order;
+        });
+        // Of the lines with one spelling of a name, a lookup can only pick the first, or the first
+        // that lies in the folder.
+        size_t kept = 0;
+        for (size_t i = 0; i < lines.size();) {
+            size_t end = i + 1;
+            while (end < lines.size() && view.base_of(lines[end]) == view.base_of(lines[i])) ++end;
+            lines[kept++] = lines[i];
+            for (size_t j = i + 1; j < end; ++j) {
+                if (lines[j].here && !lines[i].here) {
+                    lines[kept++] = lines[j];
+                    break;
+                }
+            }
+            i = end;
+        }
+        lines.resize(kept);
+        lines.shrink_to_fit();
+        list->names.shrink_to_fit();
+        list->hashes.shrink_to_fit();
+        return list;
+    }
+};
+
+namespace {
+
+// Among the lines of one checksum file that name the target, the one that speaks for it: first a
+// line naming the target itself (no folder part, "./", or a path that leads to it), then one whose
+// name has the target's exact spelling, then the first whose name matches it in ASCII case.
+const ListedLine* choose_line(const ParsedList& list, std::u16string_view target, std::u16string_view target_lower,
+                              bool own) {
+    const ListedLine* itself = own && list.has_nameless ? &list.nameless : nullptr;
+    const ListedLine* exact = nullptr;
+    const ListedLine* first = nullptr;
+    struct ByFoldedName {
+        const ParsedList& list;
+        bool operator()(const ListedLine& a, std::u16string_view b) const { return compare_folded(list.base_of(a), b) < 0; }
+        bool operator()(std::u16string_view a, const ListedLine& b) const { return compare_folded(a, list.base_of(b)) < 0; }
+    };
+    auto range = std::equal_range(list.lines.begin(), list.lines.end(), target_lower, ByFoldedName{list});
+    for (auto it = range.first; it != range.second; ++it) {
+        const ListedLine& l = *it;
+        const bool exact_name = list.base_of(l) == target;
+        if (first == nullptr || l.order < first->order) first = &l;
+        if (exact_name && (exact == nullptr || l.order < exact->order)) exact = &l;
+        // A name in the folder is the target itself when the file system would open it for the
+        // target: on Windows ASCII case does not matter.
+        if (l.here && (exact_name || windows_paths()) && (itself == nullptr || l.order < itself->order)) itself = &l;
+    }
+    return itself != nullptr ? itself : exact != nullptr ? exact : first;
+}
+
+}  // namespace
+
+ChecksumIndex::ChecksumIndex(ChecksumFileOpener opener, size_t budget) : state_(std::make_unique<State>()) {
+    state_->opener = std::move(opener);
+    state_->budget = budget;
+}
+
+ChecksumIndex::~ChecksumIndex() = default;
+
+ChecksumLookup ChecksumIndex::find(const std::u16string& path) {
+    ChecksumLookup result;
+    const size_t start = file_name_start(path);
+    if (start == 0) return result;
+    const std::u16string folder_path = path.substr(0, start);
+    const std::u16string_view target = std::u16string_view(path).substr(start);
+    // A path that ends in a separator names a folder; an empty target would match every
+    // nameless line of every list.
+    if (target.empty()) return result;
+    const std::u16string target_lower = ascii_lower(target);
+
+    Folder& folder = state_->folder(folder_path);
+    std::vector<size_t> examined;
+    size_t counted = 0;
+    for (size_t i = 0; i < folder.candidates.size(); ++i) {
+        const CandidateFile& c = folder.candidates[i];
+        if (c.lower == target_lower || c.own_of(target_lower)) continue;
+        // Unreadable and oversized candidates count too, so a folder full of them stays cheap.
+        if (++counted > kMaxChecksumCandidates) break;
+        examined.push_back(i);
+    }
+    // The target's own checksum files are always read, however many others the folder holds.
+    if (auto own = folder.own_files.find(target_lower); own != folder.own_files.end())
+        examined.insert(examined.end(), own->second.begin(), own->second.end());
+    std::sort(examined.begin(), examined.end());
+
+    const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
+    for (size_t i : examined) {
+        CandidateFile& c = folder.candidates[i];
+        state_->load(folder_path, folder, c);
+        if (c.status == ReadStatus::unreadable) result.unreadable.push_back({c.name, c.reason});
+        if (c.status != ReadStatus::parsed) continue;
+        if (const ListedLine* l = choose_line(*c.list, target, target_lower, c.own_of(target_lower)))
+            result.entries.push_back(
+                {c.name, catalogue[l->algorithm].id, c.list->hashes.substr(l->hash, l->hash_length)});
+        state_->settle();
+    }
+    return result;
+}
+
+std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path) {
+    return ChecksumIndex().find(path).entries;
+}
+
+size_t file_name_start(std::u16string_view path) {
+    size_t start = path.size();
+    while (start > 0 && !is_path_separator(path[start - 1])) --start;
+    return start;
+}
+
 std::u16string ascii_lower(std::u16string_view text) {
     std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    for (char16_t& c : out) c = fold(c);
     return out;
 }
 
@@ -126,16 +579,29 @@ bool is_checksum_list_name(std::u16string_view name) {
 }
 
 std::string algorithm_for_tag(std::u16string_view tag) {
+    // Tags checksum tools write that are not a catalogue id without its "-": the SHA-2 family
+    // without its "2", and the CRC-32 and BLAKE2 of rhash, SFV and b2sum.
+    static const std::map<std::u16string, std::string> kTags = [] {
+        std::map<std::u16string, std::string> tags;
+        for (const AlgorithmInfo& info : algorithm_catalogue()) {
+            std::u16string key;
+            for (const char* p = info.id; *p != '\0'; ++p)
+                if (*p != '-') key.push_back(static_cast<char16_t>(*p));
+            tags.emplace(key, info.id);
+        }
+        const std::pair<const char16_t*, const char*> aliases[] = {
+            {u"sha224", "sha2-224"}, {u"sha256", "sha2-256"},   {u"sha384", "sha2-384"},
+            {u"sha512", "sha2-512"}, {u"crc32", "crc32b"},      {u"blake2b", "blake2b-512"},
+            {u"blake2s", "blake2s-256"},
+        };
+        for (const auto& [key, id] : aliases) tags[key] = id;
+        return tags;
+    }();
     std::u16string key;
-    for (char16_t c : ascii_lower(tag))
-        if (c != u'-') key.push_back(c);
-    if (key == u"md5") return "md5";
-    if (key == u"sha1") return "sha1";
-    if (key == u"sha224") return "sha2-224";
-    if (key == u"sha256") return "sha2-256";
-    if (key == u"sha384") return "sha2-384";
-    if (key == u"sha512") return "sha2-512";
-    return {};
+    for (char16_t c : trim(tag))
+        if (c != u'-') key.push_back(fold(c));
+    auto found = kTags.find(key);
+    return found == kTags.end() ? std::string() : found->second;
 }
 
 bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) {
@@ -143,20 +609,22 @@ bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) 
     line = trim(line);
     if (line.empty() || line.front() == u';' || line.front() == u'#') return false;
 
-    // BSD: "TAG (name) = hash". A line that only looks like one (an md5sum line whose file name
-    // holds " (" and ") = ") gets its chance in the other forms below.
-    size_t open = line.find(u" (");
-    size_t close = line.rfind(u") = ");
-    if (open != std::u16string_view::npos && close != std::u16string_view::npos && open < close) {
-        std::u16string_view hash = trim(line.substr(close + 4));
-        if (is_hex_text(hash)) {
-            out.name = std::u16string(line.substr(open + 2, close - (open + 2)));
-            out.hash = std::u16string(hash);
-            out.tag = std::u16string(line.substr(0, open));
-            out.algorithm = algorithm_for_tag(out.tag);
-            return true;
+    // GNU's escaped form: a line that starts with "\" has its name's backslashes and line breaks
+    // spelled out. Only the md5sum and BSD forms have it; SFV names are read as they stand.
+    if (line.front() == u'\\') {
+        std::u16string_view rest = line.substr(1);
+        if (parse_bsd(rest, out) || (!sfv && parse_md5sum(rest, out))) {
+            out.escaped = true;
+            if (unescape_name(out.name)) return true;
+            out = ChecksumLine{};
+            return false;
         }
+        out = ChecksumLine{};
     }
+
+    // BSD, tried first in every kind of file.
+    if (parse_bsd(line, out)) return true;
+    out = ChecksumLine{};
 
     if (sfv) {
         // "name crc": the last blank separates, so names may hold blanks.
@@ -168,18 +636,7 @@ bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) 
         out.hash = std::u16string(hash);
         return true;
     }
-
-    // md5sum: "hash  name" or "hash *name" (binary mode), or a bare hash.
-    size_t cut = line.find_first_of(u" \t");
-    std::u16string_view hash = line.substr(0, cut);
-    if (!is_hex_text(hash)) return false;
-    if (cut != std::u16string_view::npos) {
-        std::u16string_view name = trim(line.substr(cut + 1));
-        if (!name.empty() && name.front() == u'*') name.remove_prefix(1);
-        out.name = std::u16string(name);
-    }
-    out.hash = std::u16string(hash);
-    return true;
+    return parse_md5sum(line, out);
 }
 
 std::u16string decode_text_file(std::string_view bytes) {
@@ -196,45 +653,6 @@ std::u16string decode_text_file(std::string_view bytes) {
         bytes.remove_prefix(3);
     if (bytes.empty()) return {};
     return is_valid_utf8(bytes) ? utf8_to_utf16(bytes) : ansi_to_utf16(bytes);
-}
-
-std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path) {
-    std::vector<ChecksumEntry> entries;
-    size_t cut = path.find_last_of(u"\\/");
-    if (cut == std::u16string::npos) return entries;
-    const std::u16string folder = path.substr(0, cut + 1);
-    const std::u16string target_lower = ascii_lower(std::u16string_view(path).substr(cut + 1));
-    // A path that ends in a separator names a folder; an empty target would match every
-    // nameless line of every list.
-    if (target_lower.empty()) return entries;
-
-    size_t candidates = 0;
-    for (const std::u16string& name : list_folder_files(folder)) {
-        const std::u16string lower = ascii_lower(name);
-        if (lower == target_lower) continue;
-
-        size_t dot = lower.rfind(u'.');
-        std::u16string_view extension =
-            dot == std::u16string::npos ? std::u16string_view() : std::u16string_view(lower).substr(dot);
-        Candidate candidate;
-        candidate.extension_algorithm = algorithm_for_extension(extension);
-        if (candidate.extension_algorithm.empty() && !is_checksum_list_name(lower)) continue;
-
-        // Unreadable and oversized candidates count too, so a folder full of them stays cheap.
-        if (++candidates > kMaxChecksumCandidates) break;
-
-        std::optional<std::string> bytes = read_small_file(folder + name, kMaxChecksumFileSize);
-        if (!bytes) continue;
-        const std::u16string text = decode_text_file(*bytes);
-        bytes.reset();
-
-        candidate.sfv = extension == u".sfv";
-        candidate.own = !candidate.extension_algorithm.empty() && lower.size() > extension.size() &&
-                        std::u16string_view(lower).substr(0, lower.size() - extension.size()) == target_lower;
-        if (std::optional<ChecksumEntry> entry = entry_from_text(text, candidate, target_lower, name))
-            entries.push_back(std::move(*entry));
-    }
-    return entries;
 }
 
 }  // namespace qln

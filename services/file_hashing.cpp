@@ -85,6 +85,36 @@ size_t read_chunk(InputFile& file, uint8_t* buffer, bool& failed, uint32_t& erro
     return offset;
 }
 
+// The two chunk buffers of a run. The last run's pair is kept for the next one: over thousands of
+// small files (--verify *.dat), having the system map and unmap 4 MiB for each file costs far more
+// than hashing it. Runs at the same time (one per viewer) take fresh buffers.
+class ChunkBuffers {
+public:
+    ChunkBuffers() {
+        std::lock_guard<std::mutex> lock(spare_mutex_);
+        a_ = std::move(spare_a_);
+        b_ = std::move(spare_b_);
+        if (!a_) a_ = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+        if (!b_) b_ = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+    }
+    ~ChunkBuffers() {
+        std::lock_guard<std::mutex> lock(spare_mutex_);
+        if (!spare_a_) {
+            spare_a_ = std::move(a_);
+            spare_b_ = std::move(b_);
+        }
+    }
+    ChunkBuffers(const ChunkBuffers&) = delete;
+    ChunkBuffers& operator=(const ChunkBuffers&) = delete;
+    uint8_t* a() const { return a_.get(); }
+    uint8_t* b() const { return b_.get(); }
+
+private:
+    static inline std::mutex spare_mutex_;
+    static inline std::unique_ptr<uint8_t[]> spare_a_, spare_b_;
+    std::unique_ptr<uint8_t[]> a_, b_;
+};
+
 uint64_t now_ms() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -124,15 +154,15 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     // One participant more than there are jobs, when the processors allow: the calling thread reads
     // the next chunk while the jobs are hashed, so with few jobs the read is not added to the
     // hashing time (with one job, reading and hashing then overlap completely).
-    size_t threads = std::thread::hardware_concurrency();
+    static const size_t processors = std::thread::hardware_concurrency();  // Linux reads it from /sys each time
+    size_t threads = processors;
     if (threads > fed.size() + 1) threads = fed.size() + 1;
     if (size < kThreadingThreshold || threads == 0) threads = 1;
 
     // Left uninitialised: zero-filling 4 MiB costs more than hashing a small file, and only the
     // bytes a read delivers are ever hashed.
-    std::unique_ptr<uint8_t[]> buffer_a = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
-    std::unique_ptr<uint8_t[]> buffer_b = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
-    uint8_t* const buffers[2] = {buffer_a.get(), buffer_b.get()};
+    const ChunkBuffers chunk_buffers;
+    uint8_t* const buffers[2] = {chunk_buffers.a(), chunk_buffers.b()};
     Barrier barrier(threads);
 
     // One barrier pass per chunk: passing it means every participant has finished chunk k - 1 and

@@ -168,8 +168,9 @@ def test_json_is_one_array(files):
 def test_verify(files):
     abc = host_path(files / "abc.txt")
     r = run_qln("--verify", "-a", "md5", abc)
-    assert (r.status, r.text) == (0, f"MD5: {ABC_MD5}\nNO CHECKSUM FILE: {abc}\n")
-    assert run_qln("--verify", "-q", "-a", "md5", abc).out == b""
+    assert (r.status, r.text, r.err) == (1, f"MD5: {ABC_MD5}\nNO CHECKSUM FILE: {abc}\n", b"no file was verified\n")
+    r = run_qln("--verify", "-q", "-a", "md5", abc)
+    assert (r.status, r.out, r.err) == (1, b"", b"no file was verified\n")
     (files / "abc.txt.sha256").write_text(f"{ABC_SHA256}  abc.txt\n")
     (files / "abc.txt.md5").write_text(f"{'0' * 32} *abc.txt\n")
     r = run_qln("--verify", "-a", "crc32b", abc)

@@ -74,5 +74,6 @@ def test_hostile_lists_never_confirm(tmp_path, junk):
     data.write_bytes(CONTENT)
     (tmp_path / "data.bin.md5").write_bytes(junk)
     r = run_qln("--verify", "-a", "md5", host_path(data))
-    assert r.status in (0, 2), r
+    # A mismatch, or nothing verified at all (which is no success either).
+    assert r.status == 2 or (r.status == 1 and r.err == b"no file was verified\n"), r
     assert "OK: " not in r.text

@@ -118,6 +118,16 @@ TEST(HashText, NormalizeExpectedHash) {
         {u"d41d8cd98f00b204e9800998ecf8427e *empty.txt", "d41d8cd98f00b204e9800998ecf8427e"},
         {u"MD5 (empty.txt) = D41D8CD98F00B204E9800998ECF8427E", "d41d8cd98f00b204e9800998ecf8427e"},
         {u"\u00e9\u00e9", ""},
+        // byte groups, as openssl dgst -c and certificate fingerprints print them
+        {u"AB:CD:EF:01", "abcdef01"},
+        {u" 90:01:50:98:3c:d2:4f:b0:d6:96:3f:7d:28:e1:7f:72 ", "900150983cd24fb0d6963f7d28e17f72"},
+        {u"ab cd ef 01 23", "abcdef0123"},
+        {u"ab  cd\tef 01", "abcdef01"},
+        {u"AB:CD EF:01", "ab"},    // one kind of joint only
+        {u"AB::CD:EF:01", "ab"},
+        {u"AB:CD:EF:01:", "ab"},
+        {u"AB:CD:EF:0", "ab"},
+        {u"ABC:DE:F0:12", "abc"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalize_expected_hash(c.in), c.out) << std::string(c.out);

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "core/catalogue.h"
 #include "platform/platform.h"
 #include "services/checksum_files.h"
 #include "test_helpers.h"
@@ -98,6 +99,7 @@ struct LineCase {
     std::u16string name;
     std::u16string hash;
     std::string algorithm;
+    bool escaped = false;
 };
 
 TEST(ChecksumLine, FormsAndNearMisses) {
@@ -119,12 +121,22 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         // BSD form, tried first everywhere
         {u"SHA256 (image.iso) = " + sha, false, true, u"image.iso", sha, "sha2-256"},
         {u"SHA-256 (image.iso) = " + sha, true, true, u"image.iso", sha, "sha2-256"},
-        {u"SHA3-256 (image.iso) = " + sha, false, true, u"image.iso", sha, ""},
+        {u"SHA3-256 (image.iso) = " + sha, false, true, u"image.iso", sha, "sha3-256"},
+        {u"MD5   (image.iso) = " + md5, false, true, u"image.iso", md5, "md5"},  // rhash --bsd pads the tag
+        {u"SHA512/256 (image.iso) = " + sha, false, true, u"image.iso", sha, ""},
         {u"MD5 (a (1) ) = b.iso) = " + md5, false, true, u"a (1) ) = b.iso", md5, "md5"},
         {u"MD5 ( spaced ) =  " + md5 + u"  ", false, true, u" spaced ", md5, "md5"},
-        {u"CRC32 (image.iso) = 1234abcd", true, true, u"image.iso", u"1234abcd", ""},
+        {u"CRC32 (image.iso) = 1234abcd", true, true, u"image.iso", u"1234abcd", "crc32b"},
         // an md5sum line whose file name merely looks like the BSD form
         {md5 + u" *Movie (2019) = Final.mkv", false, true, u"Movie (2019) = Final.mkv", md5, ""},
+        // GNU's escaped form, for names holding a backslash, a line feed or a carriage return
+        {u"\\" + md5 + u"  back\\\\slash.txt", false, true, u"back\\slash.txt", md5, "", true},
+        {u"\\" + md5 + u" *two\\nlines\\r", false, true, u"two\nlines\r", md5, "", true},
+        {u"\\SHA256 (a\\nb) = " + sha, false, true, u"a\nb", sha, "sha2-256", true},
+        {u"\\" + md5 + u"  plain.iso", false, true, u"plain.iso", md5, "", true},
+        {u"\\" + md5 + u"  bad\\tescape", false, false, no, no, ""},
+        {u"\\" + md5 + u"  trailing\\", false, false, no, no, ""},
+        {u"\\dir\\image.iso 1234abcd", true, true, u"\\dir\\image.iso", u"1234abcd", ""},  // SFV names stand as written
         // SFV form
         {u"image.iso 1234ABCD", true, true, u"image.iso", u"1234ABCD", ""},
         {u"my image.iso\t1234abcd", true, true, u"my image.iso", u"1234abcd", ""},
@@ -148,11 +160,12 @@ TEST(ChecksumLine, FormsAndNearMisses) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const LineCase& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << utf16_to_utf8(c.line));
-        ChecksumLine out{u"stale", u"stale", "stale", u"stale"};
+        ChecksumLine out{u"stale", u"stale", "stale", u"stale", true};
         ASSERT_EQ(parse_checksum_line(c.line, c.sfv, out), c.accepted);
         EXPECT_EQ(out.algorithm, c.algorithm);
         EXPECT_EQ(out.name, c.name);
         EXPECT_EQ(out.hash, c.hash);
+        EXPECT_EQ(out.escaped, c.escaped);
     }
 }
 
@@ -177,14 +190,31 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
     };
     for (const auto& [name, yes] : lists) EXPECT_EQ(is_checksum_list_name(name), yes) << utf16_to_utf8(name);
 
+    // The six SHA names, catalogue ids without their "-", and the aliases tools write.
     const std::pair<const char16_t*, const char*> tags[] = {
         {u"MD5", "md5"},          {u"sha-1", "sha1"},       {u"SHA224", "sha2-224"},
         {u"Sha-256", "sha2-256"}, {u"SHA384", "sha2-384"},  {u"SHA-512", "sha2-512"},
-        {u"S-H-A-1", "sha1"},     {u"SHA3-256", ""},        {u"BLAKE2b", ""},
+        {u"S-H-A-1", "sha1"},     {u"SHA3-256", "sha3-256"}, {u"BLAKE2b", "blake2b-512"},
         {u"SHA512/256", ""},      {u"SHA 256", ""},         {u"", ""},
-        {u"CRC32", ""},
+        {u"CRC32", "crc32b"},     {u"crc32b", "crc32b"},    {u"CRC32C", "crc32c"},
+        {u"  MD5  ", "md5"},      {u"SHA2-256", "sha2-256"}, {u"SHA2-512-256", "sha2-512-256"},
+        {u"BLAKE2s", "blake2s-256"}, {u"BLAKE2B-512", "blake2b-512"}, {u"BLAKE2b-256", ""},
+        {u"BLAKE3", "blake3"},    {u"SM3", "sm3"},          {u"RIPEMD-160", "ripemd-160"},
+        {u"WHIRLPOOL", "whirlpool"}, {u"SNEFRU-256", "snefru-256"}, {u"ED2K", "ed2k"},
+        {u"TIGER", ""},           {u"GOST94", ""},          {u"TTH", ""},
+        {u"hmac:md5", ""},        {u"SHAKE-128", "shake-128"}, {u"CRC-16-CCITT", "crc16-ccitt"},
     };
     for (const auto& [tag, id] : tags) EXPECT_EQ(algorithm_for_tag(tag), id) << utf16_to_utf8(tag);
+    // Every catalogue id is its own tag, upper-case or not, and no two ids share one.
+    for (const AlgorithmInfo& info : algorithm_catalogue()) {
+        const std::string id = info.id;
+        if (id == "crc32") continue;  // "CRC32" means crc32b, as rhash and SFV write it
+        EXPECT_EQ(algorithm_for_tag(w(id)), id);
+        std::u16string upper = w(id);
+        for (char16_t& c : upper)
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        EXPECT_EQ(algorithm_for_tag(upper), id);
+    }
 
     EXPECT_EQ(ascii_lower(u"ABC\u00C9z\u0130"), u"abc\u00C9z\u0130");
     EXPECT_TRUE(is_hex_text(u"09afAF"));
@@ -273,13 +303,18 @@ TEST_F(ChecksumFolder, AlgorithmFromTagThenExtensionThenLength) {
     write(u"checksums.txt", kSha256Upper + "  IMAGE.ISO\n");
     write(u"SHA256SUMS", "SHA-256 (image.iso) = " + kSha256 + "\n");
     write(u"list.sha1", "MD5 (image.iso) = " + kMd5 + "\n");     // the tag wins over the extension
-    // A tag we do not check is never guessed from the extension or the length (a good file
-    // would show as a mismatch); the next line of the same file still counts.
-    write(u"unknown.md5", "SHA3-256 (image.iso) = " + kSha256 + "\n" + kMd5 + "  image.iso\n");
-    write(u"checksum", "BLAKE2b (image.iso) = " + kSha256 + "\n");
-    write(u"md5sum", "SHA3-224 (image.iso) = " + std::string(50, 'a') + "\n");
+    // A tag that names no catalogue algorithm is never guessed from the extension or the length
+    // (a good file would show as a mismatch); the next line of the same file still counts.
+    write(u"unknown.md5", "SHA512/256 (image.iso) = " + kSha256 + "\n" + kMd5 + "  image.iso\n");
+    write(u"checksum", "BLAKE2b-256 (image.iso) = " + kSha256 + "\n");
+    write(u"md5sum", "TIGER (image.iso) = " + std::string(48, 'a') + "\n");
+    // Tags of other catalogue algorithms name them, whatever the file is called.
+    write(u"sha1sums", "SHA3-256 (image.iso) = " + kSha256Upper + "\n");
+    write(u"image.iso.sfv", "BLAKE2b   (image.iso) = " + std::string(128, 'b') + "\n");
     auto found = by_file(u"image.iso");
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 6u);
+    expect_entry(found[u"sha1sums"], u"sha1sums", "sha3-256", kSha256);
+    expect_entry(found[u"image.iso.sfv"], u"image.iso.sfv", "blake2b-512", std::string(128, 'b'));
     expect_entry(found[u"checksums.txt"], u"checksums.txt", "sha2-256", kSha256);
     expect_entry(found[u"SHA256SUMS"], u"SHA256SUMS", "sha2-256", kSha256);
     expect_entry(found[u"list.sha1"], u"list.sha1", "md5", kMd5);
@@ -392,12 +427,222 @@ TEST_F(ChecksumFolder, SizeLimitIsInclusive) {
     expect_entry(entries[0], u"fits.md5", "md5", kMd5);
 }
 
+TEST_F(ChecksumFolder, TheLineForTheFileItselfWinsOverNamesElsewhere) {
+    // A list names the target several ways; the line naming the target itself is preferred, then
+    // the exact spelling of its name, then the first match in ASCII case. "h<n>" marks line n.
+    const bool windows = path_separator() == u'\\';
+    std::string parent_name = utf16_to_utf8(dir_.filename().u16string());
+    std::string absolute = utf16_to_utf8(path_of(u"app.bin"));
+    struct Case {
+        std::string lines;
+        int expected;  // which line speaks for app.bin; 0 for none
+    } cases[] = {
+        {"h1  old/app.bin\nh2  app.bin\n", 2},
+        {"h1  old/app.bin\nh2  ./app.bin\n", 2},
+        {"h1  old\\app.bin\nh2 *.\\app.bin\n", 2},
+        {"h1  old/app.bin\nh2  sub/../app.bin\n", 2},
+        {"h1  old/app.bin\nh2  ../" + parent_name + "/app.bin\n", 2},
+        {"h1  old/app.bin\nh2  " + absolute + "\n", 2},
+        {"h1  old/APP.BIN\nh2  new/app.bin\n", 2},
+        {"h1  old/APP.BIN\nh2  new/App.bin\n", 1},
+        {"h1  old/app.bin\nh2  new/app.bin\n", 1},
+        {"SHA256 (old/app.bin) = h1\nSHA256 (app.bin) = h2\n", 2},
+        {"h1  app.bin\nh2  app.bin\n", 1},
+        {"h1  APP.BIN\nh2  old/app.bin\n", windows ? 1 : 2},  // on Windows APP.BIN is this very file
+        {"h1  app.bin/\nh2  other.bin\n", 0},
+    };
+    auto hash_of_line = [](int n) { return std::string(63, '0') + static_cast<char>('0' + n); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string text = c.lines;
+        for (int n = 1; n <= 2; ++n) {
+            const std::string mark = std::string("h") + std::to_string(n);
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.replace(at, mark.size(), hash_of_line(n));
+        }
+        write(u"SHA256SUMS", text);
+        auto entries = find(u"app.bin");
+        if (c.expected == 0) {
+            EXPECT_TRUE(entries.empty());
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1u);
+        expect_entry(entries[0], u"SHA256SUMS", "sha2-256", hash_of_line(c.expected));
+    }
+
+    // In a file's own checksum file a bare hash is the file itself, ahead of a name elsewhere.
+    fs::remove(at(u"SHA256SUMS"));
+    write(u"app.bin.sha256", hash_of_line(1) + "  old/app.bin\n" + hash_of_line(2) + "\n");
+    auto entries = find(u"app.bin");
+    ASSERT_EQ(entries.size(), 1u);
+    expect_entry(entries[0], u"app.bin.sha256", "sha2-256", hash_of_line(2));
+}
+
+TEST_F(ChecksumFolder, BackslashesInPosixNames) {
+    if (path_separator() == u'\\') GTEST_SKIP() << "Windows names cannot hold a backslash";
+    // On POSIX a name may hold "\": the path is split at "/" only, and coreutils escapes such a
+    // name in its list. An unescaped backslash inside a list still separates folders.
+    write(u"back\\slash.txt", "x");
+    write(u"SHA256SUMS", "\\" + kSha256 + "  back\\\\slash.txt\n");
+    write(u"md5sums", kMd5 + "  back\\slash.txt\n");  // a Windows list: slash.txt in folder "back"
+    write(u"sha1sums", kSha1 + "  sub\\slash.txt\n");
+    write(u"nl.sha256", "\\" + kSha256 + "  new\\nline.txt\n");
+    auto entries = find(u"back\\slash.txt");
+    ASSERT_EQ(entries.size(), 1u);
+    expect_entry(entries[0], u"SHA256SUMS", "sha2-256", kSha256);
+
+    auto found = by_file(u"slash.txt");
+    ASSERT_EQ(found.size(), 2u);
+    expect_entry(found[u"md5sums"], u"md5sums", "md5", kMd5);
+    expect_entry(found[u"sha1sums"], u"sha1sums", "sha1", kSha1);
+
+    entries = find(u"new\nline.txt");
+    ASSERT_EQ(entries.size(), 1u);
+    expect_entry(entries[0], u"nl.sha256", "sha2-256", kSha256);
+}
+
+TEST_F(ChecksumFolder, OwnChecksumFilesAreReadBeyondTheCandidateLimit) {
+    // A folder of 100 files, each with its own .sha256 and .md5: 200 candidates, and every file
+    // finds its own two, however far down the listing they are.
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = std::string("f") + std::to_string(1000 + i).substr(1) + ".dat";
+        const std::string digits = std::to_string(1000 + i).substr(1);
+        write(w(name + ".sha256"), digits + kSha256.substr(3) + "\n");
+        write(w(name + ".md5"), digits + kMd5.substr(3) + " *" + name + "\n");
+    }
+    ChecksumIndex index;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = std::string("f") + std::to_string(1000 + i).substr(1) + ".dat";
+        const std::string digits = std::to_string(1000 + i).substr(1);
+        write_target_once(w(name));
+        ChecksumLookup lookup = index.find(path_of(w(name)));
+        std::map<std::u16string, ChecksumEntry> got;
+        for (const ChecksumEntry& e : lookup.entries) got.emplace(e.checksum_file, e);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(got.size(), 2u);
+        expect_entry(got[w(name + ".sha256")], w(name + ".sha256"), "sha2-256", digits + kSha256.substr(3));
+        expect_entry(got[w(name + ".md5")], w(name + ".md5"), "md5", digits + kMd5.substr(3));
+        EXPECT_TRUE(lookup.unreadable.empty());
+    }
+}
+
+// Opens through the platform and counts, per checksum file name, how often; chosen names fail.
+struct CountingOpener {
+    std::map<std::u16string, int> opens;
+    std::map<std::u16string, uint32_t> fail_open;  // name -> error code at opening
+    std::map<std::u16string, uint32_t> fail_read;  // name -> error code at the first read
+
+    ChecksumFileOpener opener() {
+        return [this](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
+            const std::u16string name = path.substr(file_name_start(path));
+            ++opens[name];
+            if (auto f = fail_open.find(name); f != fail_open.end()) {
+                error = f->second;
+                return nullptr;
+            }
+            std::unique_ptr<InputFile> inner = open_input_file(path, error);
+            auto f = fail_read.find(name);
+            if (!inner || f == fail_read.end()) return inner;
+            struct Failing : InputFile {
+                uint32_t code;
+                explicit Failing(uint32_t c) : code(c) {}
+                bool read(uint8_t*, size_t, size_t& got, uint32_t& e) override {
+                    got = 0;
+                    e = code;
+                    return false;
+                }
+                uint64_t size() override { return 10; }
+            };
+            return std::make_unique<Failing>(f->second);
+        };
+    }
+};
+
+TEST_F(ChecksumFolder, AnIndexReadsEachListOnceAndAgreesWithAFreshSearch) {
+    std::string sums;
+    std::vector<std::u16string> targets;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::string("t") + std::to_string(i) + ".bin";
+        targets.push_back(w(name));
+        write_target_once(w(name));
+        sums += kSha256.substr(0, 62) + std::to_string(10 + i) + "  " + name + "\n";
+        if (i % 3 == 0) write(w(name + ".md5"), kMd5 + "\n");
+    }
+    write(u"SHA256SUMS", sums);
+    write(u"checksums.txt", "CRC32 (t7.bin) = 0badf00d\nSHA3-256 (t8.bin) = " + kSha256 + "\n");
+    write(u"MD5SUMS", "");
+
+    for (size_t budget : {kChecksumIndexBudget, size_t{1}}) {
+        SCOPED_TRACE(budget);
+        CountingOpener counting;
+        ChecksumIndex index(counting.opener(), budget);
+        for (int round = 0; round < 2; ++round) {
+            for (const std::u16string& t : targets) {
+                std::vector<ChecksumEntry> fresh = find_checksum_entries(path_of(t));
+                ChecksumLookup indexed = index.find(path_of(t));
+                ASSERT_EQ(indexed.entries.size(), fresh.size()) << utf16_to_utf8(t);
+                for (size_t i = 0; i < fresh.size(); ++i) {
+                    EXPECT_EQ(indexed.entries[i].checksum_file, fresh[i].checksum_file);
+                    EXPECT_EQ(indexed.entries[i].algorithm, fresh[i].algorithm);
+                    EXPECT_EQ(indexed.entries[i].expected, fresh[i].expected);
+                }
+            }
+        }
+        if (budget == kChecksumIndexBudget) {
+            // 40 targets, two rounds: each list was opened once.
+            for (const auto& [name, n] : counting.opens) EXPECT_EQ(n, 1) << utf16_to_utf8(name);
+            EXPECT_EQ(counting.opens.size(), 3u + 14u);
+        } else {
+            // Nothing may be kept, so the lists are read again, with the same answers.
+            EXPECT_GT(counting.opens[u"SHA256SUMS"], 1);
+        }
+    }
+    auto found = by_file(u"t7.bin");
+    expect_entry(found[u"checksums.txt"], u"checksums.txt", "crc32b", "0badf00d");
+    found = by_file(u"t8.bin");
+    expect_entry(found[u"checksums.txt"], u"checksums.txt", "sha3-256", kSha256);
+}
+
+TEST_F(ChecksumFolder, UnreadableCandidatesAreReportedNotSkippedSilently) {
+    write(u"image.iso.md5", kMd5 + "\n");
+    write(u"broken.sha1", kSha1 + "  image.iso\n");
+    write(u"SHA256SUMS", kSha256 + "  image.iso\n");
+    write(u"vanished.md5", kMd5 + "  image.iso\n");
+    write(u"checksums", kMd5 + "  image.iso\n");
+    write_target_once(u"image.iso");
+    CountingOpener counting;
+    counting.fail_open[u"broken.sha1"] = 5;
+    counting.fail_read[u"SHA256SUMS"] = 13;
+    ChecksumFileOpener inner = counting.opener();
+    // A list removed between the listing and its opening is gone, not unreadable.
+    ChecksumFileOpener opener = [&](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
+        if (path.substr(file_name_start(path)) == u"vanished.md5") {
+            fs::remove(fs::path(path));
+            error = 2;
+            return nullptr;
+        }
+        return inner(path, error);
+    };
+    ChecksumIndex index(opener);
+    for (int round = 0; round < 2; ++round) {
+        ChecksumLookup lookup = index.find(path_of(u"image.iso"));
+        std::map<std::u16string, std::u16string> unreadable;
+        for (const UnreadableChecksumFile& u : lookup.unreadable) unreadable[u.checksum_file] = u.reason;
+        ASSERT_EQ(unreadable.size(), 2u);
+        EXPECT_EQ(unreadable[u"broken.sha1"], system_error_text(5));
+        EXPECT_EQ(unreadable[u"SHA256SUMS"], system_error_text(13));
+        std::set<std::u16string> files;
+        for (const ChecksumEntry& e : lookup.entries) files.insert(e.checksum_file);
+        EXPECT_EQ(files, (std::set<std::u16string>{u"image.iso.md5", u"checksums"}));
+    }
+    EXPECT_EQ(counting.opens[u"broken.sha1"], 1);  // a failure is remembered for the run, too
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hostile files: never a crash, never a hang, and never an entry a differing file could pass.
 
 bool well_formed(const ChecksumEntry& e) {
-    static const std::set<std::string> ids = {"md5", "sha1", "sha2-224", "sha2-256", "sha2-384", "sha2-512", "crc32b"};
-    if (!ids.count(e.algorithm) || e.expected.empty()) return false;
+    if (find_algorithm(e.algorithm) == nullptr || e.expected.empty()) return false;
     for (char c : e.expected)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;

@@ -1,0 +1,63 @@
+// The checks both front ends make once a file is hashed: an expected value a user gave against the
+// results, and the checksum entries found beside the file against them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "services/checksum_files.h"
+#include "services/file_hashing.h"
+
+namespace qln {
+
+// The outcome of a check. The numbers are the ones the viewer keeps as its verdict state.
+enum class Verdict : int {
+    none = 0,      // nothing to judge
+    match = 1,
+    mismatch = 2,
+};
+
+// Which results an expected value may match.
+enum class CompareScope {
+    every_result,  // plain and HMAC results alike (the viewer's compare box, where HMAC is a standing setting)
+    hmac_only,     // only HMAC results: a key was given to check authenticity, and a plain digest,
+                   // which anyone can compute without the key, must not pass for it
+};
+
+struct CompareVerdict {
+    Verdict verdict = Verdict::none;
+    std::vector<size_t> matching;     // positions of the matching results, in result order
+    std::vector<size_t> same_length;  // when nothing matched: results in scope whose hexadecimal text
+                                      // has the expected length, in result order
+};
+
+// Judges `results` against an expected value: `expected_hex` is its lower-case hexadecimal reading
+// (normalize_expected_hash; may be empty) and `base64`, when not empty, the text as pasted, matched
+// exactly against each digest's Base64 form. A result in `scope` matches when either form is its
+// own. none when both forms are empty; otherwise match or mismatch.
+CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::string_view expected_hex,
+                                    std::string_view base64, CompareScope scope);
+
+inline constexpr size_t kNoResult = static_cast<size_t>(-1);
+
+struct EntryVerdict {
+    Verdict verdict = Verdict::none;  // none: no result carries the entry's algorithm
+    size_t result = kNoResult;        // position of the result the entry was judged by
+};
+
+// One verdict per checksum entry, in entry order: the last plain result whose id is the entry's
+// algorithm is compared, as lower-case hexadecimal, with the entry's expected text.
+std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries, const std::vector<HashEntry>& results);
+
+// The entries' verdicts taken together: none without entries, mismatch when any mismatched,
+// otherwise match (an entry whose algorithm was not computed neither confirms nor refutes).
+Verdict overall_verdict(const std::vector<EntryVerdict>& verdicts);
+
+// Appends to `algorithms` every catalogue algorithm the entries need that it does not hold yet,
+// in entry order, so that each entry can be judged. Returns the ones it added.
+std::vector<const AlgorithmInfo*> add_entry_algorithms(std::vector<const AlgorithmInfo*>& algorithms,
+                                                       const std::vector<ChecksumEntry>& entries);
+
+}  // namespace qln
