@@ -5,6 +5,7 @@ QLN_RUNNER=wine runs QLN_BIN (default build/windows/qln.exe) through wine.
 """
 import os
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -13,6 +14,9 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUNNER = os.environ.get("QLN_RUNNER", "native")
 DEFAULT_BIN = "build/windows/qln.exe" if RUNNER == "wine" else "build/release/qln"
 BIN = pathlib.Path(os.environ.get("QLN_BIN", ROOT / DEFAULT_BIN)).resolve()
+# What a build with AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer writes on
+# standard error when it finds a fault.
+SANITIZER_REPORT = re.compile(rb"(ERROR|SUMMARY): \w*Sanitizer")
 
 
 class Result:
@@ -45,6 +49,10 @@ def run_qln(*args, cwd=None, env=None, bin_path=None):
     if env:
         full_env.update(env)
     proc = subprocess.run(cmd, capture_output=True, cwd=cwd, env=full_env, timeout=600)
+    # A sanitizer's report fails the test that ran the program, even where the test looks at
+    # neither the exit status nor standard error.
+    assert not SANITIZER_REPORT.search(proc.stderr), \
+        f"sanitizer report from {cmd}:\n{proc.stderr.decode('utf-8', 'replace')[-4000:]}"
     return Result(proc)
 
 

@@ -75,12 +75,12 @@ def test_listing_is_the_catalogue_in_order():
     r = run_qln("-l", "file")
     assert r.status == 0
     rows = [line.split("\t") for line in r.text.split("\n")[:-1]]
-    assert rows[0] == ["crc32", "CRC32", "[CRC]"] or rows[0][0] != "crc32"
+    assert len(rows) == 74
+    assert rows[0] == ["crc32", "CRC32", "[CRC]"]
+    assert rows[-1] == ["streebog-512", "Streebog 512", "[Streebog]"]
     ids = [row[0] for row in rows]
     assert len(ids) == len(set(ids))
     assert ["md4", "MD4", "[MD]"] in rows and ["ed2k", "eD2k/eMule", "[eDonkey]"] in rows
-    if len(rows) == 74:
-        assert rows[-1] == ["streebog-512", "Streebog 512", "[Streebog]"]
 
 
 def test_text_format_single_and_several_files(files):

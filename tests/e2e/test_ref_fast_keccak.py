@@ -1,14 +1,12 @@
 """Adler-32, FNV, MurmurHash3, xxHash, SHA-3, Keccak and SHAKE on random files against independent
-implementations: PHP's hash()/hash_hmac(), `openssl dgst` (SHAKE) and the npm package js-sha3 (Keccak)."""
-import json
-import os
-import pathlib
+implementations: PHP's hash()/hash_hmac(), `openssl dgst` (SHAKE) and PyCryptodome (Keccak, SHA-3,
+SHAKE and their HMACs)."""
+import functools
 import random
-import subprocess
 
 import pytest
 
-from conftest import ROOT, host_path, run_qln
+from conftest import host_path, run_qln
 from oracle import have, php_digests, random_files, tool_digests
 
 # catalogue id -> display name
@@ -90,54 +88,36 @@ def test_shake_matches_openssl(files, got):
         check(files, got, display, wanted, algo)
 
 
-def js_sha3_folder():
-    """A node_modules folder holding js-sha3: one already set up, or one installed under build/ now."""
-    candidates = [os.environ.get("QLN_JS_SHA3_PREFIX"), ROOT / "build" / "npmref", "/tmp/npmref"]
-    for prefix in filter(None, candidates):
-        folder = pathlib.Path(prefix) / "node_modules"
-        if (folder / "js-sha3").is_dir():
-            return folder
-    if not have("npm"):
-        return None
-    prefix = ROOT / "build" / "npmref"
+def hmac_over(new_hash, block_size, key, data):
+    """RFC 2104 HMAC with the hash that new_hash() creates (the Keccak objects have no HMAC of their own)."""
+    if len(key) > block_size:
+        key = new_hash().update(key).digest()
+    key = key.ljust(block_size, b"\0")
+    inner = new_hash().update(bytes(b ^ 0x36 for b in key)).update(data).digest()
+    return new_hash().update(bytes(b ^ 0x5C for b in key)).update(inner).hexdigest()
+
+
+def test_sponge_family_and_its_hmac_match_pycryptodome(files, got):
+    """Keccak (the padding before the standard), SHA-3, SHAKE and HMAC over Keccak and SHA-3."""
     try:
-        subprocess.run(["npm", "install", "--prefix", str(prefix), "--no-audit", "--no-fund", "--silent", "js-sha3"],
-                       capture_output=True, timeout=120, check=True)
-    except (OSError, subprocess.SubprocessError):
-        return None
-    folder = prefix / "node_modules"
-    return folder if (folder / "js-sha3").is_dir() else None
-
-
-# Prints, per file, the plain Keccak digest and its RFC 2104 HMAC (js-sha3 has no HMAC of its own).
-NODE_SCRIPT = r"""
-const sha3 = require('js-sha3');
-const fs = require('fs');
-const [name, block, keyHex, ...paths] = process.argv.slice(1);
-const h = sha3[name];
-let key = Buffer.from(keyHex, 'hex');
-if (key.length > +block) key = Buffer.from(h.array(key));
-const pad = (v) => { const k = Buffer.alloc(+block); key.copy(k); return k.map((b) => b ^ v); };
-const out = paths.map((p) => {
-  const data = fs.readFileSync(p);
-  const inner = h.array(Buffer.concat([pad(0x36), data]));
-  return [h(data), h(Buffer.concat([pad(0x5c), Buffer.from(inner)]))];
-});
-console.log(JSON.stringify(out));
-"""
-
-
-def test_keccak_and_its_hmac_match_js_sha3(files, got):
-    if not have("node"):
-        pytest.skip("node is not installed")
-    modules = js_sha3_folder()
-    if modules is None:
-        pytest.skip("the npm package js-sha3 is not available")
-    env = dict(os.environ, NODE_PATH=str(modules))
-    for algo, display in KECCAK.items():
-        bits = algo.split("-")[1]
-        out = subprocess.run(["node", "-e", NODE_SCRIPT, "keccak" + bits, str(RATE[bits]), HMAC_KEY.encode().hex(),
-                              *map(str, files)], capture_output=True, check=True, env=env).stdout
-        pairs = json.loads(out)
-        check(files, got, display, [p[0] for p in pairs], algo)
-        check(files, got, "HMAC-" + display, [p[1] for p in pairs], "hmac:" + algo)
+        from Cryptodome.Hash import HMAC, SHA3_224, SHA3_256, SHA3_384, SHA3_512, SHAKE128, SHAKE256, keccak
+    except ImportError:
+        pytest.skip("python3-pycryptodome is not installed")
+    sha3 = {"224": SHA3_224, "256": SHA3_256, "384": SHA3_384, "512": SHA3_512}
+    key = HMAC_KEY.encode()
+    # The HMAC helper agrees with the library's own HMAC, which has no Keccak of its own to offer.
+    assert hmac_over(SHA3_256.new, RATE["256"], key, b"abc") == HMAC.new(key, b"abc", digestmod=SHA3_256).hexdigest()
+    datas = [p.read_bytes() for p in files]
+    for bits, module in sha3.items():
+        algo = "sha3-" + bits
+        check(files, got, SHA3[algo], [module.new(d).hexdigest() for d in datas], algo)
+        check(files, got, "HMAC-" + SHA3[algo], [HMAC.new(key, d, digestmod=module).hexdigest() for d in datas],
+              "hmac:" + algo)
+        algo = "keccak-" + bits
+        new_keccak = functools.partial(keccak.new, digest_bits=int(bits))
+        check(files, got, KECCAK[algo], [new_keccak().update(d).hexdigest() for d in datas], algo)
+        check(files, got, "HMAC-" + KECCAK[algo], [hmac_over(new_keccak, RATE[bits], key, d) for d in datas],
+              "hmac:" + algo)
+    for algo, module in (("shake-128", SHAKE128), ("shake-256", SHAKE256)):
+        display, _, size = SHAKE[algo]
+        check(files, got, display, [module.new(d).read(size).hex() for d in datas], algo)

@@ -33,6 +33,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
+# A host that crashes ends at once, with a non-zero status, instead of waiting behind a crash dialog.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 
 set_dpi() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
@@ -42,16 +44,23 @@ set_dpi() {
 
 passed=0
 failed=0
-tally() {  # adds the "N passed, N failed" line of a run's output to the totals
+# Adds the "N passed, N failed" line of a run's output to the totals. A run that wrote no such
+# line, or that exited non-zero although its line shows no failure (it crashed or hung after
+# printing it), counts as one failure more.
+tally() {  # output file, what ran, its exit status
   local line p f
   line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$1" | tail -n 1)
   if [ -z "$line" ]; then
-    echo "FAIL $2 ended without a result line"
+    echo "FAIL $2 ended without a result line (exit status $3)"
     failed=$((failed + 1))
     return
   fi
   p=${line%% passed*}; f=${line#*, }; f=${f%% failed}
   passed=$((passed + p)); failed=$((failed + f))
+  if [ "$3" -ne 0 ] && [ "$f" -eq 0 ]; then
+    echo "FAIL $2 exited with status $3 after its result line"
+    failed=$((failed + 1))
+  fi
 }
 
 run_host() {  # mode [time limit in seconds]
@@ -64,7 +73,8 @@ run_host() {  # mode [time limit in seconds]
   (cd "$dir" && timeout "$limit" wine ./quillon_test_host.exe "$(winepath -w "$dir/Quillon.wlx64")" \
      "$(winepath -w "$dir/data")" "$(winepath -w "$dir/shots")" "$mode") 2>/dev/null | tr -d '\r' | tee "$out" \
      | grep -v '^[0-9]* passed, [0-9]* failed$'
-  tally "$out" "test host ($mode)"
+  local status=${PIPESTATUS[0]}
+  tally "$out" "test host ($mode)" "$status"
   for bmp in "$dir"/shots/*.bmp; do
     [ -f "$bmp" ] || continue
     convert "$bmp" "$shots/$(basename "${bmp%.bmp}").png"
@@ -75,7 +85,7 @@ set_dpi 96
 run_host normal
 python3 "$root/tests/plugin/check_exports.py" "$work/normal/data" | tee "$work/normal/exports.txt" \
   | grep -v '^[0-9]* passed, [0-9]* failed$'
-tally "$work/normal/exports.txt" "export checks"
+tally "$work/normal/exports.txt" "export checks" "${PIPESTATUS[0]}"
 
 set_dpi 144
 run_host dpi144
