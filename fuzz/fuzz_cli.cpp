@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::u16string> args;
     for (std::string_view piece : fuzz::split_nul(fuzz::as_view(data, size))) {
         std::u16string arg = utf8_to_utf16(piece);
-        // Names stay inside the private folder: a backslash separates on every platform for the
-        // checksum-file search but names no real folder here.
+        // Names stay inside the private folder: a backslash names no real folder here.
         std::replace(arg.begin(), arg.end(), u'/', u'\\');
         args.push_back(arg);
     }
