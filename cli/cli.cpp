@@ -39,21 +39,60 @@ public:
     void err(std::string_view bytes) override { write_stderr(bytes); }
 };
 
-std::string base_name(const std::string& name) {
-    size_t sep = name.find_last_of("\\/");
-    return sep == std::string::npos ? name : name.substr(sep + 1);
-}
-
-// A verdict is one line per check. A name holding a line feed or a carriage return (possible on
-// Linux) could otherwise start a line of its own that reads like "OK: ...", so control characters
-// in names on such a line are shown as '?'.
-std::string one_line(std::string name) {
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+// The part of a command-line path after its last folder separator (on POSIX only "/": a name
+// there may hold a backslash).
+std::u16string base_name(const std::u16string& name) {
+    for (size_t i = name.size(); i > 0; --i)
+        if (is_path_separator(name[i - 1])) return name.substr(i);
     return name;
 }
 
-bool has_separator(const std::u16string& name) { return name.find_first_of(u"\\/") != std::u16string::npos; }
+bool has_separator(const std::u16string& name) {
+    for (char16_t c : name)
+        if (is_path_separator(c)) return true;
+    return false;
+}
+
+// Every line for people is one line. A name holding a line feed or a carriage return (possible on
+// Linux) could otherwise start a line of its own that reads like "OK: ...", and an escape could
+// recolour or rewrite the terminal, so control characters (C0, DEL and C1) in names are shown as
+// '?'. Takes and gives UTF-8.
+std::string one_line(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out.push_back('?');
+        } else if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            out.push_back('?');  // U+0080..U+009F
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+// A file name as people read it: valid UTF-8 ('?' for bytes that are not), on one line.
+std::string shown_name(const std::u16string& name) { return one_line(display_utf8(name)); }
+
+// A name in a checksum line, as coreutils writes it: the name's own bytes, so that md5sum -c and
+// our own reader find the file; a name holding a backslash, a line feed or a carriage return is
+// escaped ("\\", "\n", "\r") and its line starts with a backslash.
+std::string sum_line(const std::string& hash, const std::u16string& name, const std::string& suffix) {
+    const std::string bytes = encode_native_name(name);
+    if (bytes.find_first_of("\\\n\r") == std::string::npos) return hash + " *" + bytes + suffix + "\n";
+    std::string escaped;
+    for (char c : bytes) {
+        if (c == '\\') escaped += "\\\\";
+        else if (c == '\n') escaped += "\\n";
+        else if (c == '\r') escaped += "\\r";
+        else escaped.push_back(c);
+    }
+    return "\\" + hash + " *" + escaped + suffix + "\n";
+}
 
 // The state of one run over the files; see process_file for the order of its steps.
 class FileRun {
@@ -84,7 +123,7 @@ private:
     }
 
     void process_file(const std::u16string& file) {
-        const std::string name = utf16_to_utf8(file);
+        const std::string name = shown_name(file);
         HashRequest request;
         request.path = file;
         request.algorithms = selection_;
@@ -124,7 +163,7 @@ private:
                 const bool holds = verdicts[i].verdict == Verdict::match;
                 if (!options_.quiet)
                     verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + " (" +
-                                 one_line(utf16_to_utf8(checks[i].checksum_file)) + ")\n");
+                                 shown_name(checks[i].checksum_file) + ")\n");
                 if (!holds) status_ = 2;
             }
             verified_ += checks.empty() ? 0 : 1;
@@ -148,7 +187,7 @@ private:
         for (const UnreadableChecksumFile& u : unreadable) {
             const std::u16string shown = folder + u.checksum_file;
             if (!unreadable_reported_.insert(shown).second) continue;
-            console_.err(one_line(utf16_to_utf8(shown)) + ": " + utf16_to_utf8(u.reason) + "\n");
+            console_.err(shown_name(shown) + ": " + utf16_to_utf8(u.reason) + "\n");
         }
     }
 
@@ -163,12 +202,9 @@ private:
             if (several_files) text += "\n";
             console_.out(text);
         } else if (format == "sum") {
-            const std::string base = base_name(name);
-            for (const HashEntry& e : entries) {
-                std::string line = hash_of(e) + " *" + base;
-                if (entries.size() >= 2) line += "  (" + e.display_name + ")";
-                console_.out(line + "\n");
-            }
+            const std::u16string base = base_name(file);
+            for (const HashEntry& e : entries)
+                console_.out(sum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
         } else if (format == "csv") {
             std::string text = render(kExportCsv, file, size, entries);
             if (!first_csv_) {
@@ -245,7 +281,10 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
                 console.err("missing value for " + utf16_to_utf8(a) + "\n");
                 return 1;
             }
-            *value = utf16_to_utf8(args[++i]);
+            // The HMAC key is bytes: on POSIX the argument's own, on Windows the UTF-8 form of
+            // the typed text.
+            *value = value == &options.hmac_arg ? encode_native_name(args[i + 1]) : utf16_to_utf8(args[i + 1]);
+            ++i;
         } else if (a == u"-u" || a == u"--upper") {
             settings.uppercase = 1;
         } else if (a == u"-b" || a == u"--base64") {

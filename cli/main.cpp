@@ -1,4 +1,6 @@
-// Entry point of qln: console set-up, settings, then the run.
+// Entry point of qln: console set-up, settings, then the run, and a check that the output arrived.
+#include <string>
+
 #include "cli/cli.h"
 #include "platform/platform.h"
 
@@ -7,8 +9,18 @@ namespace {
 int qln_main(const std::vector<std::u16string>& args) {
     qln::setup_console();
     qln::Settings settings;
-    qln::load_settings(settings);
-    return qln::run_qln(args, settings, qln::process_console());
+    if (qln::load_settings(settings) == qln::SettingsFile::too_large)
+        qln::write_stderr("qln: warning: " + qln::display_utf8(qln::settings_file_path()) + " is larger than " +
+                          std::to_string(qln::kMaxIniFileSize >> 20) + " MiB; its settings are ignored\n");
+    int status = qln::run_qln(args, settings, qln::process_console());
+    // Output that did not arrive (a full disk, a closed descriptor) is an error, or a truncated
+    // checksum list would pass for a whole one.
+    uint32_t error = 0;
+    if (!qln::close_stdout(error)) {
+        qln::write_stderr("qln: write error: " + qln::display_utf8(qln::system_error_text(error)) + "\n");
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -21,8 +33,9 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+    // Arguments keep their bytes: a name that is not UTF-8 still names its file.
     std::vector<std::u16string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(qln::utf8_to_utf16(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(qln::decode_native_name(argv[i]));
     return qln_main(args);
 }
 #endif

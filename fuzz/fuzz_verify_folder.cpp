@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::set<std::u16string> seen;
     for (const ChecksumEntry& e : entries) {
         FUZZ_CHECK(seen.insert(e.checksum_file).second);  // one entry per checksum file
-        FUZZ_CHECK(written.count(utf16_to_utf8(e.checksum_file)) == 1);
+        FUZZ_CHECK(written.count(encode_native_name(e.checksum_file)) == 1);
         FUZZ_CHECK(!e.expected.empty() && fuzz::is_lower_hex(e.expected));
         FUZZ_CHECK(find_algorithm(e.algorithm) != nullptr);
     }
@@ -111,11 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every file the fuzzer wrote can be read; nothing verified is said, and is not a success.
     FUZZ_CHECK(console.err_text == (entries.empty() ? "no file was verified\n" : ""));
     // The verdicts close the output: one line per entry, in order, each "OK" exactly when the
-    // digest agrees. A name's control characters read '?', so every verdict stays one line.
-    auto one_line = [](std::string name) {
-        for (char& c : name)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-        return name;
+    // digest agrees. A name's control characters (C0, DEL, C1) and bytes that are not UTF-8 read
+    // '?', so every verdict stays one line of valid UTF-8.
+    auto one_line = [](const std::u16string& name) {
+        std::u16string shown = name;
+        for (char16_t& c : shown)
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = u'?';
+        return display_utf8(shown);
     };
     std::string verdicts;
     bool any_mismatch = false;
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HasherPtr h = info->factory();
         h->update(reinterpret_cast<const uint8_t*>(target.data()), target.size());
         const bool agrees = to_hex(h->final(), false) == e.expected;
-        verdicts += (agrees ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" + one_line(utf16_to_utf8(e.checksum_file)) + ")\n";
+        verdicts += (agrees ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" + one_line(e.checksum_file) + ")\n";
         any_mismatch = any_mismatch || !agrees;
     }
     if (entries.empty()) verdicts = "NO CHECKSUM FILE: " + utf16_to_utf8(path) + "\n";

@@ -1,5 +1,7 @@
 #include "platform/ini_text.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace qln {
@@ -36,34 +38,70 @@ std::u16string decode_ini_bytes(std::string_view bytes) {
     return is_valid_utf8(bytes) ? utf8_to_utf16(bytes) : ansi_to_utf16(bytes);
 }
 
-std::optional<std::u16string> ini_lookup(std::u16string_view text, std::u16string_view section,
-                                         std::u16string_view key) {
-    // As the profile functions do: a header needs its closing bracket (the last one on the line),
-    // and only the first section of a name is searched, even when the name comes back later.
-    bool in_section = false;
+namespace {
+
+// Calls `line` with each trimmed line of `text` that is neither empty nor a comment, and the
+// offsets where the line starts and where the next one starts; stops when it returns true.
+template <class Visit>
+void for_each_line(std::u16string_view text, Visit line) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find(u'\n', pos);
         if (end == std::u16string_view::npos) end = text.size();
-        std::u16string_view line = trim(text.substr(pos, end - pos));
+        std::u16string_view trimmed = trim(text.substr(pos, end - pos));
+        const size_t start = pos;
         pos = end + 1;
-        if (line.empty() || line.front() == u';') continue;
-        size_t close = line.front() == u'[' ? line.rfind(u']') : std::u16string_view::npos;
-        if (close != std::u16string_view::npos) {
-            if (in_section) return std::nullopt;
-            in_section = same_text(trim(line.substr(1, close - 1)), section);
-            continue;
+        if (trimmed.empty() || trimmed.front() == u';') continue;
+        if (line(trimmed, start, pos)) return;
+    }
+}
+
+// The name of a section header line (a header needs its closing bracket, the last one on the
+// line), or nothing when the line is no header.
+std::optional<std::u16string_view> header_name(std::u16string_view line) {
+    size_t close = line.front() == u'[' ? line.rfind(u']') : std::u16string_view::npos;
+    if (close == std::u16string_view::npos) return std::nullopt;
+    return trim(line.substr(1, close - 1));
+}
+
+}  // namespace
+
+std::optional<IniRange> ini_find_section(std::u16string_view text, std::u16string_view section) {
+    // As the profile functions do: only the first section of a name is searched, even when the
+    // name comes back later.
+    std::optional<IniRange> found;
+    for_each_line(text, [&](std::u16string_view line, size_t start, size_t next) {
+        std::optional<std::u16string_view> name = header_name(line);
+        if (!name) return false;
+        if (found) {
+            found->end = start;
+            return true;
         }
-        if (!in_section) continue;
+        if (same_text(*name, section)) found = IniRange{std::min(next, text.size()), text.size()};
+        return false;
+    });
+    return found;
+}
+
+std::optional<std::u16string> ini_find_key(std::u16string_view body, std::u16string_view key) {
+    std::optional<std::u16string> found;
+    for_each_line(body, [&](std::u16string_view line, size_t, size_t) {
         size_t eq = line.find(u'=');
-        if (eq == std::u16string_view::npos) continue;
-        if (!same_text(trim(line.substr(0, eq)), key)) continue;
+        if (eq == std::u16string_view::npos || !same_text(trim(line.substr(0, eq)), key)) return false;
         std::u16string_view value = trim(line.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        return std::u16string(value);
-    }
-    return std::nullopt;
+        found = std::u16string(value);
+        return true;
+    });
+    return found;
+}
+
+std::optional<std::u16string> ini_lookup(std::u16string_view text, std::u16string_view section,
+                                         std::u16string_view key) {
+    std::optional<IniRange> body = ini_find_section(text, section);
+    if (!body) return std::nullopt;
+    return ini_find_key(text.substr(body->begin, body->end - body->begin), key);
 }
 
 int32_t ini_parse_int(std::u16string_view value) {

@@ -1,6 +1,7 @@
 // Reading INI text by the rules of the Windows profile functions, for platforms without them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,19 @@ namespace qln {
 
 // Decodes INI file bytes: UTF-16 LE with FF FE, UTF-8 with or without its BOM, else ANSI.
 std::u16string decode_ini_bytes(std::string_view bytes);
+
+// Offsets of the body of a section in an INI text: from the line after its header to the next
+// header (or the end).
+struct IniRange {
+    size_t begin;
+    size_t end;
+};
+// The body of the first section named `section` (matched without regard to ASCII case); the
+// profile functions never look at a later section of the same name.
+std::optional<IniRange> ini_find_section(std::u16string_view text, std::u16string_view section);
+// The value of the first `key` (matched without regard to ASCII case) in a section body, trimmed
+// of blanks and of one pair of enclosing quotes (double or single).
+std::optional<std::u16string> ini_find_key(std::u16string_view body, std::u16string_view key);
 
 // The value of `key` in `section` (both matched without regard to ASCII case), trimmed of blanks
 // and of one pair of enclosing quotes (double or single); nothing when absent.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +21,19 @@ std::u16string ansi_to_utf16(std::string_view text);
 // True when `text` is valid UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// File names as the system keeps them. POSIX names are bytes: their UTF-16 form decodes valid
+// UTF-8 as usual and turns each byte of an invalid sequence into a lone low surrogate
+// U+DC80..U+DCFF, which encoding turns back into that byte, so every name survives the round trip.
+// Windows names are UTF-16 already; there these are the plain UTF-8 conversions.
+std::u16string decode_native_name(std::string_view bytes);
+std::string encode_native_name(std::u16string_view name);
+// Text for people: UTF-8 with every unpaired surrogate (on POSIX, every byte of a name that is
+// not UTF-8) shown as '?'. Always valid UTF-8.
+std::string display_utf8(std::u16string_view text);
+
 // The platform's text for an error code, trailing blanks and line ends removed; "Unknown error"
 // when the platform has none.
 std::u16string system_error_text(uint32_t code);
-// The calling thread's last error code (GetLastError on Windows, errno elsewhere).
-uint32_t last_error();
 
 // Folder of the module holding this code (the executable, or the plug-in DLL), no trailing separator.
 std::u16string module_directory();
@@ -32,24 +41,32 @@ std::u16string module_directory();
 std::optional<std::u16string> user_config_directory();
 // Preferred separator of paths: backslash on Windows, slash elsewhere.
 char16_t path_separator();
+// Whether `c` separates folders in a path: backslash and slash on Windows, only slash elsewhere
+// (a POSIX name may hold a backslash).
+bool is_path_separator(char16_t c);
 // The current working folder, without trailing separator.
 std::u16string current_directory();
 
 // Console set-up: UTF-8 output code page on Windows; nothing elsewhere.
 void setup_console();
-// Writes raw bytes to standard output / standard error.
+// Writes raw bytes to standard output / standard error. Once a write to standard output fails,
+// later ones are dropped, so its reader never gets output with a hole in it.
 void write_stdout(std::string_view bytes);
 void write_stderr(std::string_view bytes);
+// Ends the output: false, with `error` set, when a write to standard output failed or closing it
+// fails (a full disk, a closed descriptor that was written to, a broken pipe).
+bool close_stdout(uint32_t& error);
 
 // File system queries by name; none of them throws.
 bool file_exists(const std::u16string& path);     // exists and is not a folder
-bool folder_exists(const std::u16string& path);
 uint64_t file_size_by_name(const std::u16string& path);  // 0 when the query fails
 // Names (not paths) of the regular files in a folder; empty on failure.
 std::vector<std::u16string> list_folder_files(const std::u16string& folder);
 // Creates a folder; failures are ignored.
 void create_folder(const std::u16string& path);
-// True when a temporary file can be created in `folder` (and is deleted again at once).
+// True when a new file can be created in `folder`. The probe has a fresh unique name, is created
+// only if nothing of that name exists (never through a symbolic link) and is deleted at once, so
+// no existing file is ever replaced or truncated.
 bool folder_is_writable(const std::u16string& folder);
 // Reads a whole file of at most `limit` bytes; nothing when it cannot be read or is larger.
 std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit);
@@ -68,6 +85,29 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
 
 // INI access with the platform's profile rules: section and key names match without regard to
 // case, integers are read by their leading digits, texts are cut to 1023 UTF-16 units.
+//
+// IniFile serves many lookups from one reading: on POSIX the file is read and decoded once, when
+// it is opened (a file that cannot be read, or is larger than kMaxIniFileSize, reads as empty);
+// on Windows each lookup goes to the profile functions, which keep the file cached.
+inline constexpr uint64_t kMaxIniFileSize = 16u << 20;
+class IniFile {
+public:
+    explicit IniFile(const std::u16string& path);
+    std::u16string read_string(const std::u16string& section, const std::u16string& key,
+                               const std::u16string& fallback) const;
+    int32_t read_int(const std::u16string& section, const std::u16string& key, int32_t fallback) const;
+    // True when the file was not read because it is larger than kMaxIniFileSize.
+    bool too_large() const { return too_large_; }
+
+private:
+    std::optional<std::u16string> lookup(const std::u16string& section, const std::u16string& key) const;
+    std::u16string path_;
+    std::u16string text_;
+    bool too_large_ = false;
+    // Where each section asked for lies in text_ ({npos, npos} when absent), found on first use.
+    mutable std::map<std::u16string, std::pair<size_t, size_t>> sections_;
+};
+// One lookup each, reading the file for it.
 std::u16string ini_read_string(const std::u16string& path, const std::u16string& section,
                                const std::u16string& key, const std::u16string& fallback);
 int32_t ini_read_int(const std::u16string& path, const std::u16string& section,

@@ -5,17 +5,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "platform/ini_text.h"
 #include "platform/platform.h"
 
 namespace qln {
 
-std::string utf16_to_utf8(std::u16string_view text) {
+namespace {
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// UTF-16 to UTF-8; `unpaired` appends what stands for a surrogate that has no partner.
+template <class Unpaired>
+std::string encode_utf8(std::u16string_view text, Unpaired unpaired) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -25,56 +49,47 @@ std::string utf16_to_utf8(std::u16string_view text) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
+            unpaired(out, static_cast<char16_t>(cp));
+            continue;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        append_utf8(out, cp);
     }
     return out;
 }
 
-std::u16string utf8_to_utf16(std::string_view text) {
+// UTF-8 to UTF-16; `invalid` gives the unit that stands for a byte that starts no valid sequence
+// (decoding goes on with the byte after it).
+template <class Invalid>
+std::u16string decode_utf8(std::string_view text, Invalid invalid) {
     std::u16string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
         uint8_t b = static_cast<uint8_t>(text[i]);
-        uint32_t cp = 0xFFFD;
         size_t need = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 99;
+        uint32_t cp = 0;
+        bool good = false;
         if (need == 0) {
             cp = b;
-            i += 1;
-        } else if (need == 99 || i + need >= text.size()) {
-            i += 1;
-        } else {
+            good = true;
+        } else if (need != 99 && i + need < text.size()) {
             uint32_t v = b & (0x3F >> need);
-            bool good = true;
+            good = true;
             for (size_t k = 1; k <= need; ++k) {
                 uint8_t c = static_cast<uint8_t>(text[i + k]);
                 if ((c & 0xC0) != 0x80) { good = false; break; }
                 v = (v << 6) | (c & 0x3F);
             }
             static const uint32_t min_for[4] = {0, 0x80, 0x800, 0x10000};
-            if (good && v >= min_for[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-                cp = v;
-                i += need + 1;
-            } else {
-                i += 1;
-            }
+            good = good && v >= min_for[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+            cp = v;
         }
+        if (!good) {
+            out.push_back(invalid(b));
+            i += 1;
+            continue;
+        }
+        i += need + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -84,6 +99,34 @@ std::u16string utf8_to_utf16(std::string_view text) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string utf16_to_utf8(std::u16string_view text) {
+    return encode_utf8(text, [](std::string& out, char16_t) { append_utf8(out, 0xFFFD); });
+}
+
+std::u16string utf8_to_utf16(std::string_view text) {
+    return decode_utf8(text, [](uint8_t) { return char16_t(0xFFFD); });
+}
+
+std::u16string decode_native_name(std::string_view bytes) {
+    return decode_utf8(bytes, [](uint8_t b) { return static_cast<char16_t>(0xDC00 | b); });
+}
+
+std::string encode_native_name(std::u16string_view name) {
+    return encode_utf8(name, [](std::string& out, char16_t unit) {
+        // Only the bytes 0x80..0xFF are ever escaped: an ASCII byte is always valid UTF-8.
+        if (unit >= 0xDC80 && unit <= 0xDCFF)
+            out.push_back(static_cast<char>(unit & 0xFF));
+        else
+            append_utf8(out, 0xFFFD);
+    });
+}
+
+std::string display_utf8(std::u16string_view text) {
+    return encode_utf8(text, [](std::string& out, char16_t) { out.push_back('?'); });
 }
 
 bool is_valid_utf8(std::string_view text) {
@@ -106,35 +149,35 @@ std::u16string system_error_text(uint32_t code) {
     return utf8_to_utf16(s);
 }
 
-uint32_t last_error() { return static_cast<uint32_t>(errno); }
-
 namespace {
-std::string narrow(const std::u16string& path) { return utf16_to_utf8(path); }
+std::string narrow(const std::u16string& path) { return encode_native_name(path); }
 }  // namespace
 
 std::u16string module_directory() {
     char buffer[PATH_MAX + 1];
     ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0) return u".";
-    std::u16string name = utf8_to_utf16(std::string_view(buffer, static_cast<size_t>(n)));
-    size_t slash = name.find_last_of(u"\\/");
+    std::u16string name = decode_native_name(std::string_view(buffer, static_cast<size_t>(n)));
+    size_t slash = name.rfind(u'/');
     return slash == std::u16string::npos ? u"." : name.substr(0, slash);
 }
 
 std::optional<std::u16string> user_config_directory() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return utf8_to_utf16(xdg);
+    if (xdg != nullptr && xdg[0] == '/') return decode_native_name(xdg);
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return utf8_to_utf16(std::string(home) + "/.config");
+    if (home != nullptr && home[0] != '\0') return decode_native_name(std::string(home) + "/.config");
     return std::nullopt;
 }
 
 char16_t path_separator() { return u'/'; }
 
+bool is_path_separator(char16_t c) { return c == u'/'; }
+
 std::u16string current_directory() {
     char buffer[PATH_MAX + 1];
     if (getcwd(buffer, sizeof buffer) == nullptr) return u".";
-    std::u16string dir = utf8_to_utf16(buffer);
+    std::u16string dir = decode_native_name(buffer);
     if (dir.size() > 1 && dir.back() == u'/') dir.pop_back();
     return dir;
 }
@@ -142,27 +185,39 @@ std::u16string current_directory() {
 void setup_console() {}
 
 namespace {
-void write_all(int fd, std::string_view bytes) {
+// Returns 0, or the error of the write that failed.
+int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+    return 0;
 }
+
+int stdout_error = 0;  // the first failed write to standard output
 }  // namespace
 
-void write_stdout(std::string_view bytes) { write_all(1, bytes); }
+void write_stdout(std::string_view bytes) {
+    if (stdout_error == 0) stdout_error = write_all(1, bytes);
+}
+
 void write_stderr(std::string_view bytes) { write_all(2, bytes); }
+
+bool close_stdout(uint32_t& error) {
+    // Writes go straight to the descriptor, so there is nothing to flush. As with coreutils, a
+    // descriptor that was closed before the program started is no error when nothing was written.
+    int failed = stdout_error;
+    if (failed == 0 && close(1) != 0 && errno != EBADF && errno != EINTR) failed = errno;
+    error = static_cast<uint32_t>(failed);
+    return failed == 0;
+}
 
 bool file_exists(const std::u16string& path) {
     struct stat st;
     return stat(narrow(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool folder_exists(const std::u16string& path) {
-    struct stat st;
-    return stat(narrow(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 uint64_t file_size_by_name(const std::u16string& path) {
@@ -180,8 +235,7 @@ std::vector<std::u16string> list_folder_files(const std::u16string& folder) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         struct stat st;
-        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            names.push_back(is_valid_utf8(name) ? utf8_to_utf16(name) : ansi_to_utf16(name));
+        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(decode_native_name(name));
     }
     closedir(d);
     return names;
@@ -190,19 +244,37 @@ std::vector<std::u16string> list_folder_files(const std::u16string& folder) {
 void create_folder(const std::u16string& path) { mkdir(narrow(path).c_str(), 0777); }
 
 bool folder_is_writable(const std::u16string& folder) {
-    std::string probe = narrow(folder) + "/qln_write_test.tmp";
-    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    close(fd);
-    unlink(probe.c_str());
-    return true;
+    // A fixed name would let anyone who can write the folder plant a link there and have the
+    // probe truncate the file it points to; O_EXCL never opens what exists, links included.
+    static std::atomic<uint32_t> counter{0};
+    std::random_device random;
+    const std::string prefix = narrow(folder) + "/qln_write_test_" + std::to_string(getpid()) + "_";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string probe = prefix + std::to_string(counter.fetch_add(1)) + "_" + std::to_string(random()) + ".tmp";
+        int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            unlink(probe.c_str());
+            close(fd);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
-std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit) {
+namespace {
+// Reads a whole regular file of at most `limit` bytes; `too_large` tells why a larger one was not.
+std::optional<std::string> read_file_bytes(const std::u16string& path, uint64_t limit, bool& too_large) {
+    too_large = false;
     int fd = open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limit) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        too_large = true;
         close(fd);
         return std::nullopt;
     }
@@ -214,10 +286,20 @@ std::optional<std::string> read_small_file(const std::u16string& path, uint64_t 
         if (n < 0) { close(fd); return std::nullopt; }
         if (n == 0) break;
         data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > limit) { close(fd); return std::nullopt; }
+        if (data.size() > limit) {
+            too_large = true;
+            close(fd);
+            return std::nullopt;
+        }
     }
     close(fd);
     return data;
+}
+}  // namespace
+
+std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit) {
+    bool too_large = false;
+    return read_file_bytes(path, limit, too_large);
 }
 
 namespace {
@@ -265,20 +347,45 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
     return std::make_unique<PosixInputFile>(fd, size);
 }
 
+IniFile::IniFile(const std::u16string& path) : path_(path) {
+    if (std::optional<std::string> bytes = read_file_bytes(path, kMaxIniFileSize, too_large_))
+        text_ = decode_ini_bytes(*bytes);
+}
+
+std::optional<std::u16string> IniFile::lookup(const std::u16string& section, const std::u16string& key) const {
+    // Each section is looked for once, so a load's many keys cost one pass over a large file.
+    auto found = sections_.find(section);
+    if (found == sections_.end()) {
+        const std::optional<IniRange> body = ini_find_section(text_, section);
+        found = sections_
+                    .emplace(section, body ? std::pair(body->begin, body->end)
+                                           : std::pair(std::u16string::npos, std::u16string::npos))
+                    .first;
+    }
+    const auto [begin, end] = found->second;
+    if (begin == std::u16string::npos) return std::nullopt;
+    return ini_find_key(std::u16string_view(text_).substr(begin, end - begin), key);
+}
+
+std::u16string IniFile::read_string(const std::u16string& section, const std::u16string& key,
+                                    const std::u16string& fallback) const {
+    std::optional<std::u16string> value = lookup(section, key);
+    return (value ? *value : fallback).substr(0, 1023);
+}
+
+int32_t IniFile::read_int(const std::u16string& section, const std::u16string& key, int32_t fallback) const {
+    std::optional<std::u16string> value = lookup(section, key);
+    return value ? ini_parse_int(*value) : fallback;
+}
+
 std::u16string ini_read_string(const std::u16string& path, const std::u16string& section,
                                const std::u16string& key, const std::u16string& fallback) {
-    std::optional<std::string> bytes = read_small_file(path, 16u << 20);
-    if (!bytes) return fallback.substr(0, 1023);
-    std::optional<std::u16string> value = ini_lookup(decode_ini_bytes(*bytes), section, key);
-    return (value ? *value : fallback).substr(0, 1023);
+    return IniFile(path).read_string(section, key, fallback);
 }
 
 int32_t ini_read_int(const std::u16string& path, const std::u16string& section,
                      const std::u16string& key, int32_t fallback) {
-    std::optional<std::string> bytes = read_small_file(path, 16u << 20);
-    if (!bytes) return fallback;
-    std::optional<std::u16string> value = ini_lookup(decode_ini_bytes(*bytes), section, key);
-    return value ? ini_parse_int(*value) : fallback;
+    return IniFile(path).read_int(section, key, fallback);
 }
 
 bool ini_write_string(const std::u16string&, const std::u16string&, const std::u16string&,

@@ -3,6 +3,9 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <atomic>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace qln {
@@ -45,16 +48,22 @@ std::wstring native_path(const std::u16string& path) {
     return p;
 }
 
-void write_handle(DWORD which, std::string_view bytes) {
+// Returns 0, or the error of the write that failed.
+DWORD write_handle(DWORD which, std::string_view bytes) {
+    if (bytes.empty()) return 0;
     HANDLE h = GetStdHandle(which);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
     while (!bytes.empty()) {
         DWORD written = 0;
         DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
         bytes.remove_prefix(written);
     }
+    return 0;
 }
+
+DWORD stdout_error = 0;  // the first failed write to standard output
 
 HANDLE open_shared(const std::u16string& path, DWORD flags) {
     return CreateFileW(native_path(path).c_str(), GENERIC_READ,
@@ -78,6 +87,22 @@ std::u16string utf8_to_utf16(std::string_view text) { return from_code_page(CP_U
 
 std::u16string ansi_to_utf16(std::string_view text) { return from_code_page(CP_ACP, text); }
 
+std::u16string decode_native_name(std::string_view bytes) { return utf8_to_utf16(bytes); }
+
+std::string encode_native_name(std::u16string_view name) { return utf16_to_utf8(name); }
+
+std::string display_utf8(std::u16string_view text) {
+    std::u16string shown(text);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const char16_t c = shown[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            shown[i] = u'?';
+    }
+    return utf16_to_utf8(shown);
+}
+
 bool is_valid_utf8(std::string_view text) {
     if (text.empty()) return true;
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
@@ -94,8 +119,6 @@ std::u16string system_error_text(uint32_t code) {
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
     return text.empty() ? u"Unknown error" : text;
 }
-
-uint32_t last_error() { return GetLastError(); }
 
 std::u16string module_directory() {
     HMODULE module = nullptr;
@@ -116,6 +139,8 @@ std::optional<std::u16string> user_config_directory() {
 
 char16_t path_separator() { return u'\\'; }
 
+bool is_path_separator(char16_t c) { return c == u'\\' || c == u'/'; }
+
 std::u16string current_directory() {
     DWORD n = GetCurrentDirectoryW(0, nullptr);
     if (n == 0) return u".";
@@ -129,17 +154,22 @@ std::u16string current_directory() {
 
 void setup_console() { SetConsoleOutputCP(CP_UTF8); }
 
-void write_stdout(std::string_view bytes) { write_handle(STD_OUTPUT_HANDLE, bytes); }
+void write_stdout(std::string_view bytes) {
+    if (stdout_error == 0) stdout_error = write_handle(STD_OUTPUT_HANDLE, bytes);
+}
+
 void write_stderr(std::string_view bytes) { write_handle(STD_ERROR_HANDLE, bytes); }
+
+bool close_stdout(uint32_t& error) {
+    // WriteFile keeps nothing back, so the writes have told everything there is to tell; the
+    // handle itself belongs to the process and is closed when it ends.
+    error = stdout_error;
+    return stdout_error == 0;
+}
 
 bool file_exists(const std::u16string& path) {
     DWORD a = GetFileAttributesW(native_path(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool folder_exists(const std::u16string& path) {
-    DWORD a = GetFileAttributesW(native_path(path).c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 uint64_t file_size_by_name(const std::u16string& path) {
@@ -166,12 +196,23 @@ std::vector<std::u16string> list_folder_files(const std::u16string& folder) {
 void create_folder(const std::u16string& path) { CreateDirectoryW(native_path(path).c_str(), nullptr); }
 
 bool folder_is_writable(const std::u16string& folder) {
-    std::u16string probe = folder + u"\\qln_write_test.tmp";
-    HANDLE h = CreateFileW(native_path(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
+    // A fixed name would let anyone who can write the folder plant a file (or a link) there for
+    // the probe to replace; CREATE_NEW never opens what exists, and the name is new each time.
+    static std::atomic<uint32_t> counter{0};
+    const std::wstring prefix = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring name = L"\\qln_write_test_" + prefix + L"_" + std::to_wstring(counter.fetch_add(1)) + L".tmp";
+        const std::u16string probe = folder + std::u16string(reinterpret_cast<const char16_t*>(name.c_str()), name.size());
+        HANDLE h = CreateFileW(native_path(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
 }
 
 std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit) {
@@ -223,6 +264,17 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
         return nullptr;
     }
     return std::make_unique<WinInputFile>(h);
+}
+
+IniFile::IniFile(const std::u16string& path) : path_(path) {}
+
+std::u16string IniFile::read_string(const std::u16string& section, const std::u16string& key,
+                                    const std::u16string& fallback) const {
+    return ini_read_string(path_, section, key, fallback);
+}
+
+int32_t IniFile::read_int(const std::u16string& section, const std::u16string& key, int32_t fallback) const {
+    return ini_read_int(path_, section, key, fallback);
 }
 
 std::u16string ini_read_string(const std::u16string& path, const std::u16string& section,

@@ -42,8 +42,6 @@ bool is_listed_separator(char16_t c, bool escaped) {
     return c == u'/' || (c == u'\\' && (!escaped || windows_paths()));
 }
 
-bool is_path_separator(char16_t c) { return c == u'/' || (c == u'\\' && windows_paths()); }
-
 // GNU's escaped names: "\\" is a backslash, "\n" a line feed, "\r" a carriage return; anything
 // else after a backslash makes the line unreadable, as it does for sha256sum -c.
 bool unescape_name(std::u16string& name) {

@@ -22,6 +22,13 @@ namespace {
 class Barrier {
 public:
     explicit Barrier(size_t participants) : participants_(participants) {}
+    // Fewer participants than at construction, for a run that could not start all its helpers.
+    // Only called before the first pass completes while fewer than `participants` have arrived,
+    // so no waiter needs releasing here: the last of them to arrive completes the pass.
+    void shrink(size_t participants) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        participants_ = participants;
+    }
     void arrive_and_wait() {
         std::unique_lock<std::mutex> lock(mutex_);
         const uint64_t generation = generation_.load(std::memory_order_relaxed);
@@ -45,7 +52,7 @@ private:
     static constexpr int kSpins = 20000;  // some tens of microseconds
     std::mutex mutex_;
     std::condition_variable wake_;
-    const size_t participants_;
+    size_t participants_;
     size_t arrived_ = 0;
     std::atomic<uint64_t> generation_{0};
 };
@@ -123,7 +130,7 @@ uint64_t now_ms() {
 }  // namespace
 
 HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress,
-                                const CancelFlag& cancel, const FileOpener& opener) {
+                                const CancelFlag& cancel, const FileOpener& opener, const ThreadStarter& starter) {
     HashOutcome outcome;
     std::vector<HashJob> jobs = build_jobs(request);
 
@@ -155,7 +162,7 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     // the next chunk while the jobs are hashed, so with few jobs the read is not added to the
     // hashing time (with one job, reading and hashing then overlap completely).
     static const size_t processors = std::thread::hardware_concurrency();  // Linux reads it from /sys each time
-    size_t threads = processors;
+    size_t threads = starter.processors != 0 ? starter.processors : processors;
     if (threads > fed.size() + 1) threads = fed.size() + 1;
     if (size < kThreadingThreshold || threads == 0) threads = 1;
 
@@ -198,15 +205,25 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
                     .count();
         }
     };
+    auto helper = [&] {
+        for (size_t chunk = 0;; ++chunk) {
+            barrier.arrive_and_wait();
+            if (slots[chunk % 2].stop) return;
+            hash_share(slots[chunk % 2]);
+        }
+    };
     std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
     for (size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back([&] {
-            for (size_t chunk = 0;; ++chunk) {
-                barrier.arrive_and_wait();
-                if (slots[chunk % 2].stop) return;
-                hash_share(slots[chunk % 2]);
-            }
-        });
+        try {
+            helpers.push_back(starter.start ? starter.start(helper) : std::thread(helper));
+        } catch (const std::exception&) {
+            // The helpers already started wait at the first pass for `threads` participants;
+            // they and the calling thread share the work instead.
+            threads = helpers.size() + 1;
+            barrier.shrink(threads);
+            break;
+        }
     }
 
     bool read_failed = false;

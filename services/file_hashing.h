@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -38,11 +39,20 @@ using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 // Opens the file of a run; tests inject failing readers through it.
 using FileOpener = std::function<std::unique_ptr<InputFile>(const std::u16string& path, uint32_t& error)>;
 
+// How a run starts a helper thread: like std::thread's constructor, it may throw (std::system_error)
+// when the system has no thread to give. `processors` stands in for the hardware's count when not 0.
+// Tests use it to make thread creation fail; a run then goes on with the helpers it has.
+struct ThreadStarter {
+    std::function<std::thread(std::function<void()> body)> start;
+    unsigned processors = 0;
+};
+
 inline constexpr size_t kChunkSize = 2097152;          // bytes per read, two buffers per run
 inline constexpr uint64_t kThreadingThreshold = 1048576;  // files this large use helper threads
 
 // Hashes one file; never throws for file problems and blocks until the run is over.
 HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress = nullptr,
-                                const CancelFlag& cancel = nullptr, const FileOpener& opener = nullptr);
+                                const CancelFlag& cancel = nullptr, const FileOpener& opener = nullptr,
+                                const ThreadStarter& threads = {});
 
 }  // namespace qln

@@ -78,19 +78,20 @@ std::u16string recover_hmac_key(const std::u16string& stored) {
     return utf8_to_utf16(std::string(plain->begin(), plain->end()));
 }
 
-void load_settings(Settings& s) { load_settings_file(settings_file_path(), s); }
+SettingsFile load_settings(Settings& s) { return load_settings_file(settings_file_path(), s); }
 
 void save_settings(const Settings& s) { save_settings_file(settings_file_path(), s); }
 
-void load_settings_file(const std::u16string& path, Settings& s) {
-    if (!file_exists(path)) return;
+SettingsFile load_settings_file(const std::u16string& path, Settings& s) {
+    if (!file_exists(path)) return SettingsFile::missing;
+    const IniFile ini(path);  // read once for all the keys below
     auto read_int = [&](const char16_t* section, const char16_t* key, int32_t current) {
-        return ini_read_int(path, section, key, current);
+        return ini.read_int(section, key, current);
     };
     auto read_flag = [&](const char16_t* section, const char16_t* key, uint8_t current) -> uint8_t {
         return read_int(section, key, current) != 0 ? 1 : 0;
     };
-    s.font_face = ini_read_string(path, u"Font", u"Face", s.font_face);
+    s.font_face = ini.read_string(u"Font", u"Face", s.font_face);
     s.font_size = read_int(u"Font", u"Size", s.font_size);
     s.font_weight = read_int(u"Font", u"Weight", s.font_weight);
     s.font_italic = read_flag(u"Font", u"Italic", s.font_italic);
@@ -100,12 +101,13 @@ void load_settings_file(const std::u16string& path, Settings& s) {
     s.auto_compute = read_flag(u"Display", u"AutoCompute", s.auto_compute);
     s.auto_check_file = read_flag(u"Display", u"AutoCheckFile", s.auto_check_file);
     s.hmac_enabled = read_flag(u"Hmac", u"Enabled", s.hmac_enabled);
-    s.hmac_key = recover_hmac_key(ini_read_string(path, u"Hmac", u"Key", u""));
+    s.hmac_key = recover_hmac_key(ini.read_string(u"Hmac", u"Key", u""));
     s.algorithm_flags.clear();
     for (const AlgorithmInfo& info : algorithm_catalogue()) {
         int32_t v = read_int(u"Algorithms", to_u16(info.id).c_str(), -1);
         if (v >= 0) s.algorithm_flags[info.id] = v != 0;
     }
+    return ini.too_large() ? SettingsFile::too_large : SettingsFile::read;
 }
 
 void save_settings_file(const std::u16string& path, const Settings& s) {

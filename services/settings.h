@@ -28,14 +28,18 @@ struct Settings {
 // or the folder is writable, else in the user's roaming folder under "Quillon".
 std::u16string settings_file_path();
 
+// What a load found. A file larger than kMaxIniFileSize (platform.h) is not read, as if it were
+// empty; the caller may tell the user, since nothing else would show why the settings were ignored.
+enum class SettingsFile { missing, read, too_large };
+
 // Fills `s` from the INI file; a missing file leaves it unchanged. Never reports.
-void load_settings(Settings& s);
+SettingsFile load_settings(Settings& s);
 
 // Writes all of `s` to the INI file, keeping what it does not own. Never reports.
 void save_settings(const Settings& s);
 
 // The same, on an INI file named by the caller (the two above use settings_file_path()).
-void load_settings_file(const std::u16string& path, Settings& s);
+SettingsFile load_settings_file(const std::u16string& path, Settings& s);
 void save_settings_file(const std::u16string& path, const Settings& s);
 
 // The explicit choice for the algorithm, or its catalogue default.

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <thread>
 
 #include "core/algorithms/hmac.h"
 #include "services/file_hashing.h"
@@ -128,6 +130,33 @@ TEST(FileHashing, ProgressStartsAtFirstChunkAndEndsAtSize) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.front(), std::make_pair(uint64_t(kChunkSize), uint64_t(data.size())));
     EXPECT_EQ(calls.back(), std::make_pair(uint64_t(data.size()), uint64_t(data.size())));
+}
+
+// Starting a helper thread may fail when the system runs out of threads. The run then hashes with
+// the helpers it has (none at all when the first start fails) and still gives every digest; the
+// helpers already started are not left waiting for the ones that never came.
+TEST(FileHashing, HelperThreadThatCannotBeStarted) {
+    const auto algos = rows({"md5", "sha1", "sha2-256", "sha2-512", "crc32b", "blake3", "md4"});
+    std::vector<uint8_t> data = test::pseudo_random_bytes(2 * kChunkSize + 999, 6);
+    struct Case {
+        unsigned processors;
+        int fail_at;  // the start call that throws
+    } cases[] = {{2, 1}, {5, 1}, {5, 2}, {5, 4}, {8, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.processors << " processors, start " << c.fail_at << " fails");
+        int calls = 0;
+        ThreadStarter starter{[&](std::function<void()> body) {
+                                  if (++calls == c.fail_at)
+                                      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                                  return std::thread(std::move(body));
+                              },
+                              c.processors};
+        HashOutcome outcome =
+            compute_file_hashes(HashRequest{u"memory", algos, "", false}, nullptr, nullptr, memory_opener(data), starter);
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_EQ(calls, c.fail_at);  // no further attempt after the first failure
+        for (size_t i = 0; i < algos.size(); ++i) EXPECT_EQ(outcome.entries[i].digest, one_shot(*algos[i], data)) << algos[i]->id;
+    }
 }
 
 TEST(FileHashing, RealFilesAndFailures) {

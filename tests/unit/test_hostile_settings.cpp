@@ -4,8 +4,11 @@
 // readings are held to one behaviour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -161,6 +164,79 @@ TEST_F(HostileSettings, FolderThatCannotBeWritten) {
     EXPECT_EQ(load(s).font_face, u"Mine");
     fs::remove_all(path_);
 }
+
+// The writability probe in the program's folder: whatever someone else put there under the name
+// the probe once had (a link to a file of theirs or of the user's, or a plain file) stays as it
+// was, and the probe leaves nothing behind.
+TEST_F(HostileSettings, WriteProbeNeverTouchesWhatIsThere) {
+    const fs::path victim = dir_ / "victim.txt";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"a plain file", [](const fs::path& spot) { std::ofstream(spot, std::ios::binary) << "planted"; }},
+        {"a link to a victim", [&](const fs::path& spot) { fs::create_symlink(victim, spot); }},
+        {"a dangling link", [&](const fs::path& spot) { fs::create_symlink(dir_ / "nowhere", spot); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(victim, std::ios::binary) << "precious";
+        const fs::path app = dir_ / "app";
+        fs::remove_all(app);
+        fs::create_directories(app);
+        try {
+            c.plant(app / "qln_write_test.tmp");
+        } catch (const fs::filesystem_error& e) {
+            std::cout << "[ SKIPPED  ] cannot plant " << c.what << " here: " << e.what() << "\n";
+            continue;
+        }
+        auto listing = [&app] {
+            std::vector<fs::path> names{fs::directory_iterator(app), fs::directory_iterator()};
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<fs::path> before = listing();
+        EXPECT_TRUE(folder_is_writable(app.u16string()));
+        EXPECT_EQ(listing(), before);
+        std::ifstream in(victim, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "precious");
+        EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+        if (fs::is_regular_file(fs::symlink_status(app / "qln_write_test.tmp"))) {
+            std::ifstream planted(app / "qln_write_test.tmp", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), std::istreambuf_iterator<char>()), "planted");
+        }
+    }
+    EXPECT_FALSE(folder_is_writable((dir_ / "no such folder").u16string()));
+}
+
+#ifndef _WIN32
+// The POSIX reader takes the file in once per load, not once per key (a large file took half a
+// minute for the ~85 keys), and one over the size cap is reported to the caller, not only skipped.
+TEST_F(HostileSettings, ReadOnceAndTheSizeCap) {
+    write("[Font]\nFace=First\n[Algorithms]\nmd5=0\n");
+    const IniFile ini(path_.u16string());
+    write("[Font]\nFace=Second\n");
+    EXPECT_EQ(ini.read_string(u"Font", u"Face", u""), u"First");
+    EXPECT_EQ(ini.read_int(u"Algorithms", u"md5", -1), 0);
+    EXPECT_FALSE(ini.too_large());
+
+    const std::string tail = "[Font]\nFace=At the cap\n";
+    std::string comment(kMaxIniFileSize - tail.size(), 'x');
+    comment.front() = ';';
+    comment.back() = '\n';
+    write(comment + tail);
+    Settings s;
+    EXPECT_EQ(load_settings_file(path_.u16string(), s), SettingsFile::read);
+    EXPECT_EQ(s.font_face, u"At the cap");
+
+    write(comment + "x" + tail);  // one byte over
+    s = Settings();
+    EXPECT_EQ(load_settings_file(path_.u16string(), s), SettingsFile::too_large);
+    EXPECT_EQ(s.font_face, u"Consolas");
+    EXPECT_EQ(load_settings_file((dir_ / "absent.ini").u16string(), s), SettingsFile::missing);
+}
+#endif
 
 TEST_F(HostileSettings, ReadOnlyFileIsReadAndLeftUntouched) {
     const std::string original = utf16_bytes(u"[Font]\r\nFace=Fixed\r\n[Mine]\r\nkeep=1\r\n");
