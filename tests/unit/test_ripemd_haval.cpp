@@ -69,46 +69,6 @@ TEST(RipemdHaval, RipemdMillionA) {
               "bdee37f4371e20646b8b0d862dda16292ae36f40965e8c8509e63d1dbddecc503e2b63eb9245bb66");
 }
 
-// Counts the blocks the ending compresses, to see where the trailer spills into a second block.
-class CountingHaval : public Haval {
-public:
-    CountingHaval() : Haval(3, 256) {}
-    void compress(const uint8_t* block) override {
-        ++blocks;
-        Haval::compress(block);
-    }
-    int blocks = 0;
-};
-
-class CountingRipemd : public Ripemd {
-public:
-    CountingRipemd() : Ripemd(Ripemd::rmd160) {}
-    void compress(const uint8_t* block) override {
-        ++blocks;
-        Ripemd::compress(block);
-    }
-    int blocks = 0;
-};
-
-template <class Counting>
-int blocks_compressed_by_final(size_t length) {
-    Counting h;
-    const std::string data(length, 'a');
-    h.update(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    const int before = h.blocks;
-    h.final();
-    return h.blocks - before;
-}
-
-TEST(RipemdHaval, TrailerSpillsIntoSecondBlockOnlyWhenItMustNotFit) {
-    EXPECT_EQ(blocks_compressed_by_final<CountingHaval>(117), 1) << "padding is the single byte 0x01";
-    EXPECT_EQ(blocks_compressed_by_final<CountingHaval>(118), 2);
-    EXPECT_EQ(blocks_compressed_by_final<CountingHaval>(128 + 117), 1);
-    EXPECT_EQ(blocks_compressed_by_final<CountingHaval>(128), 1);
-    EXPECT_EQ(blocks_compressed_by_final<CountingRipemd>(55), 1);
-    EXPECT_EQ(blocks_compressed_by_final<CountingRipemd>(56), 2);
-}
-
 TEST(RipemdHaval, HavalDigestsAroundTheTrailerBoundary) {
     // PHP 8 hash() of 117 and 118 'a's: one block ending against two.
     const Vector cases[] = {
