@@ -101,8 +101,10 @@ void parent_cv(const uint32_t* left, const uint32_t* right, uint32_t* out) {
     compress(kIv, m, 0, 64, kParent, out);
 }
 
+#ifdef QLN_X86_KERNELS
 // The widest subtree the accelerated path builds at once: 256 chunks, 256 KiB of input.
 constexpr uint64_t kMaxSubtree = 256;
+#endif
 
 }  // namespace
 
