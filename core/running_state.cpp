@@ -16,20 +16,16 @@ struct RunningStateAccess {
     static bool same(const Haval& a, const Haval& b) { return a.passes_ == b.passes_; }
     static bool same(const Keccak& a, const Keccak& b) { return a.rate_ == b.rate_; }
 
+    // The buffered block, its fill and the message length travel with the engine base; the
+    // chaining words are the family's own.
     static void copy(const Tiger& from, Tiger& to) {
-        std::copy(std::begin(from.buffer_), std::end(from.buffer_), std::begin(to.buffer_));
-        to.fill_ = from.fill_;
-        to.total_ = from.total_;
+        static_cast<BlockBase<Tiger, 64>&>(to) = from;
         to.a_ = from.a_;
         to.b_ = from.b_;
         to.c_ = from.c_;
     }
     static void copy(const Haval& from, Haval& to) {
-        const BlockBase<128>& in = from;
-        BlockBase<128>& out = to;
-        std::copy(std::begin(in.buffer), std::end(in.buffer), std::begin(out.buffer));
-        out.fill = in.fill;
-        out.total = in.total;
+        static_cast<BlockBase<Haval, 128>&>(to) = from;
         std::copy(std::begin(from.state_), std::end(from.state_), std::begin(to.state_));
     }
     static void copy(const Keccak& from, Keccak& to) {

@@ -1,9 +1,9 @@
 #include "core/algorithms/blake2.h"
 
-#include <bit>
 #include <cstring>
 #include <utility>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 
 namespace qln {
@@ -32,21 +32,10 @@ constexpr uint32_t kIv32[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
 constexpr uint64_t param_word(uint64_t digest_length) { return 0x01010000 | digest_length; }
 
 template <class W>
-inline W load_le(const uint8_t* p) {
-    W w;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&w, p, sizeof w);
-    } else {
-        w = 0;
-        for (size_t i = 0; i < sizeof w; ++i) w |= W(p[i]) << (8 * i);
-    }
-    return w;
-}
-
-template <class W>
-void store_le(std::vector<uint8_t>& out, const W (&words)[8]) {
-    for (W w : words)
-        for (size_t i = 0; i < sizeof w; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+std::vector<uint8_t> words_le(const W (&words)[8]) {
+    std::vector<uint8_t> out(sizeof words);
+    store_words<std::endian::little>(out.data(), words, 8);
+    return out;
 }
 
 // The mixing function G with the rotation counts of the word width.
@@ -81,8 +70,9 @@ inline void all_rounds(W (&v)[16], const W (&m)[16], std::index_sequence<Rounds.
     (mix_round<Rounds, R1, R2, R3, R4>(v, m), ...);
 }
 
-// Buffering shared by both widths. `compress_block` compresses one non-final block with the
-// counter already advanced. A block is only compressed once more input proves it is not the last.
+// Buffering shared by both widths, apart from the block engine's: a block is only compressed once
+// more input proves it is not the last, since the last one is compressed with the final flag.
+// `compress_block` compresses one non-final block with the counter already advanced.
 template <uint64_t B, class CompressBlock>
 inline void keep_last_block_update(uint8_t* buffer, uint64_t& fill, uint64_t& t, const uint8_t* data,
                                    uint64_t length, CompressBlock compress_block) {
@@ -121,7 +111,7 @@ Blake2b::Blake2b() {
 
 void Blake2b::compress(const uint8_t* block, bool last) {
     uint64_t m[16];
-    for (int i = 0; i < 16; ++i) m[i] = load_le<uint64_t>(block + 8 * i);
+    for (int i = 0; i < 16; ++i) m[i] = load_le64(block + 8 * i);
     uint64_t v[16];
     for (int i = 0; i < 8; ++i) {
         v[i] = h_[i];
@@ -142,10 +132,7 @@ std::vector<uint8_t> Blake2b::final() {
     t_ += fill_;
     std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_size - fill_));
     compress(buffer_, true);
-    std::vector<uint8_t> out;
-    out.reserve(64);
-    store_le(out, h_);
-    return out;
+    return words_le(h_);
 }
 
 Blake2s::Blake2s() {
@@ -155,7 +142,7 @@ Blake2s::Blake2s() {
 
 void Blake2s::compress(const uint8_t* block, bool last) {
     uint32_t m[16];
-    for (int i = 0; i < 16; ++i) m[i] = load_le<uint32_t>(block + 4 * i);
+    for (int i = 0; i < 16; ++i) m[i] = load_le32(block + 4 * i);
     uint32_t v[16];
     for (int i = 0; i < 8; ++i) {
         v[i] = h_[i];
@@ -177,10 +164,7 @@ std::vector<uint8_t> Blake2s::final() {
     t_ += fill_;
     std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_size - fill_));
     compress(buffer_, true);
-    std::vector<uint8_t> out;
-    out.reserve(32);
-    store_le(out, h_);
-    return out;
+    return words_le(h_);
 }
 
 HasherPtr make_blake2b_512() { return std::make_unique<Blake2b>(); }

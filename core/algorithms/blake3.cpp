@@ -1,11 +1,11 @@
 #include "core/algorithms/blake3.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <utility>
 
 #include "core/algorithms/accel.h"
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 #include "core/cpu_features.h"
 
@@ -34,13 +34,7 @@ constexpr std::array<std::array<uint8_t, 16>, 7> make_schedule() {
 constexpr auto kSchedule = make_schedule();
 
 inline void load_block(uint32_t (&m)[16], const uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(m, p, 64);
-    } else {
-        for (int i = 0; i < 16; ++i)
-            m[i] = uint32_t(p[4 * i]) | (uint32_t(p[4 * i + 1]) << 8) | (uint32_t(p[4 * i + 2]) << 16) |
-                   (uint32_t(p[4 * i + 3]) << 24);
-    }
+    for (int i = 0; i < 16; ++i) m[i] = load_le32(p + 4 * i);
 }
 
 inline void mix(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t x, uint32_t y) {
@@ -107,8 +101,10 @@ void parent_cv(const uint32_t* left, const uint32_t* right, uint32_t* out) {
     compress(kIv, m, 0, 64, kParent, out);
 }
 
+#ifdef QLN_X86_KERNELS
 // The widest subtree the accelerated path builds at once: 256 chunks, 256 KiB of input.
 constexpr uint64_t kMaxSubtree = 256;
+#endif
 
 }  // namespace
 
@@ -230,7 +226,8 @@ void Blake3::update(const uint8_t* data, uint64_t length) {
         length -= take;
 
         // The newest block of the chunk stays buffered until more of the chunk follows, because
-        // the chunk's last block carries the end flag.
+        // the chunk's last block carries the end flag; hence this loop of its own rather than the
+        // block engine's.
         if (block_fill_ == block_size) {
             compress_block(block_);
             block_fill_ = 0;
@@ -275,10 +272,8 @@ std::vector<uint8_t> Blake3::final() {
         parent_words(m, stack_[0], value);
         compress(kIv, m, 0, 64, kParent | kRoot, root);
     }
-    std::vector<uint8_t> out;
-    out.reserve(32);
-    for (uint32_t w : root)
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    std::vector<uint8_t> out(32);
+    store_words<std::endian::little>(out.data(), root, 8);
     return out;
 }
 

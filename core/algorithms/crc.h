@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/algorithms/accel.h"
+#include "core/algorithms/bytes.h"
 #include "core/cpu_features.h"
 #include "core/hasher.h"
 
@@ -141,15 +142,6 @@ Tables<Spec> build_tables() {
     return t;
 }
 
-inline uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint32_t load_be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline uint64_t load_le64(const uint8_t* p) { return uint64_t(load_le32(p)) | (uint64_t(load_le32(p + 4)) << 32); }
-inline uint64_t load_be64(const uint8_t* p) { return (uint64_t(load_be32(p)) << 32) | uint64_t(load_be32(p + 4)); }
-
 // x^n modulo the model's polynomial, as a width-bit value with the coefficient of x^j in bit j.
 template <typename Spec>
 constexpr uint64_t x_power_mod(unsigned n) {
@@ -233,11 +225,11 @@ public:
         if constexpr (Spec::width == 32) {
             for (; length >= 8; data += 8, length -= 8) {
                 if constexpr (Spec::reflected) {
-                    uint32_t x = r ^ crc_detail::load_le32(data);
+                    uint32_t x = r ^ load_le32(data);
                     r = t[7][x & 0xFF] ^ t[6][(x >> 8) & 0xFF] ^ t[5][(x >> 16) & 0xFF] ^ t[4][x >> 24] ^
                         t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
                 } else {
-                    uint32_t x = r ^ crc_detail::load_be32(data);
+                    uint32_t x = r ^ load_be32(data);
                     r = t[7][x >> 24] ^ t[6][(x >> 16) & 0xFF] ^ t[5][(x >> 8) & 0xFF] ^ t[4][x & 0xFF] ^
                         t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
                 }
@@ -245,12 +237,12 @@ public:
         } else if constexpr (Spec::width == 64) {
             for (; length >= 8; data += 8, length -= 8) {
                 if constexpr (Spec::reflected) {
-                    uint64_t x = r ^ crc_detail::load_le64(data);
+                    uint64_t x = r ^ load_le64(data);
                     r = t[7][x & 0xFF] ^ t[6][(x >> 8) & 0xFF] ^ t[5][(x >> 16) & 0xFF] ^
                         t[4][(x >> 24) & 0xFF] ^ t[3][(x >> 32) & 0xFF] ^ t[2][(x >> 40) & 0xFF] ^
                         t[1][(x >> 48) & 0xFF] ^ t[0][x >> 56];
                 } else {
-                    uint64_t x = r ^ crc_detail::load_be64(data);
+                    uint64_t x = r ^ load_be64(data);
                     r = t[7][x >> 56] ^ t[6][(x >> 48) & 0xFF] ^ t[5][(x >> 40) & 0xFF] ^
                         t[4][(x >> 32) & 0xFF] ^ t[3][(x >> 24) & 0xFF] ^ t[2][(x >> 16) & 0xFF] ^
                         t[1][(x >> 8) & 0xFF] ^ t[0][x & 0xFF];

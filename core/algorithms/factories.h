@@ -73,7 +73,7 @@ HasherPtr make_keccak_512();
 HasherPtr make_shake_128();
 HasherPtr make_shake_256();
 
-// blake.cpp
+// blake2.cpp / blake3.cpp
 HasherPtr make_blake2b_512();
 HasherPtr make_blake2s_256();
 HasherPtr make_blake3();
@@ -89,7 +89,7 @@ HasherPtr make_tiger_192_3();
 HasherPtr make_tiger_192_4();
 HasherPtr make_whirlpool();
 
-// gost.cpp
+// gost.cpp / streebog.cpp
 HasherPtr make_gost();
 HasherPtr make_gost_crypto();
 HasherPtr make_streebog_256();

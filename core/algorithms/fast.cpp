@@ -1,60 +1,20 @@
 #include "core/algorithms/fast.h"
 
 #include <bit>
-#include <cstring>
 #include <memory>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
 
-inline uint32_t load_le32(const uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    } else {
-        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    }
-}
-
-inline uint64_t load_le64(const uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        return uint64_t(load_le32(p)) | (uint64_t(load_le32(p + 4)) << 32);
-    }
-}
-
+// Appends `w` big-endian: each digest here is one or two integers written in their usual order.
 template <typename Word>
 void store_be(std::vector<uint8_t>& out, Word w) {
-    for (size_t i = 0; i < sizeof(Word); ++i) out.push_back(static_cast<uint8_t>(w >> (8 * (sizeof(Word) - 1 - i))));
-}
-
-// The buffering MurmurHash3 and xxHash share: top up a partial block first, then hand every whole
-// block to `blocks(pointer, count)` straight from the caller's memory, and keep the rest. `blocks`
-// takes a run of blocks at once so the hot loop can keep its state in registers.
-template <size_t N, typename Blocks>
-void feed_blocks(uint8_t (&tail)[N], uint64_t& tail_count, const uint8_t* data, uint64_t length, Blocks&& blocks) {
-    if (tail_count != 0) {
-        uint64_t take = N - tail_count < length ? N - tail_count : length;
-        std::memcpy(tail + tail_count, data, static_cast<size_t>(take));
-        tail_count += take;
-        data += take;
-        length -= take;
-        if (tail_count < N) return;
-        blocks(tail, uint64_t(1));
-        tail_count = 0;
-    }
-    uint64_t whole = length / N;
-    if (whole != 0) blocks(data, whole);
-    data += whole * N;
-    length -= whole * N;
-    if (length != 0) std::memcpy(tail, data, static_cast<size_t>(length));
-    tail_count = length;
+    uint8_t bytes[sizeof(Word)];
+    store_word<std::endian::big>(bytes, w);
+    out.insert(out.end(), bytes, bytes + sizeof(Word));
 }
 
 // ---- Adler-32 ----
@@ -146,24 +106,20 @@ std::vector<uint8_t> Adler32::final() {
 
 // ---- MurmurHash3 x86 32-bit ----
 
-void Murmur32::update(const uint8_t* data, uint64_t length) {
-    total_ += length;
-    if (length == 0) return;
-    feed_blocks(tail_, tail_count_, data, length, [this](const uint8_t* p, uint64_t n) {
-        uint32_t h = h_;
-        for (; n != 0; --n, p += 4) {
-            h ^= murmur32_key(load_le32(p));
-            h = std::rotl(h, 13) * 5 + 0xe6546b64;
-        }
-        h_ = h;
-    });
+void Murmur32::compress_blocks(const uint8_t* p, size_t n) {
+    uint32_t h = h_;
+    for (; n != 0; --n, p += 4) {
+        h ^= murmur32_key(load_le32(p));
+        h = std::rotl(h, 13) * 5 + 0xe6546b64;
+    }
+    h_ = h;
 }
 
 std::vector<uint8_t> Murmur32::final() {
     uint32_t h = h_;
     uint32_t k = 0;
-    for (uint64_t i = tail_count_; i != 0; --i) k = (k << 8) | tail_[i - 1];
-    if (tail_count_ != 0) h ^= murmur32_key(k);
+    for (uint64_t i = fill_; i != 0; --i) k = (k << 8) | buffer_[i - 1];
+    if (fill_ != 0) h ^= murmur32_key(k);
     h ^= static_cast<uint32_t>(total_);
     std::vector<uint8_t> out;
     out.reserve(4);
@@ -173,29 +129,25 @@ std::vector<uint8_t> Murmur32::final() {
 
 // ---- MurmurHash3 x64 128-bit ----
 
-void Murmur128::update(const uint8_t* data, uint64_t length) {
-    total_ += length;
-    if (length == 0) return;
-    feed_blocks(tail_, tail_count_, data, length, [this](const uint8_t* p, uint64_t n) {
-        uint64_t h1 = h1_, h2 = h2_;
-        for (; n != 0; --n, p += 16) {
-            h1 ^= murmur128_key1(load_le64(p));
-            h1 = (std::rotl(h1, 27) + h2) * 5 + 0x52dce729;
-            h2 ^= murmur128_key2(load_le64(p + 8));
-            h2 = (std::rotl(h2, 31) + h1) * 5 + 0x38495ab5;
-        }
-        h1_ = h1;
-        h2_ = h2;
-    });
+void Murmur128::compress_blocks(const uint8_t* p, size_t n) {
+    uint64_t h1 = h1_, h2 = h2_;
+    for (; n != 0; --n, p += 16) {
+        h1 ^= murmur128_key1(load_le64(p));
+        h1 = (std::rotl(h1, 27) + h2) * 5 + 0x52dce729;
+        h2 ^= murmur128_key2(load_le64(p + 8));
+        h2 = (std::rotl(h2, 31) + h1) * 5 + 0x38495ab5;
+    }
+    h1_ = h1;
+    h2_ = h2;
 }
 
 std::vector<uint8_t> Murmur128::final() {
     uint64_t h1 = h1_, h2 = h2_;
     uint64_t k1 = 0, k2 = 0;
-    for (uint64_t i = tail_count_; i > 8; --i) k2 = (k2 << 8) | tail_[i - 1];
-    for (uint64_t i = tail_count_ < 8 ? tail_count_ : 8; i != 0; --i) k1 = (k1 << 8) | tail_[i - 1];
-    if (tail_count_ > 8) h2 ^= murmur128_key2(k2);
-    if (tail_count_ != 0) h1 ^= murmur128_key1(k1);
+    for (uint64_t i = fill_; i > 8; --i) k2 = (k2 << 8) | buffer_[i - 1];
+    for (uint64_t i = fill_ < 8 ? fill_ : 8; i != 0; --i) k1 = (k1 << 8) | buffer_[i - 1];
+    if (fill_ > 8) h2 ^= murmur128_key2(k2);
+    if (fill_ != 0) h1 ^= murmur128_key1(k1);
     h1 ^= total_;
     h2 ^= total_;
     h1 += h2;
@@ -215,19 +167,15 @@ std::vector<uint8_t> Murmur128::final() {
 
 Xxh32::Xxh32() : lanes_{kX32P1 + kX32P2, kX32P2, 0, 0u - kX32P1} {}
 
-void Xxh32::update(const uint8_t* data, uint64_t length) {
-    total_ += length;
-    if (length == 0) return;
-    feed_blocks(stripe_, buffered_, data, length, [this](const uint8_t* p, uint64_t n) {
-        uint32_t v1 = lanes_[0], v2 = lanes_[1], v3 = lanes_[2], v4 = lanes_[3];
-        for (; n != 0; --n, p += 16) {
-            v1 = xxh32_round(v1, load_le32(p));
-            v2 = xxh32_round(v2, load_le32(p + 4));
-            v3 = xxh32_round(v3, load_le32(p + 8));
-            v4 = xxh32_round(v4, load_le32(p + 12));
-        }
-        lanes_[0] = v1, lanes_[1] = v2, lanes_[2] = v3, lanes_[3] = v4;
-    });
+void Xxh32::compress_blocks(const uint8_t* p, size_t n) {
+    uint32_t v1 = lanes_[0], v2 = lanes_[1], v3 = lanes_[2], v4 = lanes_[3];
+    for (; n != 0; --n, p += 16) {
+        v1 = xxh32_round(v1, load_le32(p));
+        v2 = xxh32_round(v2, load_le32(p + 4));
+        v3 = xxh32_round(v3, load_le32(p + 8));
+        v4 = xxh32_round(v4, load_le32(p + 12));
+    }
+    lanes_[0] = v1, lanes_[1] = v2, lanes_[2] = v3, lanes_[3] = v4;
 }
 
 std::vector<uint8_t> Xxh32::final() {
@@ -235,8 +183,8 @@ std::vector<uint8_t> Xxh32::final() {
                                     std::rotl(lanes_[3], 18)
                               : kX32P5;
     h += static_cast<uint32_t>(total_);
-    const uint8_t* p = stripe_;
-    const uint8_t* end = stripe_ + buffered_;
+    const uint8_t* p = buffer_;
+    const uint8_t* end = buffer_ + fill_;
     for (; end - p >= 4; p += 4) h = std::rotl(h + load_le32(p) * kX32P3, 17) * kX32P4;
     for (; p != end; ++p) h = std::rotl(h + *p * kX32P5, 11) * kX32P1;
     h ^= h >> 15;
@@ -254,19 +202,15 @@ std::vector<uint8_t> Xxh32::final() {
 
 Xxh64::Xxh64() : lanes_{kX64P1 + kX64P2, kX64P2, 0, 0ull - kX64P1} {}
 
-void Xxh64::update(const uint8_t* data, uint64_t length) {
-    total_ += length;
-    if (length == 0) return;
-    feed_blocks(stripe_, buffered_, data, length, [this](const uint8_t* p, uint64_t n) {
-        uint64_t v1 = lanes_[0], v2 = lanes_[1], v3 = lanes_[2], v4 = lanes_[3];
-        for (; n != 0; --n, p += 32) {
-            v1 = xxh64_round(v1, load_le64(p));
-            v2 = xxh64_round(v2, load_le64(p + 8));
-            v3 = xxh64_round(v3, load_le64(p + 16));
-            v4 = xxh64_round(v4, load_le64(p + 24));
-        }
-        lanes_[0] = v1, lanes_[1] = v2, lanes_[2] = v3, lanes_[3] = v4;
-    });
+void Xxh64::compress_blocks(const uint8_t* p, size_t n) {
+    uint64_t v1 = lanes_[0], v2 = lanes_[1], v3 = lanes_[2], v4 = lanes_[3];
+    for (; n != 0; --n, p += 32) {
+        v1 = xxh64_round(v1, load_le64(p));
+        v2 = xxh64_round(v2, load_le64(p + 8));
+        v3 = xxh64_round(v3, load_le64(p + 16));
+        v4 = xxh64_round(v4, load_le64(p + 24));
+    }
+    lanes_[0] = v1, lanes_[1] = v2, lanes_[2] = v3, lanes_[3] = v4;
 }
 
 std::vector<uint8_t> Xxh64::final() {
@@ -278,8 +222,8 @@ std::vector<uint8_t> Xxh64::final() {
         h = kX64P5;
     }
     h += total_;
-    const uint8_t* p = stripe_;
-    const uint8_t* end = stripe_ + buffered_;
+    const uint8_t* p = buffer_;
+    const uint8_t* end = buffer_ + fill_;
     for (; end - p >= 8; p += 8) h = std::rotl(h ^ xxh64_round(0, load_le64(p)), 27) * kX64P1 + kX64P4;
     if (end - p >= 4) {
         h = std::rotl(h ^ uint64_t(load_le32(p)) * kX64P1, 23) * kX64P2 + kX64P3;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
@@ -44,8 +45,7 @@ public:
 
     std::vector<uint8_t> final() override {
         std::vector<uint8_t> out(sizeof(Word));
-        for (size_t i = 0; i < sizeof(Word); ++i)
-            out[i] = static_cast<uint8_t>(hash_ >> (8 * (sizeof(Word) - 1 - i)));
+        store_word<std::endian::big>(out.data(), hash_);
         return out;
     }
 
@@ -53,55 +53,50 @@ private:
     Word hash_ = offset_basis;
 };
 
-class Murmur32 : public Hasher {
+// MurmurHash3 and xxHash take their input in blocks (stripes) through the block engine; the bytes
+// left in its buffer are the tail that final() mixes in.
+
+class Murmur32 : public Hasher, public BlockBase<Murmur32, 4> {
 public:
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     uint32_t h_ = 0;
-    uint64_t total_ = 0;
-    uint8_t tail_[4] = {};
-    uint64_t tail_count_ = 0;
 };
 
-class Murmur128 : public Hasher {
+class Murmur128 : public Hasher, public BlockBase<Murmur128, 16> {
 public:
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     uint64_t h1_ = 0;
     uint64_t h2_ = 0;
-    uint64_t total_ = 0;
-    uint8_t tail_[16] = {};
-    uint64_t tail_count_ = 0;
 };
 
-class Xxh32 : public Hasher {
+class Xxh32 : public Hasher, public BlockBase<Xxh32, 16> {
 public:
     Xxh32();
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     uint32_t lanes_[4];
-    uint64_t total_ = 0;
-    uint8_t stripe_[16] = {};
-    uint64_t buffered_ = 0;
 };
 
-class Xxh64 : public Hasher {
+class Xxh64 : public Hasher, public BlockBase<Xxh64, 32> {
 public:
     Xxh64();
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     uint64_t lanes_[4];
-    uint64_t total_ = 0;
-    uint8_t stripe_[32] = {};
-    uint64_t buffered_ = 0;
 };
 
 }  // namespace qln

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
-#include "core/algorithms/unroll.h"
 
 namespace qln {
 namespace {
@@ -40,19 +40,13 @@ const SBoxSet kCryptoProSBoxes = {
 const uint32_t kC3[8] = {0xff00ff00, 0xff00ff00, 0x00ff00ff, 0x00ff00ff,
                          0x00ffff00, 0xff0000ff, 0x000000ff, 0xff00ffff};
 
-inline uint32_t rotl32(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // Folds two S-boxes, the byte's position in the word and the cipher's 11-bit rotation into
 // one lookup, so a round costs four loads.
 void expand(const SBoxSet& s, GostRoundTables& out) {
     for (int k = 0; k < 4; ++k)
         for (uint32_t v = 0; v < 256; ++v) {
             uint32_t sub = (uint32_t(s[2 * k + 1][v >> 4]) << 4) | s[2 * k][v & 15];
-            out.t[k][v] = rotl32(sub << (8 * k), 11);
+            out.t[k][v] = std::rotl(sub << (8 * k), 11);
         }
 }
 
@@ -201,51 +195,31 @@ void Gost94::step(const uint32_t m[8]) {
     for (int i = 0; i < 8; ++i) h_[i] = uint32_t(out[2 * i]) | (uint32_t(out[2 * i + 1]) << 16);
 }
 
-void Gost94::compress(const uint8_t* block) {
-    uint32_t m[8];
-    uint64_t carry = 0;
-    for (int i = 0; i < 8; ++i) {
-        m[i] = load_le32(block + 4 * i);
-        carry += uint64_t(control_sum_[i]) + m[i];
-        control_sum_[i] = static_cast<uint32_t>(carry);
-        carry >>= 32;
+void Gost94::compress_blocks(const uint8_t* data, size_t count) {
+    for (; count != 0; --count, data += block_size) {
+        uint32_t m[8];
+        uint64_t carry = 0;
+        for (int i = 0; i < 8; ++i) {
+            m[i] = load_le32(data + 4 * i);
+            carry += uint64_t(control_sum_[i]) + m[i];
+            control_sum_[i] = static_cast<uint32_t>(carry);
+            carry >>= 32;
+        }
+        step(m);
     }
-    step(m);
-}
-
-void Gost94::update(const uint8_t* data, uint64_t length) {
-    total_ += length;
-    if (fill_ != 0) {
-        uint64_t take = block_size - fill_ < length ? block_size - fill_ : length;
-        std::memcpy(buffer_ + fill_, data, static_cast<size_t>(take));
-        fill_ += take;
-        data += take;
-        length -= take;
-        if (fill_ < block_size) return;
-        compress(buffer_);
-        fill_ = 0;
-    }
-    while (length >= block_size) {
-        compress(data);
-        data += block_size;
-        length -= block_size;
-    }
-    if (length != 0) std::memcpy(buffer_, data, static_cast<size_t>(length));
-    fill_ = length;
 }
 
 std::vector<uint8_t> Gost94::final() {
-    if (fill_ != 0) {
-        std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_size - fill_));
-        compress(buffer_);
-    }
-    uint64_t bits = total_ * 8;
+    // No pad byte and no length in the last block: a partial block is filled with zeros, and the
+    // length and the control sum follow as two more steps.
+    compress_zero_padded();
+    const uint64_t bits = total_ * 8;
     const uint32_t length_block[8] = {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
     step(length_block);
     step(control_sum_);
 
     std::vector<uint8_t> out(32);
-    for (int i = 0; i < 32; ++i) out[i] = static_cast<uint8_t>(h_[i / 4] >> (8 * (i % 4)));
+    store_words<std::endian::little>(out.data(), h_, 8);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // GOST R 34.11-94 (RFC 5831) over the GOST 28147-89 cipher, with the S-box sets of RFC 4357.
 #pragma once
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
@@ -11,29 +12,25 @@ struct GostRoundTables {
     uint32_t t[4][256];
 };
 
-class Gost94 : public Hasher {
+class Gost94 : public Hasher, public BlockBase<Gost94, 32> {
 public:
-    static constexpr uint64_t block_size = 32;
-
     explicit Gost94(const GostRoundTables& tables) : tables_(tables) {}
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    // Adds each block to the control sum, then steps the chaining value with it.
+    void compress_blocks(const uint8_t* data, size_t count);
 
     // The expanded tables of each set; both are built together on first use.
     static const GostRoundTables& test_tables();
     static const GostRoundTables& cryptopro_tables();
 
 private:
-    void compress(const uint8_t* block);
     // h <- f(h, m): the step function of the standard.
     void step(const uint32_t m[8]);
 
     const GostRoundTables& tables_;
     uint32_t h_[8] = {};            // chaining value, word 0 least significant
     uint32_t control_sum_[8] = {};  // sum of all message blocks mod 2^256
-    uint64_t total_ = 0;            // message bytes
-    uint8_t buffer_[block_size] = {};
-    uint64_t fill_ = 0;
 };
 
 }  // namespace qln

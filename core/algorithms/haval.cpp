@@ -2,16 +2,11 @@
 
 #include <memory>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
-
-inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // The first 136 32-bit words of the fraction of pi, as HAVAL (Zheng, Pieprzyk, Seberry, AUSCRYPT
 // 1992) takes them: words 0-7 are the initial chaining value, then 32 constants for each of passes
@@ -78,13 +73,14 @@ inline uint32_t phi(uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t
 template <int P, int Pass>
 inline void step(uint32_t& x7, uint32_t x6, uint32_t x5, uint32_t x4, uint32_t x3, uint32_t x2, uint32_t x1,
                  uint32_t x0, uint32_t wk) {
-    x7 = rotr(phi<P, Pass>(x6, x5, x4, x3, x2, x1, x0), 7) + rotr(x7, 11) + wk;
+    x7 = std::rotr(phi<P, Pass>(x6, x5, x4, x3, x2, x1, x0), 7) + std::rotr(x7, 11) + wk;
 }
 
 // Eight consecutive steps; the register window turns by one word each step and is back in place after eight.
+// The octets and the passes are forced inline: only in one body do the eight words stay in registers.
 template <int P, int Pass>
-inline void octet(uint32_t* t, uint32_t wk0, uint32_t wk1, uint32_t wk2, uint32_t wk3, uint32_t wk4,
-                  uint32_t wk5, uint32_t wk6, uint32_t wk7) {
+[[gnu::always_inline]] inline void octet(uint32_t* t, uint32_t wk0, uint32_t wk1, uint32_t wk2, uint32_t wk3,
+                                         uint32_t wk4, uint32_t wk5, uint32_t wk6, uint32_t wk7) {
     step<P, Pass>(t[7], t[6], t[5], t[4], t[3], t[2], t[1], t[0], wk0);
     step<P, Pass>(t[6], t[5], t[4], t[3], t[2], t[1], t[0], t[7], wk1);
     step<P, Pass>(t[5], t[4], t[3], t[2], t[1], t[0], t[7], t[6], wk2);
@@ -97,7 +93,7 @@ inline void octet(uint32_t* t, uint32_t wk0, uint32_t wk1, uint32_t wk2, uint32_
 
 // The five passes with the paper's message-word orders (pass 1 takes the words in order).
 template <int P>
-inline void pass1(uint32_t* t, const uint32_t* w) {
+[[gnu::always_inline]] inline void pass1(uint32_t* t, const uint32_t* w) {
     octet<P, 1>(t, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     octet<P, 1>(t, w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15]);
     octet<P, 1>(t, w[16], w[17], w[18], w[19], w[20], w[21], w[22], w[23]);
@@ -105,7 +101,7 @@ inline void pass1(uint32_t* t, const uint32_t* w) {
 }
 
 template <int P>
-inline void pass2(uint32_t* t, const uint32_t* w) {
+[[gnu::always_inline]] inline void pass2(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 8;
     octet<P, 2>(t, w[5] + k[0], w[14] + k[1], w[26] + k[2], w[18] + k[3],
                 w[11] + k[4], w[28] + k[5], w[7] + k[6], w[16] + k[7]);
@@ -118,7 +114,7 @@ inline void pass2(uint32_t* t, const uint32_t* w) {
 }
 
 template <int P>
-inline void pass3(uint32_t* t, const uint32_t* w) {
+[[gnu::always_inline]] inline void pass3(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 40;
     octet<P, 3>(t, w[19] + k[0], w[9] + k[1], w[4] + k[2], w[20] + k[3],
                 w[28] + k[4], w[17] + k[5], w[8] + k[6], w[22] + k[7]);
@@ -131,7 +127,7 @@ inline void pass3(uint32_t* t, const uint32_t* w) {
 }
 
 template <int P>
-inline void pass4(uint32_t* t, const uint32_t* w) {
+[[gnu::always_inline]] inline void pass4(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 72;
     octet<P, 4>(t, w[24] + k[0], w[4] + k[1], w[0] + k[2], w[14] + k[3],
                 w[2] + k[4], w[7] + k[5], w[28] + k[6], w[23] + k[7]);
@@ -144,7 +140,7 @@ inline void pass4(uint32_t* t, const uint32_t* w) {
 }
 
 template <int P>
-inline void pass5(uint32_t* t, const uint32_t* w) {
+[[gnu::always_inline]] inline void pass5(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 104;
     octet<P, 5>(t, w[27] + k[0], w[3] + k[1], w[21] + k[2], w[26] + k[3],
                 w[17] + k[4], w[11] + k[5], w[20] + k[6], w[29] + k[7]);
@@ -157,15 +153,19 @@ inline void pass5(uint32_t* t, const uint32_t* w) {
 }
 
 template <int P>
-void compress_passes(uint32_t* state, const uint32_t* w) {
-    uint32_t t[8];
-    for (int i = 0; i < 8; ++i) t[i] = state[i];
-    pass1<P>(t, w);
-    pass2<P>(t, w);
-    pass3<P>(t, w);
-    if constexpr (P >= 4) pass4<P>(t, w);
-    if constexpr (P == 5) pass5<P>(t, w);
-    for (int i = 0; i < 8; ++i) state[i] += t[i];
+void compress_passes(uint32_t* state, const uint8_t* data, size_t count) {
+    for (; count != 0; --count, data += 128) {
+        uint32_t w[32];
+        for (int i = 0; i < 32; ++i) w[i] = load_le32(data + 4 * i);
+        uint32_t t[8];
+        for (int i = 0; i < 8; ++i) t[i] = state[i];
+        pass1<P>(t, w);
+        pass2<P>(t, w);
+        pass3<P>(t, w);
+        if constexpr (P >= 4) pass4<P>(t, w);
+        if constexpr (P == 5) pass5<P>(t, w);
+        for (int i = 0; i < 8; ++i) state[i] += t[i];
+    }
 }
 
 }  // namespace
@@ -174,13 +174,11 @@ Haval::Haval(int32_t passes, int32_t bits) : passes_(passes), bits_(bits) {
     for (int i = 0; i < 8; ++i) state_[i] = kPi[i];
 }
 
-void Haval::compress(const uint8_t* block) {
-    uint32_t w[32];
-    for (int i = 0; i < 32; ++i) w[i] = load_le32(block + 4 * i);
+void Haval::compress_blocks(const uint8_t* data, size_t count) {
     switch (passes_) {
-        case 3: compress_passes<3>(state_, w); break;
-        case 4: compress_passes<4>(state_, w); break;
-        default: compress_passes<5>(state_, w); break;
+        case 3: compress_passes<3>(state_, data, count); break;
+        case 4: compress_passes<4>(state_, data, count); break;
+        default: compress_passes<5>(state_, data, count); break;
     }
 }
 
@@ -191,19 +189,19 @@ void Haval::fold() {
     switch (bits_) {
         case 128:
             t = (s[7] & 0x000000FF) | (s[6] & 0xFF000000) | (s[5] & 0x00FF0000) | (s[4] & 0x0000FF00);
-            s[0] += rotr(t, 8);
+            s[0] += std::rotr(t, 8);
             t = (s[7] & 0x0000FF00) | (s[6] & 0x000000FF) | (s[5] & 0xFF000000) | (s[4] & 0x00FF0000);
-            s[1] += rotr(t, 16);
+            s[1] += std::rotr(t, 16);
             t = (s[7] & 0x00FF0000) | (s[6] & 0x0000FF00) | (s[5] & 0x000000FF) | (s[4] & 0xFF000000);
-            s[2] += rotr(t, 24);
+            s[2] += std::rotr(t, 24);
             t = (s[7] & 0xFF000000) | (s[6] & 0x00FF0000) | (s[5] & 0x0000FF00) | (s[4] & 0x000000FF);
             s[3] += t;
             break;
         case 160:
             t = (s[7] & 0x3Fu) | (s[6] & (0x7Fu << 25)) | (s[5] & (0x3Fu << 19));
-            s[0] += rotr(t, 19);
+            s[0] += std::rotr(t, 19);
             t = (s[7] & (0x3Fu << 6)) | (s[6] & 0x3Fu) | (s[5] & (0x7Fu << 25));
-            s[1] += rotr(t, 25);
+            s[1] += std::rotr(t, 25);
             t = (s[7] & (0x7Fu << 12)) | (s[6] & (0x3Fu << 6)) | (s[5] & 0x3Fu);
             s[2] += t;
             t = (s[7] & (0x3Fu << 19)) | (s[6] & (0x7Fu << 12)) | (s[5] & (0x3Fu << 6));
@@ -213,7 +211,7 @@ void Haval::fold() {
             break;
         case 192:
             t = (s[7] & 0x1Fu) | (s[6] & (0x3Fu << 26));
-            s[0] += rotr(t, 26);
+            s[0] += std::rotr(t, 26);
             t = (s[7] & (0x1Fu << 5)) | (s[6] & 0x1Fu);
             s[1] += t;
             t = (s[7] & (0x3Fu << 10)) | (s[6] & (0x1Fu << 5));
@@ -240,21 +238,16 @@ void Haval::fold() {
 }
 
 std::vector<uint8_t> Haval::final() {
-    const uint64_t bit_count = total * 8;
     // Version 1 trailer: digest length and pass count, then the 64-bit little-endian bit count.
     uint8_t trailer[10];
     trailer[0] = static_cast<uint8_t>(((bits_ & 3) << 6) | (passes_ << 3) | 1);
     trailer[1] = static_cast<uint8_t>(bits_ >> 2);
-    for (int i = 0; i < 8; ++i) trailer[2 + i] = static_cast<uint8_t>(bit_count >> (8 * i));
-    // HAVAL pads with 0x01 (not MD's 0x80) up to 118 bytes into the block, leaving room for the trailer.
-    static const uint8_t padding[128] = {0x01};
-    absorb(padding, fill > 117 ? 246 - fill : 118 - fill);
-    absorb(trailer, sizeof trailer);
+    store_le64(trailer + 2, total_ * 8);
+    // HAVAL pads with 0x01 (not MD's 0x80).
+    finish_with_trailer(0x01, trailer, sizeof trailer);
     fold();
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(bits_ / 8));
-    for (int w = 0; w < bits_ / 32; ++w)
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(state_[w] >> (8 * i)));
+    std::vector<uint8_t> out(static_cast<size_t>(bits_ / 8));
+    store_words<std::endian::little>(out.data(), state_, out.size() / 4);
     return out;
 }
 

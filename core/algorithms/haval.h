@@ -9,7 +9,7 @@
 
 namespace qln {
 
-class Haval : public Hasher, public BlockBase<128> {
+class Haval : public Hasher, public BlockBase<Haval, 128> {
 public:
     // passes: 3, 4 or 5; bits: 128, 160, 192, 224 or 256.
     Haval(int32_t passes, int32_t bits);
@@ -17,7 +17,7 @@ public:
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     // Pads with HAVAL's own trailer, folds the state to `bits` and returns bits / 8 bytes.
     std::vector<uint8_t> final() override;
-    void compress(const uint8_t* block) override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     friend struct RunningStateAccess;  // core/running_state.cpp

@@ -1,9 +1,9 @@
 #include "core/algorithms/keccak.h"
 
-#include <bit>
 #include <cstring>
 #include <memory>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 
 namespace qln {
@@ -16,18 +16,6 @@ constexpr uint64_t kRoundConstants[24] = {
     0x000000008000808bull, 0x800000000000008bull, 0x8000000000008089ull, 0x8000000000008003ull,
     0x8000000000008002ull, 0x8000000000000080ull, 0x000000000000800aull, 0x800000008000000aull,
     0x8000000080008081ull, 0x8000000000008080ull, 0x0000000080000001ull, 0x8000000080008008ull};
-
-inline uint64_t load_le64(const uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-        return v;
-    }
-}
 
 }  // namespace
 
@@ -116,6 +104,8 @@ void Keccak::absorb_block(const uint8_t* block) {
     keccak_f1600(state_);
 }
 
+// The sponge keeps its own buffering rather than the block engine's: its block is the rate, which
+// each object chooses at run time.
 void Keccak::update(const uint8_t* data, uint64_t length) {
     if (length == 0) return;
     if (fill_ != 0) {

@@ -1,20 +1,15 @@
 #include "core/algorithms/md.h"
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
-#include "core/algorithms/unroll.h"
 
 namespace qln {
 namespace {
 
-inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void store_words_le(std::vector<uint8_t>& out, std::initializer_list<uint32_t> words) {
-    for (uint32_t w : words)
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+std::vector<uint8_t> words_le(const uint32_t (&words)[4]) {
+    std::vector<uint8_t> out(16);
+    store_words<std::endian::little>(out.data(), words, 4);
+    return out;
 }
 
 constexpr uint32_t kMd5K[64] = {
@@ -30,81 +25,82 @@ constexpr int kMd5Shift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23
 
 }  // namespace
 
-void Md4Core::compress(const uint8_t* block) {
-    uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = load_le32(block + 4 * i);
-    // Four working words renamed instead of moved: step i overwrites word (-i mod 4), its "a".
-    uint32_t v[4] = {a, b, c, d};
-    unroll<48>([&](auto step) {
-        constexpr int i = decltype(step)::value;
-        constexpr int round = i / 16, j = i % 16;
-        constexpr int wa = (64 - i) % 4, wb = (65 - i) % 4, wc = (66 - i) % 4, wd = (67 - i) % 4;
-        constexpr int order2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
-        constexpr int order3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-        constexpr int shifts[3][4] = {{3, 7, 11, 19}, {3, 5, 9, 13}, {3, 9, 11, 15}};
-        const uint32_t vb = v[wb], vc = v[wc], vd = v[wd];
-        uint32_t t;
-        if constexpr (round == 0)
-            t = v[wa] + x[j] + (vd ^ (vb & (vc ^ vd)));
-        else if constexpr (round == 1)
-            t = v[wa] + (x[order2[j]] + 0x5a827999u) + ((vb & vc) | (vd & (vb | vc)));
-        else
-            t = v[wa] + (x[order3[j]] + 0x6ed9eba1u) + (vb ^ vc ^ vd);
-        v[wa] = rotl(t, shifts[round][j % 4]);
-    });
-    a += v[0];
-    b += v[1];
-    c += v[2];
-    d += v[3];
+void Md4Core::compress_blocks(const uint8_t* data, size_t count) {
+    for (; count != 0; --count, data += 64) {
+        uint32_t x[16];
+        for (int i = 0; i < 16; ++i) x[i] = load_le32(data + 4 * i);
+        // Four working words renamed instead of moved: step i overwrites word (-i mod 4), its "a".
+        uint32_t v[4] = {a, b, c, d};
+        unroll<48>([&](auto step) {
+            constexpr int i = decltype(step)::value;
+            constexpr int round = i / 16, j = i % 16;
+            constexpr int wa = (64 - i) % 4, wb = (65 - i) % 4, wc = (66 - i) % 4, wd = (67 - i) % 4;
+            constexpr int order2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+            constexpr int order3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+            constexpr int shifts[3][4] = {{3, 7, 11, 19}, {3, 5, 9, 13}, {3, 9, 11, 15}};
+            const uint32_t vb = v[wb], vc = v[wc], vd = v[wd];
+            uint32_t t;
+            if constexpr (round == 0)
+                t = v[wa] + x[j] + (vd ^ (vb & (vc ^ vd)));
+            else if constexpr (round == 1)
+                t = v[wa] + (x[order2[j]] + 0x5a827999u) + ((vb & vc) | (vd & (vb | vc)));
+            else
+                t = v[wa] + (x[order3[j]] + 0x6ed9eba1u) + (vb ^ vc ^ vd);
+            v[wa] = std::rotl(t, shifts[round][j % 4]);
+        });
+        a += v[0];
+        b += v[1];
+        c += v[2];
+        d += v[3];
+    }
 }
 
 std::vector<uint8_t> Md4Core::digest() {
-    finish_le();
-    std::vector<uint8_t> out;
-    out.reserve(16);
-    store_words_le(out, {a, b, c, d});
-    return out;
+    finish<0x80, 8, std::endian::little>();
+    return words_le({a, b, c, d});
 }
 
 void Md4Core::reset() { *this = Md4Core(); }
 
-void Md5::compress(const uint8_t* block) {
-    uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = load_le32(block + 4 * i);
-    // Renamed working words as in MD4. Each step is latency-bound on b, the word the previous step
-    // produced, so everything that does not need b is summed first and the boolean functions are
-    // written to touch b last: G's two disjoint terms are added separately, and H and I take the
-    // c-and-d part ahead of b.
-    uint32_t v[4] = {a_, b_, c_, d_};
-    unroll<64>([&](auto step) {
-        constexpr int i = decltype(step)::value;
-        constexpr int round = i / 16;
-        constexpr int wa = (64 - i) % 4, wb = (65 - i) % 4, wc = (66 - i) % 4, wd = (67 - i) % 4;
-        constexpr int g = round == 0 ? i : round == 1 ? (5 * i + 1) & 15 : round == 2 ? (3 * i + 5) & 15 : (7 * i) & 15;
-        const uint32_t vb = v[wb], vc = v[wc], vd = v[wd];
-        uint32_t t = v[wa] + (x[g] + kMd5K[i]);
-        if constexpr (round == 0)
-            t += vd ^ (vb & (vc ^ vd));
-        else if constexpr (round == 1)
-            t = t + (vc & ~vd) + (vb & vd);
-        else if constexpr (round == 2)
-            t += (vc ^ vd) ^ vb;
-        else
-            t += vc ^ (vb | ~vd);
-        v[wa] = vb + rotl(t, kMd5Shift[round][i % 4]);
-    });
-    a_ += v[0];
-    b_ += v[1];
-    c_ += v[2];
-    d_ += v[3];
+void Md5::compress_blocks(const uint8_t* data, size_t count) {
+    for (; count != 0; --count, data += 64) {
+        uint32_t x[16];
+        for (int i = 0; i < 16; ++i) x[i] = load_le32(data + 4 * i);
+        // Renamed working words as in MD4. Each step is latency-bound on b, the word the previous step
+        // produced, so everything that does not need b is summed first and the boolean functions are
+        // written to touch b last: G's two disjoint terms are added separately, and H and I take the
+        // c-and-d part ahead of b.
+        uint32_t v[4] = {a_, b_, c_, d_};
+        unroll<64>([&](auto step) {
+            constexpr int i = decltype(step)::value;
+            constexpr int round = i / 16;
+            constexpr int wa = (64 - i) % 4, wb = (65 - i) % 4, wc = (66 - i) % 4, wd = (67 - i) % 4;
+            constexpr int g = round == 0   ? i
+                              : round == 1 ? (5 * i + 1) & 15
+                              : round == 2 ? (3 * i + 5) & 15
+                                           : (7 * i) & 15;
+            const uint32_t vb = v[wb], vc = v[wc], vd = v[wd];
+            uint32_t t = v[wa] + (x[g] + kMd5K[i]);
+            if constexpr (round == 0)
+                t += vd ^ (vb & (vc ^ vd));
+            else if constexpr (round == 1)
+                t = t + (vc & ~vd) + (vb & vd);
+            else if constexpr (round == 2)
+                t += (vc ^ vd) ^ vb;
+            else
+                t += vc ^ (vb | ~vd);
+            v[wa] = vb + std::rotl(t, kMd5Shift[round][i % 4]);
+        });
+        a_ += v[0];
+        b_ += v[1];
+        c_ += v[2];
+        d_ += v[3];
+    }
 }
 
 std::vector<uint8_t> Md5::final() {
-    finish_le();
-    std::vector<uint8_t> out;
-    out.reserve(16);
-    store_words_le(out, {a_, b_, c_, d_});
-    return out;
+    finish<0x80, 8, std::endian::little>();
+    return words_le({a_, b_, c_, d_});
 }
 
 void Ed2k::update(const uint8_t* data, uint64_t length) {

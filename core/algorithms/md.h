@@ -7,9 +7,9 @@
 namespace qln {
 
 // The MD4 engine on its own, shared by Md4 and the two engines of Ed2k.
-class Md4Core : public BlockBase<64> {
+class Md4Core : public BlockBase<Md4Core, 64> {
 public:
-    void compress(const uint8_t* block) override;
+    void compress_blocks(const uint8_t* data, size_t count);
     // Pads and returns A, B, C, D little-endian; the engine is spent until reset().
     std::vector<uint8_t> digest();
     void reset();
@@ -26,11 +26,11 @@ private:
     Md4Core core_;
 };
 
-class Md5 : public Hasher, public BlockBase<64> {
+class Md5 : public Hasher, public BlockBase<Md5, 64> {
 public:
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
-    void compress(const uint8_t* block) override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     uint32_t a_ = 0x67452301, b_ = 0xefcdab89, c_ = 0x98badcfe, d_ = 0x10325476;

@@ -3,17 +3,11 @@
 #include <memory>
 #include <utility>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
-#include "core/algorithms/unroll.h"
 
 namespace qln {
 namespace {
-
-inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Word orders, rotation amounts and round constants of the two lines, from "RIPEMD-160: A
 // Strengthened Version of RIPEMD" (Dobbertin, Bosselaers, Preneel, FSE 1996), which also defines
@@ -82,11 +76,11 @@ inline void step(uint32_t (&v)[W], const uint32_t (&x)[16]) {
         sum = (early + (v[c] & ~v[d])) + (v[b] & v[d]);
     else
         sum = early + boolean<f>(v[b], v[c], v[d]);
-    uint32_t t = rotl(sum, shift);
+    uint32_t t = std::rotl(sum, shift);
     if constexpr (W == 5) {
         constexpr int e = slot<W>(4, J);
         v[a] = t + v[e];
-        v[c] = rotl(v[c], 10);
+        v[c] = std::rotl(v[c], 10);
     } else {
         v[a] = t;
     }
@@ -142,6 +136,11 @@ void compress_lines(uint32_t* h, const uint8_t* block) {
     }
 }
 
+template <int W, int Rounds, bool Wide>
+void compress_run(uint32_t* h, const uint8_t* data, size_t count) {
+    for (; count != 0; --count, data += 64) compress_lines<W, Rounds, Wide>(h, data);
+}
+
 }  // namespace
 
 Ripemd::Ripemd(Variant variant) : variant_(variant) {
@@ -157,21 +156,19 @@ Ripemd::Ripemd(Variant variant) : variant_(variant) {
         for (uint32_t i = 0; i < half; ++i) h_[half + i] = iv_second_half[i];
 }
 
-void Ripemd::compress(const uint8_t* block) {
+void Ripemd::compress_blocks(const uint8_t* data, size_t count) {
     switch (variant_) {
-        case rmd128: return compress_lines<4, 4, false>(h_, block);
-        case rmd160: return compress_lines<5, 5, false>(h_, block);
-        case rmd256: return compress_lines<4, 4, true>(h_, block);
-        default: return compress_lines<5, 5, true>(h_, block);
+        case rmd128: return compress_run<4, 4, false>(h_, data, count);
+        case rmd160: return compress_run<5, 5, false>(h_, data, count);
+        case rmd256: return compress_run<4, 4, true>(h_, data, count);
+        default: return compress_run<5, 5, true>(h_, data, count);
     }
 }
 
 std::vector<uint8_t> Ripemd::final() {
-    finish_le();
-    std::vector<uint8_t> out;
-    out.reserve(4 * words_);
-    for (uint32_t w = 0; w < words_; ++w)
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(h_[w] >> (8 * i)));
+    finish<0x80, 8, std::endian::little>();
+    std::vector<uint8_t> out(4 * words_);
+    store_words<std::endian::little>(out.data(), h_, words_);
     return out;
 }
 

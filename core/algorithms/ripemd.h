@@ -9,7 +9,7 @@
 
 namespace qln {
 
-class Ripemd : public Hasher, public BlockBase<64> {
+class Ripemd : public Hasher, public BlockBase<Ripemd, 64> {
 public:
     enum Variant : int32_t { rmd128 = 0, rmd160 = 1, rmd256 = 2, rmd320 = 3 };
 
@@ -18,7 +18,7 @@ public:
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     // Returns word count x 4 bytes; the object is spent afterwards.
     std::vector<uint8_t> final() override;
-    void compress(const uint8_t* block) override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     int32_t variant_;

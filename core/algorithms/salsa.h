@@ -2,6 +2,7 @@
 // no length, with the first block seeding the state.
 #pragma once
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
@@ -12,22 +13,17 @@ using SalsaCore = void (*)(uint32_t state[16], const uint32_t block[16]);
 void salsa10_core(uint32_t state[16], const uint32_t block[16]);
 void salsa20_core(uint32_t state[16], const uint32_t block[16]);
 
-class PhpSalsa : public Hasher {
+class PhpSalsa : public Hasher, public BlockBase<PhpSalsa, 64> {
 public:
-    static constexpr uint64_t block_size = 64;
-
     explicit PhpSalsa(SalsaCore core) : core_(core) {}
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
-    void take_block(const uint8_t* block);
-
     SalsaCore core_;
     uint32_t state_[16] = {};
     bool started_ = false;
-    uint8_t buffer_[block_size] = {};
-    uint64_t fill_ = 0;
 };
 
 }  // namespace qln

@@ -1,21 +1,12 @@
 #include "core/algorithms/sha.h"
 
 #include "core/algorithms/accel.h"
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 #include "core/cpu_features.h"
 
 namespace qln {
-
-using sha_detail::load_be32;
-using sha_detail::load_be64;
-using sha_detail::store_be32;
-using sha_detail::store_be64;
-
 namespace {
-
-inline uint32_t rotl32(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-inline uint32_t rotr32(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-inline uint64_t rotr64(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 
 // ---- SHA-1 ----
 
@@ -30,7 +21,7 @@ inline void sha1_step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t&
     if constexpr (I < 16) {
         x = w[I];
     } else {
-        x = rotl32(w[(I - 3) & 15] ^ w[(I - 8) & 15] ^ w[(I - 14) & 15] ^ w[I & 15], 1);
+        x = std::rotl(w[(I - 3) & 15] ^ w[(I - 8) & 15] ^ w[(I - 14) & 15] ^ w[I & 15], 1);
         w[I & 15] = x;
     }
     uint32_t f, k;
@@ -47,8 +38,8 @@ inline void sha1_step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t&
         f = b ^ c ^ d;
         k = 0xca62c1d6u;
     }
-    e += rotl32(a, 5) + f + k + x;
-    b = rotl32(b, 30);
+    e += std::rotl(a, 5) + f + k + x;
+    b = std::rotl(b, 30);
 }
 
 // ---- SHA-256 ----
@@ -76,12 +67,13 @@ inline void sha256_round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32
                          uint32_t& h, uint32_t* w) {
     if constexpr (I >= 16) {
         uint32_t w15 = w[(I - 15) & 15], w2 = w[(I - 2) & 15];
-        uint32_t s0 = rotr32(w15, 7) ^ rotr32(w15, 18) ^ (w15 >> 3);
-        uint32_t s1 = rotr32(w2, 17) ^ rotr32(w2, 19) ^ (w2 >> 10);
+        uint32_t s0 = std::rotr(w15, 7) ^ std::rotr(w15, 18) ^ (w15 >> 3);
+        uint32_t s1 = std::rotr(w2, 17) ^ std::rotr(w2, 19) ^ (w2 >> 10);
         w[I & 15] += s0 + w[(I - 7) & 15] + s1;
     }
-    uint32_t t1 = h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + (g ^ (e & (f ^ g))) + kSha256K[I] + w[I & 15];
-    uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) | (c & (a | b)));
+    uint32_t t1 =
+        h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) + (g ^ (e & (f ^ g))) + kSha256K[I] + w[I & 15];
+    uint32_t t2 = (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) + ((a & b) | (c & (a | b)));
     d += t1;
     h = t1 + t2;
 }
@@ -123,12 +115,13 @@ inline void sha512_round(uint64_t a, uint64_t b, uint64_t c, uint64_t& d, uint64
                          uint64_t& h, uint64_t* w) {
     if constexpr (I >= 16) {
         uint64_t w15 = w[(I - 15) & 15], w2 = w[(I - 2) & 15];
-        uint64_t s0 = rotr64(w15, 1) ^ rotr64(w15, 8) ^ (w15 >> 7);
-        uint64_t s1 = rotr64(w2, 19) ^ rotr64(w2, 61) ^ (w2 >> 6);
+        uint64_t s0 = std::rotr(w15, 1) ^ std::rotr(w15, 8) ^ (w15 >> 7);
+        uint64_t s1 = std::rotr(w2, 19) ^ std::rotr(w2, 61) ^ (w2 >> 6);
         w[I & 15] += s0 + w[(I - 7) & 15] + s1;
     }
-    uint64_t t1 = h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) + (g ^ (e & (f ^ g))) + kSha512K[I] + w[I & 15];
-    uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) | (c & (a | b)));
+    uint64_t t1 =
+        h + (std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41)) + (g ^ (e & (f ^ g))) + kSha512K[I] + w[I & 15];
+    uint64_t t2 = (std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39)) + ((a & b) | (c & (a | b)));
     d += t1;
     h = t1 + t2;
 }
@@ -149,7 +142,7 @@ void Sha1::compress(uint32_t state[5], const uint8_t* data, size_t blocks) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-        sha_detail::unroll<16>([&](auto step) {
+        unroll<16>([&](auto step) {
             constexpr int i = 5 * decltype(step)::value;
             sha1_step<i>(a, b, c, d, e, w);
             sha1_step<i + 1>(e, a, b, c, d, w);
@@ -165,17 +158,10 @@ void Sha1::compress(uint32_t state[5], const uint8_t* data, size_t blocks) {
     }
 }
 
-void Sha1::update(const uint8_t* data, uint64_t length) {
-    sha_detail::buffered_update(buffer_, fill_, total_, data, length,
-                                [this](const uint8_t* p, size_t n) { compress(state_, p, n); });
-}
-
 std::vector<uint8_t> Sha1::final() {
-    uint8_t length_field[8];
-    store_be64(length_field, total_ << 3);
-    sha_detail::pad_be(buffer_, fill_, length_field, [this](const uint8_t* p, size_t n) { compress(state_, p, n); });
+    finish<0x80, 8, std::endian::big>();
     std::vector<uint8_t> out(20);
-    for (int i = 0; i < 5; ++i) store_be32(out.data() + 4 * i, state_[i]);
+    store_words<std::endian::big>(out.data(), state_, 5);
     return out;
 }
 
@@ -194,7 +180,7 @@ void Sha256::compress(uint32_t state[8], const uint8_t* data, size_t blocks) {
         for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        sha_detail::unroll<8>([&](auto step) {
+        unroll<8>([&](auto step) {
             constexpr int i = 8 * decltype(step)::value;
             sha256_round<i>(a, b, c, d, e, f, g, h, w);
             sha256_round<i + 1>(h, a, b, c, d, e, f, g, w);
@@ -216,17 +202,10 @@ void Sha256::compress(uint32_t state[8], const uint8_t* data, size_t blocks) {
     }
 }
 
-void Sha256::update(const uint8_t* data, uint64_t length) {
-    sha_detail::buffered_update(buffer_, fill_, total_, data, length,
-                                [this](const uint8_t* p, size_t n) { compress(state_, p, n); });
-}
-
 std::vector<uint8_t> Sha256::final() {
-    uint8_t length_field[8];
-    store_be64(length_field, total_ << 3);
-    sha_detail::pad_be(buffer_, fill_, length_field, [this](const uint8_t* p, size_t n) { compress(state_, p, n); });
+    finish<0x80, 8, std::endian::big>();
     uint8_t full[32];
-    for (int i = 0; i < 8; ++i) store_be32(full + 4 * i, state_[i]);
+    store_words<std::endian::big>(full, state_, 8);
     return std::vector<uint8_t>(full, full + digest_length_);
 }
 
@@ -244,7 +223,7 @@ void Sha512::compress(uint64_t state[8], const uint8_t* data, size_t blocks) {
         for (int i = 0; i < 16; ++i) w[i] = load_be64(data + 8 * i);
         uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        sha_detail::unroll<10>([&](auto step) {
+        unroll<10>([&](auto step) {
             constexpr int i = 8 * decltype(step)::value;
             sha512_round<i>(a, b, c, d, e, f, g, h, w);
             sha512_round<i + 1>(h, a, b, c, d, e, f, g, w);
@@ -266,25 +245,16 @@ void Sha512::compress(uint64_t state[8], const uint8_t* data, size_t blocks) {
     }
 }
 
-void Sha512::update(const uint8_t* data, uint64_t length) {
-    sha_detail::buffered_update(buffer_, fill_, total_, data, length,
-                                [this](const uint8_t* p, size_t n) { compress(state_.data(), p, n); });
-}
-
-const Sha512::Words& Sha512::finish() {
-    // The 128-bit bit length: the byte count's top three bits spill into the upper half.
-    uint8_t length_field[16];
-    store_be64(length_field, total_ >> 61);
-    store_be64(length_field + 8, total_ << 3);
-    sha_detail::pad_be(buffer_, fill_, length_field,
-                       [this](const uint8_t* p, size_t n) { compress(state_.data(), p, n); });
+const Sha512::Words& Sha512::finish_words() {
+    // A 128-bit length field: the byte count's top three bits spill into its upper half.
+    finish<0x80, 16, std::endian::big>();
     return state_;
 }
 
 std::vector<uint8_t> Sha512::final() {
-    finish();
+    finish_words();
     uint8_t full[64];
-    for (int i = 0; i < 8; ++i) store_be64(full + 8 * i, state_[i]);
+    store_words<std::endian::big>(full, state_.data(), 8);
     return std::vector<uint8_t>(full, full + digest_length_);
 }
 
@@ -293,7 +263,7 @@ Sha512::Words sha512t_iv(std::string_view text) {
     for (uint64_t& word : iv) word ^= 0xa5a5a5a5a5a5a5a5ull;
     Sha512 generator(iv, 64);
     generator.update(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return generator.finish();
+    return generator.finish_words();
 }
 
 const Sha512::Words& sha512_224_iv() {

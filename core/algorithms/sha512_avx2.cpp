@@ -6,7 +6,7 @@
 #ifdef QLN_X86_KERNELS
 #include <immintrin.h>
 
-#include <utility>
+#include "core/algorithms/bytes.h"
 
 namespace qln::accel {
 namespace {

@@ -5,19 +5,10 @@
 #ifdef QLN_X86_KERNELS
 #include <immintrin.h>
 
-#include <utility>
+#include "core/algorithms/bytes.h"
 
 namespace qln::accel {
 namespace {
-
-template <typename F, size_t... I>
-inline void unroll_impl(F&& f, std::index_sequence<I...>) {
-    (f(std::integral_constant<int, int(I)>{}), ...);
-}
-template <int N, typename F>
-inline void unroll(F&& f) {
-    unroll_impl(f, std::make_index_sequence<N>{});
-}
 
 alignas(16) constexpr uint32_t kSha256K[64] = {
     0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u, 0xab1c5ed5u,

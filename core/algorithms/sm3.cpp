@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
-#include "core/algorithms/sha.h"
 
 namespace qln {
 namespace {
@@ -11,32 +11,31 @@ namespace {
 constexpr uint32_t kSm3Iv[8] = {0x7380166fu, 0x4914b2b9u, 0x172442d7u, 0xda8a0600u,
                                 0xa96f30bcu, 0x163138aau, 0xe38dee4du, 0xb0fb0e4eu};
 
-constexpr uint32_t rotl(uint32_t x, int n) { return n == 0 ? x : (x << n) | (x >> (32 - n)); }
-
 // The round constant T_j rotated left by j mod 32, folded at compile time.
 constexpr std::array<uint32_t, 64> kRotatedT = [] {
     std::array<uint32_t, 64> t{};
-    for (int j = 0; j < 64; ++j) t[j] = rotl(j < 16 ? 0x79cc4519u : 0x7a879d8au, j % 32);
+    for (int j = 0; j < 64; ++j) t[j] = std::rotl(j < 16 ? 0x79cc4519u : 0x7a879d8au, j % 32);
     return t;
 }();
 
-inline uint32_t p0(uint32_t x) { return x ^ rotl(x, 9) ^ rotl(x, 17); }
-inline uint32_t p1(uint32_t x) { return x ^ rotl(x, 15) ^ rotl(x, 23); }
+inline uint32_t p0(uint32_t x) { return x ^ std::rotl(x, 9) ^ std::rotl(x, 17); }
+inline uint32_t p1(uint32_t x) { return x ^ std::rotl(x, 15) ^ std::rotl(x, 23); }
 
 // Round J with renamed variables: the new A lands in d, the new E in h, and the caller rotates the
 // argument order by one each round. The message words live in a 16-word ring; round J needs W[J]
 // and W[J + 4], so it first expands W[J + 4] into the slot of W[J - 12], which it no longer needs.
+// Forced inline: a round left out of line takes its variables through memory.
 template <int J>
-inline void sm3_round(uint32_t a, uint32_t& b, uint32_t c, uint32_t& d, uint32_t e, uint32_t& f, uint32_t g,
-                      uint32_t& h, uint32_t* w) {
+[[gnu::always_inline]] inline void sm3_round(uint32_t a, uint32_t& b, uint32_t c, uint32_t& d, uint32_t e,
+                                             uint32_t& f, uint32_t g, uint32_t& h, uint32_t* w) {
     if constexpr (J + 4 >= 16) {
         constexpr int n = J + 4;
-        w[n & 15] = p1(w[(n - 16) & 15] ^ w[(n - 9) & 15] ^ rotl(w[(n - 3) & 15], 15)) ^
-                    rotl(w[(n - 13) & 15], 7) ^ w[(n - 6) & 15];
+        w[n & 15] = p1(w[(n - 16) & 15] ^ w[(n - 9) & 15] ^ std::rotl(w[(n - 3) & 15], 15)) ^
+                    std::rotl(w[(n - 13) & 15], 7) ^ w[(n - 6) & 15];
     }
     const uint32_t wj = w[J & 15];
-    const uint32_t a12 = rotl(a, 12);
-    const uint32_t ss1 = rotl(a12 + e + kRotatedT[J], 7);
+    const uint32_t a12 = std::rotl(a, 12);
+    const uint32_t ss1 = std::rotl(a12 + e + kRotatedT[J], 7);
     const uint32_t ss2 = ss1 ^ a12;
     uint32_t ff, gg;
     if constexpr (J >= 16) {
@@ -48,8 +47,8 @@ inline void sm3_round(uint32_t a, uint32_t& b, uint32_t c, uint32_t& d, uint32_t
     }
     const uint32_t tt1 = ff + d + ss2 + (wj ^ w[(J + 4) & 15]);
     const uint32_t tt2 = gg + h + ss1 + wj;
-    b = rotl(b, 9);
-    f = rotl(f, 19);
+    b = std::rotl(b, 9);
+    f = std::rotl(f, 19);
     d = tt1;
     h = p0(tt2);
 }
@@ -63,10 +62,10 @@ Sm3::Sm3() {
 void Sm3::compress(uint32_t state[8], const uint8_t* data, size_t blocks) {
     for (; blocks != 0; --blocks, data += 64) {
         uint32_t w[16];
-        for (int i = 0; i < 16; ++i) w[i] = sha_detail::load_be32(data + 4 * i);
+        for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        sha_detail::unroll<16>([&](auto step) {
+        unroll<16>([&](auto step) {
             constexpr int j = 4 * decltype(step)::value;
             sm3_round<j>(a, b, c, d, e, f, g, h, w);
             sm3_round<j + 1>(d, a, b, c, h, e, f, g, w);
@@ -85,17 +84,10 @@ void Sm3::compress(uint32_t state[8], const uint8_t* data, size_t blocks) {
     }
 }
 
-void Sm3::update(const uint8_t* data, uint64_t length) {
-    sha_detail::buffered_update(buffer_, fill_, total_, data, length,
-                                [this](const uint8_t* p, size_t n) { compress(state_, p, n); });
-}
-
 std::vector<uint8_t> Sm3::final() {
-    uint8_t length_field[8];
-    sha_detail::store_be64(length_field, total_ << 3);
-    sha_detail::pad_be(buffer_, fill_, length_field, [this](const uint8_t* p, size_t n) { compress(state_, p, n); });
+    finish<0x80, 8, std::endian::big>();
     std::vector<uint8_t> out(32);
-    for (int i = 0; i < 8; ++i) sha_detail::store_be32(out.data() + 4 * i, state_[i]);
+    store_words<std::endian::big>(out.data(), state_, 8);
     return out;
 }
 

@@ -5,24 +5,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
 
-class Sm3 : public Hasher {
+class Sm3 : public Hasher, public BlockBase<Sm3, 64> {
 public:
     Sm3();
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count) { compress(state_, data, count); }
 
     // Compresses `blocks` consecutive 64-byte blocks into `state`.
     static void compress(uint32_t state[8], const uint8_t* data, size_t blocks);
 
 private:
     uint32_t state_[8];
-    uint8_t buffer_[64] = {};
-    uint64_t fill_ = 0;
-    uint64_t total_ = 0;
 };
 
 }  // namespace qln

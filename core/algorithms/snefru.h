@@ -5,26 +5,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
 
-class Snefru : public Hasher {
+// `OutputWords` is 4 (Snefru-128) or 8 (Snefru-256); a block holds the other 16 - OutputWords words.
+template <uint32_t OutputWords>
+class Snefru : public Hasher, public BlockBase<Snefru<OutputWords>, 64 - 4 * OutputWords> {
 public:
-    // `output_words` is 4 (Snefru-128) or 8 (Snefru-256); the block holds the other 16 - n words.
-    explicit Snefru(uint32_t output_words);
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { this->absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
-    void compress(const uint8_t* data, uint64_t blocks);
-
-    uint32_t output_words_;
-    uint64_t block_size_;  // 64 - 4 * output_words_: 48 or 32 bytes
     uint32_t chain_[8] = {};
-    uint8_t buffer_[48] = {};
-    uint64_t fill_ = 0;   // valid bytes in buffer_, always below block_size_ between calls
-    uint64_t total_ = 0;  // message bytes, for the length block
 };
+
+extern template class Snefru<4>;
+extern template class Snefru<8>;
 
 }  // namespace qln

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 
 namespace qln {
@@ -112,12 +113,6 @@ void g(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) {
     for (int i = 0; i < 8; ++i) h[i] ^= s[i] ^ m[i];
 }
 
-inline uint64_t load_le64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 inline void load_block(const uint8_t* p, uint64_t m[8]) {
     for (int i = 0; i < 8; ++i) m[i] = load_le64(p + 8 * i);
 }
@@ -149,35 +144,18 @@ Streebog::Streebog(uint32_t digest_size) : digest_size_(digest_size) {
     for (uint64_t& w : h_) w = iv;
 }
 
-void Streebog::compress(const uint8_t* block) {
-    uint64_t m[8];
-    load_block(block, m);
-    g(h_, bit_counter_, m);
-    add512_small(bit_counter_, 512);
-    add512(block_sum_, m);
-}
-
-void Streebog::update(const uint8_t* data, uint64_t length) {
-    if (fill_ != 0) {
-        uint64_t take = block_size - fill_ < length ? block_size - fill_ : length;
-        std::memcpy(buffer_ + fill_, data, static_cast<size_t>(take));
-        fill_ += take;
-        data += take;
-        length -= take;
-        if (fill_ < block_size) return;
-        compress(buffer_);
-        fill_ = 0;
+void Streebog::compress_blocks(const uint8_t* data, size_t count) {
+    for (; count != 0; --count, data += block_size) {
+        uint64_t m[8];
+        load_block(data, m);
+        g(h_, bit_counter_, m);
+        add512_small(bit_counter_, 512);
+        add512(block_sum_, m);
     }
-    while (length >= block_size) {
-        compress(data);
-        data += block_size;
-        length -= block_size;
-    }
-    if (length != 0) std::memcpy(buffer_, data, static_cast<size_t>(length));
-    fill_ = length;
 }
 
 std::vector<uint8_t> Streebog::final() {
+    // The last block, possibly empty, is padded with 0x01 and zeros and counts only its own bits.
     buffer_[fill_] = 0x01;
     std::memset(buffer_ + fill_ + 1, 0, static_cast<size_t>(block_size - fill_ - 1));
     uint64_t m[8];
@@ -189,11 +167,10 @@ std::vector<uint8_t> Streebog::final() {
     g(h_, kZero, bit_counter_);
     g(h_, kZero, block_sum_);
 
-    std::vector<uint8_t> out(digest_size_);
-    const int first_word = digest_size_ == 32 ? 4 : 0;
-    for (uint32_t i = 0; i < digest_size_; ++i)
-        out[i] = static_cast<uint8_t>(h_[first_word + i / 8] >> (8 * (i % 8)));
-    return out;
+    uint8_t full[64];
+    store_words<std::endian::little>(full, h_, 8);
+    // Streebog-256 is the upper half of the 512-bit result.
+    return std::vector<uint8_t>(full + 64 - digest_size_, full + 64);
 }
 
 HasherPtr make_streebog_256() { return std::make_unique<Streebog>(32); }

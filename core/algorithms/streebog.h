@@ -1,28 +1,24 @@
 // Streebog, the hash function of GOST R 34.11-2012 (RFC 6986), with 256- or 512-bit output.
 #pragma once
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
 
-class Streebog : public Hasher {
+class Streebog : public Hasher, public BlockBase<Streebog, 64> {
 public:
-    static constexpr uint64_t block_size = 64;
-
     // `digest_size` is 32 or 64 bytes; it also chooses the initial chaining value.
     explicit Streebog(uint32_t digest_size);
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
-    void compress(const uint8_t* block);
-
     uint32_t digest_size_;
     uint64_t h_[8];                // chaining value, word 0 least significant
     uint64_t bit_counter_[8] = {}; // message bits processed, mod 2^512
     uint64_t block_sum_[8] = {};   // sum of the message blocks, mod 2^512
-    uint8_t buffer_[block_size] = {};
-    uint64_t fill_ = 0;
 };
 
 }  // namespace qln

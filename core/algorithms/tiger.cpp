@@ -1,7 +1,6 @@
 #include "core/algorithms/tiger.h"
 
-#include <cstring>
-
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 
 namespace qln {
@@ -10,12 +9,6 @@ namespace {
 const uint64_t sbox[4][256] =
 #include "core/algorithms/tiger_sboxes.inc"
     ;
-
-inline uint64_t load_le64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 inline void tiger_round(uint64_t& a, uint64_t& b, uint64_t& c, uint64_t x, uint64_t mul) {
     c ^= x;
@@ -58,9 +51,9 @@ inline void key_schedule(uint64_t x[8]) {
 
 Tiger::Tiger(uint32_t extra_passes, uint32_t digest_size) : extra_passes_(extra_passes), digest_size_(digest_size) {}
 
-void Tiger::compress(const uint8_t* data, uint64_t blocks) {
+void Tiger::compress_blocks(const uint8_t* data, size_t count) {
     uint64_t a = a_, b = b_, c = c_;
-    for (; blocks != 0; --blocks, data += block_size) {
+    for (; count != 0; --count, data += block_size) {
         uint64_t x[8];
         for (int i = 0; i < 8; ++i) x[i] = load_le64(data + 8 * i);
         const uint64_t a0 = a, b0 = b, c0 = c;
@@ -86,48 +79,13 @@ void Tiger::compress(const uint8_t* data, uint64_t blocks) {
     c_ = c;
 }
 
-void Tiger::update(const uint8_t* data, uint64_t length) {
-    total_ += length;
-    if (length == 0) return;
-    if (fill_ != 0) {
-        const uint64_t take = block_size - fill_ < length ? block_size - fill_ : length;
-        std::memcpy(buffer_ + fill_, data, static_cast<size_t>(take));
-        fill_ += take;
-        data += take;
-        length -= take;
-        if (fill_ < block_size) return;
-        compress(buffer_, 1);
-        fill_ = 0;
-    }
-    if (length >= block_size) {
-        compress(data, length / block_size);
-        data += length - length % block_size;
-        length %= block_size;
-    }
-    if (length != 0) std::memcpy(buffer_, data, static_cast<size_t>(length));
-    fill_ = length;
-}
-
 std::vector<uint8_t> Tiger::final() {
     // The first definition of Tiger pads with 0x01; 0x80 would make it Tiger2.
-    uint64_t at = fill_;
-    buffer_[at++] = 0x01;
-    if (at > 56) {
-        std::memset(buffer_ + at, 0, static_cast<size_t>(block_size - at));
-        compress(buffer_, 1);
-        at = 0;
-    }
-    std::memset(buffer_ + at, 0, static_cast<size_t>(56 - at));
-    const uint64_t bits = total_ * 8;
-    for (int i = 0; i < 8; ++i) buffer_[56 + i] = static_cast<uint8_t>(bits >> (8 * i));
-    compress(buffer_, 1);
-
-    std::vector<uint8_t> out;
-    out.reserve(24);
-    for (uint64_t word : {a_, b_, c_})
-        for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
-    out.resize(digest_size_);
-    return out;
+    finish<0x01, 8, std::endian::little>();
+    const uint64_t words[3] = {a_, b_, c_};
+    uint8_t full[24];
+    store_words<std::endian::little>(full, words, 3);
+    return std::vector<uint8_t>(full, full + digest_size_);
 }
 
 HasherPtr make_tiger_128_3() { return std::make_unique<Tiger>(0, 16); }

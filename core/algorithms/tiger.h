@@ -5,26 +5,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
 
-class Tiger : public Hasher {
+class Tiger : public Hasher, public BlockBase<Tiger, 64> {
 public:
     // `extra_passes` is 0 (Tiger/3) or 1 (Tiger/4); `digest_size` is 16, 20 or 24 bytes.
     Tiger(uint32_t extra_passes, uint32_t digest_size);
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
-
-    static constexpr uint64_t block_size = 64;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     friend struct RunningStateAccess;  // core/running_state.cpp
-    void compress(const uint8_t* data, uint64_t blocks);
 
-    uint8_t buffer_[block_size] = {};
-    uint64_t fill_ = 0;   // valid bytes in buffer_, always below block_size between calls
-    uint64_t total_ = 0;  // message bytes, for the length field
     uint32_t extra_passes_;
     uint32_t digest_size_;
     uint64_t a_ = 0x0123456789ABCDEFull;

@@ -1,7 +1,6 @@
 #include "core/algorithms/whirlpool.h"
 
-#include <cstring>
-
+#include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 
 namespace qln {
@@ -43,7 +42,7 @@ WhirlpoolTables build_tables() {
         uint64_t v = 0;
         for (uint8_t m : row) v = (v << 8) | gf_mul(s[u], m);
         t.c[0][u] = v;
-        for (int k = 1; k < 8; ++k) t.c[k][u] = (v >> (8 * k)) | (v << (64 - 8 * k));
+        for (int k = 1; k < 8; ++k) t.c[k][u] = std::rotr(v, 8 * k);
     }
     t.rc[0] = 0;
     for (int r = 1; r <= 10; ++r) {
@@ -52,12 +51,6 @@ WhirlpoolTables build_tables() {
         t.rc[r] = v;
     }
     return t;
-}
-
-inline uint64_t load_be64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-    return v;
 }
 
 // One output row of the round function without the key addition: SubBytes, ShiftColumns and
@@ -91,9 +84,9 @@ const WhirlpoolTables& whirlpool_tables() {
 
 Whirlpool::Whirlpool() : tables_(whirlpool_tables()) {}
 
-void Whirlpool::compress(const uint8_t* data, uint64_t blocks) {
+void Whirlpool::compress_blocks(const uint8_t* data, size_t count) {
     const WhirlpoolTables& t = tables_;
-    for (; blocks != 0; --blocks, data += block_size) {
+    for (; count != 0; --count, data += block_size) {
         uint64_t block[8], key[8], state[8];
         for (int i = 0; i < 8; ++i) {
             block[i] = load_be64(data + 8 * i);
@@ -110,46 +103,11 @@ void Whirlpool::compress(const uint8_t* data, uint64_t blocks) {
     }
 }
 
-void Whirlpool::update(const uint8_t* data, uint64_t length) {
-    total_ += length;
-    if (length == 0) return;
-    if (fill_ != 0) {
-        const uint64_t take = block_size - fill_ < length ? block_size - fill_ : length;
-        std::memcpy(buffer_ + fill_, data, static_cast<size_t>(take));
-        fill_ += take;
-        data += take;
-        length -= take;
-        if (fill_ < block_size) return;
-        compress(buffer_, 1);
-        fill_ = 0;
-    }
-    if (length >= block_size) {
-        compress(data, length / block_size);
-        data += length - length % block_size;
-        length %= block_size;
-    }
-    if (length != 0) std::memcpy(buffer_, data, static_cast<size_t>(length));
-    fill_ = length;
-}
-
 std::vector<uint8_t> Whirlpool::final() {
-    // The standard's length field is 256 bits (bytes 32 to 63); a 64-bit count fills its low end.
-    uint64_t at = fill_;
-    buffer_[at++] = 0x80;
-    if (at > 32) {
-        std::memset(buffer_ + at, 0, static_cast<size_t>(block_size - at));
-        compress(buffer_, 1);
-        at = 0;
-    }
-    std::memset(buffer_ + at, 0, static_cast<size_t>(56 - at));
-    const uint64_t bits = total_ * 8;
-    for (int i = 0; i < 8; ++i) buffer_[63 - i] = static_cast<uint8_t>(bits >> (8 * i));
-    compress(buffer_, 1);
-
-    std::vector<uint8_t> out;
-    out.reserve(64);
-    for (uint64_t word : state_)
-        for (int i = 7; i >= 0; --i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    // The standard's length field is 256 bits, bytes 32 to 63 of the last block.
+    finish<0x80, 32, std::endian::big>();
+    std::vector<uint8_t> out(64);
+    store_words<std::endian::big>(out.data(), state_, 8);
     return out;
 }
 

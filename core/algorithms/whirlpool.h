@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
@@ -19,22 +20,16 @@ struct WhirlpoolTables {
 // Built on the first call, once per process, from the standard's E and R mini-boxes.
 const WhirlpoolTables& whirlpool_tables();
 
-class Whirlpool : public Hasher {
+class Whirlpool : public Hasher, public BlockBase<Whirlpool, 64> {
 public:
     Whirlpool();
-    void update(const uint8_t* data, uint64_t length) override;
+    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
-
-    static constexpr uint64_t block_size = 64;
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
-    void compress(const uint8_t* data, uint64_t blocks);
-
     const WhirlpoolTables& tables_;
     uint64_t state_[8] = {};
-    uint8_t buffer_[block_size] = {};
-    uint64_t fill_ = 0;   // valid bytes in buffer_, always below block_size between calls
-    uint64_t total_ = 0;  // message bytes, for the length field
 };
 
 }  // namespace qln

@@ -1,13 +1,11 @@
-// The catalogue's shape and the conformance every row must show: split writes, empty writes,
-// many threads building it at once.
+// The catalogue's shape, many threads building it at once, and the text forms of hashes. What every
+// row must show as a hash is in test_conformance.cpp.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 #include <thread>
 
 #include "core/catalogue.h"
-#include "test_helpers.h"
 
 namespace qln {
 namespace {
@@ -25,7 +23,7 @@ TEST(Catalogue, IdsAreUniqueLowerCaseAndFindable) {
 
 TEST(Catalogue, FullCatalogueShape) {
     const auto& c = algorithm_catalogue();
-    if (c.size() != 74) GTEST_SKIP() << "catalogue still growing: " << c.size() << " rows";
+    ASSERT_EQ(c.size(), 74u);
     EXPECT_STREQ(c.front().id, "crc32");
     EXPECT_STREQ(c.back().id, "streebog-512");
     EXPECT_EQ(find_algorithm("sha1"), &c[38]);
@@ -45,50 +43,6 @@ TEST(Catalogue, BuiltOnceAcrossThreads) {
     for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &algorithm_catalogue(); });
     for (auto& t : threads) t.join();
     for (auto* p : seen) EXPECT_EQ(p, seen[0]);
-}
-
-// Every row: one update, byte-by-byte, and random splits with empty updates give one digest.
-TEST(Catalogue, EveryRowIgnoresChunkBoundaries) {
-    std::mt19937_64 rng(20261213);
-    for (size_t length : {0u, 1u, 3u, 55u, 56u, 63u, 64u, 65u, 111u, 112u, 127u, 128u, 129u, 135u, 136u,
-                          143u, 144u, 1023u, 1024u, 1025u, 2049u, 5000u}) {
-        std::vector<uint8_t> data = test::pseudo_random_bytes(length, length + 1);
-        for (const AlgorithmInfo& info : algorithm_catalogue()) {
-            HasherPtr whole = info.factory();
-            whole->update(data.data(), data.size());
-            std::vector<uint8_t> expected = whole->final();
-            ASSERT_FALSE(expected.empty()) << info.id;
-
-            HasherPtr bytewise = info.factory();
-            for (uint8_t b : data) bytewise->update(&b, 1);
-            EXPECT_EQ(bytewise->final(), expected) << info.id << " byte by byte, length " << length;
-
-            HasherPtr split = info.factory();
-            size_t at = 0;
-            while (at < data.size()) {
-                size_t piece = std::uniform_int_distribution<size_t>(0, 300)(rng);
-                piece = std::min(piece, data.size() - at);
-                split->update(data.data() + at, piece);  // zero-length pieces included
-                at += piece;
-            }
-            split->update(data.data(), 0);
-            EXPECT_EQ(split->final(), expected) << info.id << " random splits, length " << length;
-        }
-    }
-}
-
-// Unaligned input must not change a digest (word loads from odd addresses).
-TEST(Catalogue, EveryRowIgnoresAlignment) {
-    std::vector<uint8_t> data = test::pseudo_random_bytes(4099, 99);
-    std::vector<uint8_t> shifted(data.size() + 3);
-    std::copy(data.begin(), data.end(), shifted.begin() + 3);
-    for (const AlgorithmInfo& info : algorithm_catalogue()) {
-        HasherPtr a = info.factory();
-        a->update(data.data(), data.size());
-        HasherPtr b = info.factory();
-        b->update(shifted.data() + 3, data.size());
-        EXPECT_EQ(a->final(), b->final()) << info.id;
-    }
 }
 
 TEST(HashText, HexAndBase64) {
