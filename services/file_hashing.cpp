@@ -195,8 +195,14 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     // Jobs are claimed longest first, by the time each took on the chunk before last, so that a
     // slow algorithm late in the list does not start last and leave the other threads idle at the
     // barrier. Each job still sees every chunk whole and in order; only who takes it changes.
+    // A cancel is noticed between jobs, so that closing a viewer waits for one algorithm's share of a
+    // chunk rather than for the whole chunk. A job once claimed always runs: when one is left
+    // unclaimed, the calling thread saw the flag too and the run ends cancelled.
     auto hash_share = [&](Slot& slot) {
-        for (size_t k = slot.next_job.fetch_add(1); k < slot.claim_order.size(); k = slot.next_job.fetch_add(1)) {
+        for (;;) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return;
+            const size_t k = slot.next_job.fetch_add(1);
+            if (k >= slot.claim_order.size()) return;
             const size_t i = slot.claim_order[k];
             const auto start = std::chrono::steady_clock::now();
             jobs[i].hasher->update(slot.data, slot.length);

@@ -81,18 +81,27 @@ run_host() {  # mode [time limit in seconds]
   done
 }
 
-set_dpi 96
-run_host normal
-python3 "$root/tests/plugin/check_exports.py" "$work/normal/data" | tee "$work/normal/exports.txt" \
-  | grep -v '^[0-9]* passed, [0-9]* failed$'
-tally "$work/normal/exports.txt" "export checks" "${PIPESTATUS[0]}"
+# QLN_PLUGIN_MODES picks modes while working on one of them; a full run takes all three.
+modes=" ${QLN_PLUGIN_MODES:-normal dpi144 endurance} "
+if [[ $modes == *" normal "* ]]; then
+  set_dpi 96
+  run_host normal
+  python3 "$root/tests/plugin/check_exports.py" "$work/normal/data" | tee "$work/normal/exports.txt" \
+    | grep -v '^[0-9]* passed, [0-9]* failed$'
+  tally "$work/normal/exports.txt" "export checks" "${PIPESTATUS[0]}"
+fi
 
-set_dpi 144
-run_host dpi144
-set_dpi 96
+if [[ $modes == *" dpi144 "* ]]; then
+  set_dpi 144
+  run_host dpi144
+  set_dpi 96
+fi
 
 # A thousand load / next file / cancel / close cycles with resource counts around them.
-run_host endurance 1800
+if [[ $modes == *" endurance "* ]]; then
+  set_dpi 96
+  run_host endurance 1800
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
