@@ -1,8 +1,10 @@
 #include "core/catalogue.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "core/algorithms/factories.h"
+#include "core/text_rules.h"
 
 namespace qln {
 namespace {
@@ -93,18 +95,9 @@ void register_block_4(std::vector<AlgorithmInfo>& c) {
     register_algorithm(c, {"streebog-256", "Streebog 256", "Streebog", make_streebog_256, false});
     register_algorithm(c, {"streebog-512", "Streebog 512", "Streebog", make_streebog_512, false});
 }
-bool is_hex_digit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-bool is_space(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' ||
-           c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
 
 bool is_separator(char16_t c) {
-    return is_space(c) || c == u'(' || c == u')' || c == u'*' || c == u':' || c == u'=';
+    return is_white_space(c) || c == u'(' || c == u')' || c == u'*' || c == u':' || c == u'=';
 }
 
 std::string lower_ascii(std::u16string_view digits) {
@@ -206,10 +199,7 @@ std::string hash_text(const std::vector<uint8_t>& digest, bool base64, bool uppe
 }
 
 std::string normalize_expected_hash(std::u16string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && is_space(text[begin])) ++begin;
-    while (end > begin && is_space(text[end - 1])) --end;
-    std::u16string_view trimmed = text.substr(begin, end - begin);
+    const std::u16string_view trimmed = trim_white_space(text);
 
     std::string grouped = joined_byte_groups(trimmed);
     if (!grouped.empty()) return grouped;

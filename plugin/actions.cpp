@@ -4,8 +4,8 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <cwctype>
 
+#include "core/text_rules.h"
 #include "plugin/test_seams.h"
 #include "plugin/ui_util.h"
 #include "plugin/verdicts.h"
@@ -19,14 +19,6 @@ constexpr wchar_t kTitle[] = L"Quillon";
 
 int first_selected(const Viewer& v) {
     return static_cast<int>(SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-std::wstring trim(std::wstring text) {
-    size_t begin = 0;
-    while (begin < text.size() && std::iswspace(text[begin])) ++begin;
-    size_t end = text.size();
-    while (end > begin && std::iswspace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
 }
 
 bool ends_with_no_case(const std::wstring& text, const std::wstring& tail) {
@@ -175,7 +167,8 @@ MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
 }
 
 void update_verification(Viewer& v) {
-    const VerdictLine compare = judge_compare_value(trim(window_text(v.compare_edit)), v.has_results, v.results);
+    const std::u16string typed = to_u16(window_text(v.compare_edit));
+    const VerdictLine compare = judge_compare_value(to_wide(qln::trim_white_space(typed)), v.has_results, v.results);
     const VerdictLine checksums = judge_checksum_entries(v.checksum_entries, v.has_results, v.results);
     v.compare_state = compare.verdict;
     v.checkfile_state = checksums.verdict;

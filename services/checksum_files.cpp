@@ -5,30 +5,12 @@
 #include <unordered_map>
 
 #include "core/catalogue.h"
+#include "core/text_rules.h"
 
 namespace qln {
 namespace {
 
-// Unicode White_Space, so that trimming behaves the same on every platform whatever the C
-// library's wide-character tables say.
-bool is_space(char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-bool is_hex_digit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-std::u16string_view trim(std::u16string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && is_space(text[begin])) ++begin;
-    while (end > begin && is_space(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 bool windows_paths() {
     static const bool windows = path_separator() == u'\\';
@@ -70,11 +52,11 @@ bool parse_bsd(std::u16string_view line, ChecksumLine& out) {
     size_t open = line.find(u" (");
     size_t close = line.rfind(u") = ");
     if (open == std::u16string_view::npos || close == std::u16string_view::npos || open >= close) return false;
-    std::u16string_view hash = trim(line.substr(close + 4));
+    std::u16string_view hash = trim_white_space(line.substr(close + 4));
     if (!is_hex_text(hash)) return false;
     out.name = std::u16string(line.substr(open + 2, close - (open + 2)));
     out.hash = std::u16string(hash);
-    out.tag = std::u16string(trim(line.substr(0, open)));
+    out.tag = std::u16string(trim_white_space(line.substr(0, open)));
     out.algorithm = algorithm_for_tag(out.tag);
     return true;
 }
@@ -85,7 +67,7 @@ bool parse_md5sum(std::u16string_view line, ChecksumLine& out) {
     std::u16string_view hash = line.substr(0, cut);
     if (!is_hex_text(hash)) return false;
     if (cut != std::u16string_view::npos) {
-        std::u16string_view name = trim(line.substr(cut + 1));
+        std::u16string_view name = trim_white_space(line.substr(cut + 1));
         if (!name.empty() && name.front() == u'*') name.remove_prefix(1);
         out.name = std::u16string(name);
     }
@@ -525,12 +507,6 @@ std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path) {
     return ChecksumIndex().find(path).entries;
 }
 
-size_t file_name_start(std::u16string_view path) {
-    size_t start = path.size();
-    while (start > 0 && !is_path_separator(path[start - 1])) --start;
-    return start;
-}
-
 std::u16string ascii_lower(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) c = fold(c);
@@ -596,7 +572,7 @@ std::string algorithm_for_tag(std::u16string_view tag) {
         return tags;
     }();
     std::u16string key;
-    for (char16_t c : trim(tag))
+    for (char16_t c : trim_white_space(tag))
         if (c != u'-') key.push_back(fold(c));
     auto found = kTags.find(key);
     return found == kTags.end() ? std::string() : found->second;
@@ -604,7 +580,7 @@ std::string algorithm_for_tag(std::u16string_view tag) {
 
 bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) {
     out = ChecksumLine{};
-    line = trim(line);
+    line = trim_white_space(line);
     if (line.empty() || line.front() == u';' || line.front() == u'#') return false;
 
     // GNU's escaped form: a line that starts with "\" has its name's backslashes and line breaks
@@ -628,29 +604,13 @@ bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) 
         // "name crc": the last blank separates, so names may hold blanks.
         size_t cut = line.find_last_of(u" \t");
         if (cut == std::u16string_view::npos) return false;
-        std::u16string_view hash = trim(line.substr(cut + 1));
+        std::u16string_view hash = trim_white_space(line.substr(cut + 1));
         if (hash.size() != 8 || !is_hex_text(hash)) return false;
-        out.name = std::u16string(trim(line.substr(0, cut)));
+        out.name = std::u16string(trim_white_space(line.substr(0, cut)));
         out.hash = std::u16string(hash);
         return true;
     }
     return parse_md5sum(line, out);
-}
-
-std::u16string decode_text_file(std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
-        std::u16string text;
-        text.reserve((bytes.size() - 2) / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                                 (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-        return text;
-    }
-    if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xEF && static_cast<uint8_t>(bytes[1]) == 0xBB &&
-        static_cast<uint8_t>(bytes[2]) == 0xBF)
-        bytes.remove_prefix(3);
-    if (bytes.empty()) return {};
-    return is_valid_utf8(bytes) ? utf8_to_utf16(bytes) : ansi_to_utf16(bytes);
 }
 
 }  // namespace qln

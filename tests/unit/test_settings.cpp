@@ -83,6 +83,10 @@ TEST_F(SettingsFile, Utf16AndUtf8Files) {
     EXPECT_EQ(load().font_face, u"\u00c9cran");
     write("[Font]\nFace=\xC9" "cran\n");  // not UTF-8: the ANSI code page
     EXPECT_EQ(load().font_face.substr(1), u"cran");
+    if (path_separator() == u'/') {  // read here, not by the profile functions: the rule of every text file
+        write("\xEF\xBB\xBF[Font]\nFace=\xC9" "cran\n");  // a UTF-8 signature, then not UTF-8
+        EXPECT_EQ(load().font_face, ansi_to_utf16("\xC9" "cran"));
+    }
     write(utf16_file(u"[Font]\r\nFace=ab") + "x");  // odd byte count: the stray byte is noise
     EXPECT_EQ(load().font_face.substr(0, 2), u"ab");
 }
