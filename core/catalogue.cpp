@@ -134,6 +134,8 @@ std::string joined_byte_groups(std::u16string_view text) {
     return digits.size() >= 2 * kMinGroups ? lower_ascii(digits) : std::string();
 }
 
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 }  // namespace
 
 void register_algorithm(std::vector<AlgorithmInfo>& catalogue, const AlgorithmInfo& info) {
@@ -170,8 +172,7 @@ std::string to_hex(const std::vector<uint8_t>& bytes, bool upper) {
 }
 
 std::string to_base64(const std::vector<uint8_t>& bytes) {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* alphabet = kBase64Alphabet;
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
@@ -190,6 +191,25 @@ std::string to_base64(const std::vector<uint8_t>& bytes) {
         out.push_back(alphabet[(v >> 12) & 63]);
         out.push_back(rest == 2 ? alphabet[(v >> 6) & 63] : '=');
         out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> from_base64(std::string_view text) {
+    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+    std::vector<uint8_t> out;
+    out.reserve(text.size() * 3 / 4);
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        const char* at = c == '\0' ? nullptr : std::strchr(kBase64Alphabet, c);
+        if (at == nullptr) return std::nullopt;
+        acc = (acc << 6) | static_cast<uint32_t>(at - kBase64Alphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>(acc >> bits));
+        }
     }
     return out;
 }
