@@ -105,9 +105,7 @@ public:
     }
 
 private:
-    std::string hash_of(const HashEntry& e) const {
-        return hash_text(e.digest, settings_.hash_form == 1, settings_.uppercase != 0);
-    }
+    std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
     void process_file(const std::u16string& file) {
         const std::string name = shown_name(file);
@@ -211,7 +209,8 @@ private:
     std::string render(int kind, const std::u16string& file, uint64_t size, const std::vector<HashEntry>& entries) {
         std::string text;
         std::u16string message;
-        render_report(kind, file, size, entries, settings_.hash_form == 1, settings_.uppercase != 0, text, message);
+        const HashTextForm form = hash_text_form(settings_);
+        render_report(kind, file, size, entries, form.base64, form.upper, text, message);
         return text;
     }
 

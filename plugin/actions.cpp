@@ -186,8 +186,7 @@ void update_verification(Viewer& v) {
 
 bool disable_algorithm(Viewer& v, int row_index) {
     if (row_index < 0 || static_cast<size_t>(row_index) >= v.rows.size()) return false;
-    std::string id = v.rows[static_cast<size_t>(row_index)].id;
-    if (id.size() > 4 && id.compare(0, 5, "hmac:") == 0) id.erase(0, 5);
+    const std::string id(qln::result_algorithm(v.rows[static_cast<size_t>(row_index)].id));
     qln::load_settings(v.settings);
     v.settings.algorithm_flags[id] = false;
     qln::save_settings(v.settings);
@@ -207,8 +206,8 @@ void export_hashes(Viewer& v) {
 
     std::string text;
     std::u16string message;
-    if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, v.settings.hash_form == 1,
-                            v.settings.uppercase != 0, text, message)) {
+    const qln::HashTextForm form = qln::hash_text_form(v.settings);
+    if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, text, message)) {
         MessageBoxW(v.hwnd, to_wide(message).c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
         return;
     }

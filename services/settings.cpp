@@ -102,6 +102,13 @@ void save_settings_file(const std::u16string& path, const Settings& s) {
         ini_write_string(path, u"Algorithms", to_u16(info.id), flag(is_algorithm_enabled(s, info)));
 }
 
+HashTextForm hash_text_form(const Settings& s) { return {s.hash_form == 1, s.uppercase != 0}; }
+
+std::string hash_text(const std::vector<uint8_t>& digest, const Settings& s) {
+    const HashTextForm form = hash_text_form(s);
+    return hash_text(digest, form.base64, form.upper);
+}
+
 bool is_algorithm_enabled(const Settings& s, const AlgorithmInfo& info) {
     auto it = s.algorithm_flags.find(info.id);
     return it == s.algorithm_flags.end() ? info.default_enabled : it->second;

@@ -103,6 +103,22 @@ TEST_F(SettingsFile, MissingKeyEmptiesTheHmacKeyOnly) {
     EXPECT_EQ(load().hmac_key, u"plain secret");
 }
 
+TEST(HashTextForm, HashFormOneIsBase64AndUppercaseAppliesToHexOnly) {
+    struct Case {
+        int32_t hash_form;
+        uint8_t uppercase;
+        const char* text;
+    };
+    const Case cases[] = {{0, 0, "0fa0"}, {0, 1, "0FA0"}, {1, 0, "D6A="}, {1, 1, "D6A="}, {2, 1, "0FA0"}, {-1, 0, "0fa0"}};
+    for (const Case& c : cases) {
+        Settings s;
+        s.hash_form = c.hash_form;
+        s.uppercase = c.uppercase;
+        EXPECT_EQ(hash_text({0x0F, 0xA0}, s), c.text) << c.hash_form << "/" << int(c.uppercase);
+        EXPECT_EQ(hash_text_form(s).base64, c.hash_form == 1);
+    }
+}
+
 TEST(HmacKeyForm, ProtectedKeysRoundTripAndForeignOnesReadEmpty) {
     std::u16string stored = protect_hmac_key(u"s\u00e9cret");
     EXPECT_EQ(stored.find(u"s\u00e9cret"), std::u16string::npos) << "stored in the clear";
