@@ -154,7 +154,7 @@ struct ListedLine {
     uint32_t base_length = 0;
     uint32_t hash = 0;         // offset of the lower-case hash in ParsedList::hashes
     uint32_t hash_length = 0;
-    uint32_t order = 0;        // position among the file's usable lines
+    uint32_t order = 0;        // the line's position in the file
     uint16_t algorithm = 0;    // position in the catalogue
     bool here = false;         // the name, resolved against the file's folder, lies directly in it
 };
@@ -331,23 +331,29 @@ struct ChecksumIndex::State {
             c.status = ReadStatus::skipped;
             return;
         }
-        const std::u16string text = decode_text_file(bytes);
+        const TextFileLayout layout = text_file_layout(bytes);
+        const std::u16string text = decode_text(layout);
+        // Where a file name is bytes (POSIX), a list that is not UTF-8 may name a file whose name is
+        // not UTF-8 either: its lines are also read the way the folder listing reads names. The ANSI
+        // reading stays, for lists made on Windows that name files by their letters.
+        const std::u16string as_names = layout.encoding == TextEncoding::ansi && !windows_paths()
+                                            ? decode_native_name(layout.body)
+                                            : std::u16string();
         std::string().swap(bytes);
-        std::shared_ptr<const ParsedList> list = parse(text, c, folder_path, f);
+        std::shared_ptr<const ParsedList> list = parse(text, as_names, c, folder_path, f);
         list_bytes += list->bytes();
         c.list = std::move(list);
         c.status = ReadStatus::parsed;
     }
 
-    std::shared_ptr<const ParsedList> parse(std::u16string_view text, const CandidateFile& c,
-                                            const std::u16string& folder_path, Folder& f) {
-        auto list = std::make_shared<ParsedList>();
-        const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
-        ChecksumLine parsed;
-        uint32_t order = 0;
-        std::string last_algorithm;  // the lines of a list mostly share one algorithm
-        const AlgorithmInfo* last_info = nullptr;
-        for_each_line(text, [&](std::u16string_view line) {
+    // Adds the usable lines of one checksum file to its ParsedList.
+    class ListReader {
+    public:
+        ListReader(State& state, ParsedList& list, const CandidateFile& c, const std::u16string& folder_path,
+                   Folder& f)
+            : state(state), list(list), c(c), folder_path(folder_path), f(f) {}
+
+        void add(std::u16string_view line, uint32_t order) {
             if (!parse_checksum_line(line, c.sfv, parsed)) return;
             // A line that names an algorithm we do not know ("SHA512/256 (f) = ...") is not guessed
             // from the extension or its length: that would report a good file as a mismatch.
@@ -364,15 +370,15 @@ struct ChecksumIndex::State {
             if (info == nullptr) return;
 
             ListedLine l;
-            l.order = order++;
+            l.order = order;
             l.algorithm = static_cast<uint16_t>(info - catalogue.data());
-            l.hash = static_cast<uint32_t>(list->hashes.size());
+            l.hash = static_cast<uint32_t>(list.hashes.size());
             l.hash_length = static_cast<uint32_t>(parsed.hash.size());
             if (parsed.name.empty()) {
-                if (list->has_nameless) return;
-                for (char16_t ch : parsed.hash) list->hashes.push_back(static_cast<char>(fold(ch)));
-                list->nameless = l;
-                list->has_nameless = true;
+                if (list.has_nameless) return;
+                for (char16_t ch : parsed.hash) list.hashes.push_back(static_cast<char>(fold(ch)));
+                list.nameless = l;
+                list.has_nameless = true;
                 return;
             }
             const std::u16string& name = parsed.name;
@@ -381,18 +387,49 @@ struct ChecksumIndex::State {
             if (cut == name.size()) return;  // ends in a separator: names a folder, not a file
             if (cut == 0) {
                 l.here = true;
-            } else if (const PlacedPath* folder = placed(folder_path, f)) {
+            } else if (const PlacedPath* folder = state.placed(folder_path, f)) {
                 PlacedPath at = *folder;
                 const bool escaped = parsed.escaped;
                 l.here = place(at, name, [escaped](char16_t ch) { return is_listed_separator(ch, escaped); }) &&
                          at.root == folder->root && at.parts.size() == folder->parts.size() + 1 &&
                          std::equal(folder->parts.begin(), folder->parts.end(), at.parts.begin(), same_part);
             }
-            for (char16_t ch : parsed.hash) list->hashes.push_back(static_cast<char>(fold(ch)));
-            l.base = static_cast<uint32_t>(list->names.size());
+            for (char16_t ch : parsed.hash) list.hashes.push_back(static_cast<char>(fold(ch)));
+            l.base = static_cast<uint32_t>(list.names.size());
             l.base_length = static_cast<uint32_t>(name.size() - cut);
-            list->names.append(name, cut, std::u16string::npos);
-            list->lines.push_back(l);
+            list.names.append(name, cut, std::u16string::npos);
+            list.lines.push_back(l);
+        }
+
+    private:
+        State& state;
+        ParsedList& list;
+        const CandidateFile& c;
+        const std::u16string& folder_path;
+        Folder& f;
+        const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
+        ChecksumLine parsed;
+        std::string last_algorithm;  // the lines of a list mostly share one algorithm
+        const AlgorithmInfo* last_info = nullptr;
+    };
+
+    // `as_names`, when not empty, is a second reading of the same bytes with the same line breaks;
+    // a line whose two readings differ contributes both, as one line.
+    std::shared_ptr<const ParsedList> parse(std::u16string_view text, std::u16string_view as_names,
+                                            const CandidateFile& c, const std::u16string& folder_path, Folder& f) {
+        auto list = std::make_shared<ParsedList>();
+        ListReader reader(*this, *list, c, folder_path, f);
+        uint32_t order = 0;
+        size_t other = 0;  // where the line's other reading starts in `as_names`
+        for_each_line(text, [&](std::u16string_view line) {
+            reader.add(line, order);
+            if (!as_names.empty() && other <= as_names.size()) {
+                const size_t end = std::min(as_names.find_first_of(u"\r\n", other), as_names.size());
+                const std::u16string_view same_line = as_names.substr(other, end - other);
+                other = end + 1;
+                if (same_line != line) reader.add(same_line, order);
+            }
+            ++order;
         });
 
         std::vector<ListedLine>& lines = list->lines;
