@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 #include "qln_version.h"
 #include "services/checksum_files.h"
 #include "services/reports.h"
@@ -38,20 +39,6 @@ public:
     void out(std::string_view bytes) override { write_stdout(bytes); }
     void err(std::string_view bytes) override { write_stderr(bytes); }
 };
-
-// The part of a command-line path after its last folder separator (on POSIX only "/": a name
-// there may hold a backslash).
-std::u16string base_name(const std::u16string& name) {
-    for (size_t i = name.size(); i > 0; --i)
-        if (is_path_separator(name[i - 1])) return name.substr(i);
-    return name;
-}
-
-bool has_separator(const std::u16string& name) {
-    for (char16_t c : name)
-        if (is_path_separator(c)) return true;
-    return false;
-}
 
 // Every line for people is one line. A name holding a line feed or a carriage return (possible on
 // Linux) could otherwise start a line of its own that reads like "OK: ...", and an escape could
@@ -118,9 +105,7 @@ public:
     }
 
 private:
-    std::string hash_of(const HashEntry& e) const {
-        return hash_text(e.digest, settings_.hash_form == 1, settings_.uppercase != 0);
-    }
+    std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
     void process_file(const std::u16string& file) {
         const std::string name = shown_name(file);
@@ -133,7 +118,7 @@ private:
         std::vector<ChecksumEntry> checks;
         if (options_.verify) {
             // A bare name lies in the current folder; discovery needs a folder to look in.
-            std::u16string where = has_separator(file) ? file : current_directory() + path_separator() + file;
+            std::u16string where = has_folder_part(file) ? file : current_directory() + path_separator() + file;
             ChecksumLookup found = checksum_files_.find(where);
             report_unreadable(file, found.unreadable);
             checks = std::move(found.entries);
@@ -202,7 +187,7 @@ private:
             if (several_files) text += "\n";
             console_.out(text);
         } else if (format == "sum") {
-            const std::u16string base = base_name(file);
+            const std::u16string base(base_name(file));
             for (const HashEntry& e : entries)
                 console_.out(sum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
         } else if (format == "csv") {
@@ -224,7 +209,8 @@ private:
     std::string render(int kind, const std::u16string& file, uint64_t size, const std::vector<HashEntry>& entries) {
         std::string text;
         std::u16string message;
-        render_report(kind, file, size, entries, settings_.hash_form == 1, settings_.uppercase != 0, text, message);
+        const HashTextForm form = hash_text_form(settings_);
+        render_report(kind, file, size, entries, form.base64, form.upper, text, message);
         return text;
     }
 

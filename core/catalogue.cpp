@@ -1,8 +1,10 @@
 #include "core/catalogue.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "core/algorithms/factories.h"
+#include "core/text_rules.h"
 
 namespace qln {
 namespace {
@@ -93,18 +95,9 @@ void register_block_4(std::vector<AlgorithmInfo>& c) {
     register_algorithm(c, {"streebog-256", "Streebog 256", "Streebog", make_streebog_256, false});
     register_algorithm(c, {"streebog-512", "Streebog 512", "Streebog", make_streebog_512, false});
 }
-bool is_hex_digit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-bool is_space(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' ||
-           c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
 
 bool is_separator(char16_t c) {
-    return is_space(c) || c == u'(' || c == u')' || c == u'*' || c == u':' || c == u'=';
+    return is_white_space(c) || c == u'(' || c == u')' || c == u'*' || c == u':' || c == u'=';
 }
 
 std::string lower_ascii(std::u16string_view digits) {
@@ -140,6 +133,8 @@ std::string joined_byte_groups(std::u16string_view text) {
     }
     return digits.size() >= 2 * kMinGroups ? lower_ascii(digits) : std::string();
 }
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
@@ -177,8 +172,7 @@ std::string to_hex(const std::vector<uint8_t>& bytes, bool upper) {
 }
 
 std::string to_base64(const std::vector<uint8_t>& bytes) {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* alphabet = kBase64Alphabet;
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
@@ -201,15 +195,31 @@ std::string to_base64(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+std::optional<std::vector<uint8_t>> from_base64(std::string_view text) {
+    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+    std::vector<uint8_t> out;
+    out.reserve(text.size() * 3 / 4);
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        const char* at = c == '\0' ? nullptr : std::strchr(kBase64Alphabet, c);
+        if (at == nullptr) return std::nullopt;
+        acc = (acc << 6) | static_cast<uint32_t>(at - kBase64Alphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>(acc >> bits));
+        }
+    }
+    return out;
+}
+
 std::string hash_text(const std::vector<uint8_t>& digest, bool base64, bool upper) {
     return base64 ? to_base64(digest) : to_hex(digest, upper);
 }
 
 std::string normalize_expected_hash(std::u16string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && is_space(text[begin])) ++begin;
-    while (end > begin && is_space(text[end - 1])) --end;
-    std::u16string_view trimmed = text.substr(begin, end - begin);
+    const std::u16string_view trimmed = trim_white_space(text);
 
     std::string grouped = joined_byte_groups(trimmed);
     if (!grouped.empty()) return grouped;

@@ -35,6 +35,9 @@ std::string to_hex(const std::vector<uint8_t>& bytes, bool upper);
 
 // RFC 4648 Base64 with '=' padding and no line breaks.
 std::string to_base64(const std::vector<uint8_t>& bytes);
+// The bytes of Base64 text as to_base64 writes it; the final '=' padding may be missing. Nothing
+// when a character is outside the alphabet (line breaks and blanks included).
+std::optional<std::vector<uint8_t>> from_base64(std::string_view text);
 
 // The text form every hash is shown and written in: Base64 when `base64`, else hex.
 std::string hash_text(const std::vector<uint8_t>& digest, bool base64, bool upper);

@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 #include "platform/ini_text.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 #include "services/settings.h"
 
 using namespace qln;
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes = fuzz::as_view(data, size);
-    const std::u16string text = decode_ini_bytes(bytes);
+    const std::u16string text = decode_text_file(bytes);
 
     static const std::pair<const char16_t*, const char16_t*> kKeys[] = {
         {u"Font", u"Face"},           {u"Font", u"Size"},      {u"Display", u"Base64"},

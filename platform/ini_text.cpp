@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
-
 namespace qln {
 namespace {
 
@@ -16,29 +14,13 @@ bool same_text(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+// The profile functions trim only ASCII blanks, not white space in the wider sense of text people paste.
 std::u16string_view trim(std::u16string_view s) {
     auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
 }
-
-}  // namespace
-
-std::u16string decode_ini_bytes(std::string_view bytes) {
-    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-        std::u16string out;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<char16_t>(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
-        return out;
-    }
-    if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0xEF && uint8_t(bytes[1]) == 0xBB &&
-        uint8_t(bytes[2]) == 0xBF)
-        return utf8_to_utf16(bytes.substr(3));
-    return is_valid_utf8(bytes) ? utf8_to_utf16(bytes) : ansi_to_utf16(bytes);
-}
-
-namespace {
 
 // Calls `line` with each trimmed line of `text` that is neither empty nor a comment, and the
 // offsets where the line starts and where the next one starts; stops when it returns true.

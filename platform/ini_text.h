@@ -9,8 +9,7 @@
 
 namespace qln {
 
-// Decodes INI file bytes: UTF-16 LE with FF FE, UTF-8 with or without its BOM, else ANSI.
-std::u16string decode_ini_bytes(std::string_view bytes);
+// The file's bytes are read as every text file is (decode_text_file, platform/text_rules.h).
 
 // Offsets of the body of a section in an INI text: from the line after its header to the next
 // header (or the end).

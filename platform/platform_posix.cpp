@@ -14,6 +14,7 @@
 
 #include "platform/ini_text.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 namespace qln {
 
@@ -158,8 +159,7 @@ std::u16string module_directory() {
     ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0) return u".";
     std::u16string name = decode_native_name(std::string_view(buffer, static_cast<size_t>(n)));
-    size_t slash = name.rfind(u'/');
-    return slash == std::u16string::npos ? u"." : name.substr(0, slash);
+    return has_folder_part(name) ? std::u16string(parent_folder(name)) : u".";
 }
 
 std::optional<std::u16string> user_config_directory() {
@@ -349,7 +349,7 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
 
 IniFile::IniFile(const std::u16string& path) : path_(path) {
     if (std::optional<std::string> bytes = read_file_bytes(path, kMaxIniFileSize, too_large_))
-        text_ = decode_ini_bytes(*bytes);
+        text_ = decode_text_file(*bytes);
 }
 
 std::optional<std::u16string> IniFile::lookup(const std::u16string& section, const std::u16string& key) const {

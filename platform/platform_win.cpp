@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 namespace qln {
 namespace {
@@ -127,8 +128,7 @@ std::u16string module_directory() {
     wchar_t name[520];
     DWORD n = GetModuleFileNameW(module, name, 520);
     std::u16string path = u(name, n < 520 ? n : 519);
-    size_t sep = path.find_last_of(u"\\/");
-    return sep == std::u16string::npos ? u"." : path.substr(0, sep);
+    return has_folder_part(path) ? std::u16string(parent_folder(path)) : u".";
 }
 
 std::optional<std::u16string> user_config_directory() {

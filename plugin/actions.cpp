@@ -4,8 +4,8 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <cwctype>
 
+#include "core/text_rules.h"
 #include "plugin/test_seams.h"
 #include "plugin/ui_util.h"
 #include "plugin/verdicts.h"
@@ -19,14 +19,6 @@ constexpr wchar_t kTitle[] = L"Quillon";
 
 int first_selected(const Viewer& v) {
     return static_cast<int>(SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-std::wstring trim(std::wstring text) {
-    size_t begin = 0;
-    while (begin < text.size() && std::iswspace(text[begin])) ++begin;
-    size_t end = text.size();
-    while (end > begin && std::iswspace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
 }
 
 bool ends_with_no_case(const std::wstring& text, const std::wstring& tail) {
@@ -175,7 +167,8 @@ MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
 }
 
 void update_verification(Viewer& v) {
-    const VerdictLine compare = judge_compare_value(trim(window_text(v.compare_edit)), v.has_results, v.results);
+    const std::u16string typed = to_u16(window_text(v.compare_edit));
+    const VerdictLine compare = judge_compare_value(to_wide(qln::trim_white_space(typed)), v.has_results, v.results);
     const VerdictLine checksums = judge_checksum_entries(v.checksum_entries, v.has_results, v.results);
     v.compare_state = compare.verdict;
     v.checkfile_state = checksums.verdict;
@@ -193,8 +186,7 @@ void update_verification(Viewer& v) {
 
 bool disable_algorithm(Viewer& v, int row_index) {
     if (row_index < 0 || static_cast<size_t>(row_index) >= v.rows.size()) return false;
-    std::string id = v.rows[static_cast<size_t>(row_index)].id;
-    if (id.size() > 4 && id.compare(0, 5, "hmac:") == 0) id.erase(0, 5);
+    const std::string id(qln::result_algorithm(v.rows[static_cast<size_t>(row_index)].id));
     qln::load_settings(v.settings);
     v.settings.algorithm_flags[id] = false;
     qln::save_settings(v.settings);
@@ -214,8 +206,8 @@ void export_hashes(Viewer& v) {
 
     std::string text;
     std::u16string message;
-    if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, v.settings.hash_form == 1,
-                            v.settings.uppercase != 0, text, message)) {
+    const qln::HashTextForm form = qln::hash_text_form(v.settings);
+    if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, text, message)) {
         MessageBoxW(v.hwnd, to_wide(message).c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
         return;
     }

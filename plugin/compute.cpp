@@ -3,7 +3,6 @@
 #include <memory>
 #include <system_error>
 
-#include "core/algorithms/hmac.h"
 #include "plugin/test_seams.h"
 
 namespace qln_ui {
@@ -59,13 +58,8 @@ ComputationPlan plan_computation(const qln::Settings& settings, const std::u16st
         }
     }
 
-    for (const qln::AlgorithmInfo* a : request.algorithms) plan.rows.push_back({a->id, a->display_name});
-    if (request.hmac_enabled) {
-        for (const qln::AlgorithmInfo* a : request.algorithms) {
-            if (qln::hmac_block_size(a->id) != 0)
-                plan.rows.push_back({std::string("hmac:") + a->id, std::string("HMAC-") + a->display_name});
-        }
-    }
+    for (qln::ResultName& name : qln::result_names(request))
+        plan.rows.push_back({std::move(name.id), std::move(name.display_name)});
     return plan;
 }
 

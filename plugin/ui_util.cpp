@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/text_rules.h"
+
 namespace qln_ui {
 
 HINSTANCE g_module = nullptr;
 
 namespace {
-
-size_t last_separator(std::wstring_view path) { return path.find_last_of(L"\\/"); }
 
 int screen_dpi() {
     HDC screen = GetDC(nullptr);
@@ -20,15 +20,9 @@ int screen_dpi() {
 
 }  // namespace
 
-std::wstring base_name(std::wstring_view path) {
-    size_t cut = last_separator(path);
-    return std::wstring(cut == std::wstring_view::npos ? path : path.substr(cut + 1));
-}
+std::wstring base_name(std::wstring_view path) { return to_wide(qln::base_name(to_u16(path))); }
 
-std::wstring parent_folder(std::wstring_view path) {
-    size_t cut = last_separator(path);
-    return cut == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, cut));
-}
+std::wstring parent_folder(std::wstring_view path) { return to_wide(qln::parent_folder(to_u16(path))); }
 
 std::wstring window_text(HWND window) {
     int length = GetWindowTextLengthW(window);

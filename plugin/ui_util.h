@@ -22,9 +22,9 @@ inline std::u16string to_u16(std::wstring_view s) { return std::u16string(s.begi
 inline std::wstring utf8_to_wide(std::string_view s) { return to_wide(qln::utf8_to_utf16(s)); }
 inline std::string wide_to_utf8(std::wstring_view s) { return qln::utf16_to_utf8(to_u16(s)); }
 
-// The part of a path after its last backslash or slash, or all of it.
+// qln::base_name and qln::parent_folder for wide text: the parts of a path around its last
+// backslash or slash.
 std::wstring base_name(std::wstring_view path);
-// The part of a path before its last backslash or slash; empty when it has none.
 std::wstring parent_folder(std::wstring_view path);
 // The whole text of a window or control.
 std::wstring window_text(HWND window);

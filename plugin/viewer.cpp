@@ -1,12 +1,12 @@
 #include "plugin/viewer.h"
 
-#include "core/catalogue.h"
 #include "plugin/ui_util.h"
+#include "services/settings.h"
 
 namespace qln_ui {
 
 std::string shown_hash(const Viewer& v, const qln::HashEntry& entry) {
-    return qln::hash_text(entry.digest, v.settings.hash_form == 1, v.settings.uppercase != 0);
+    return qln::hash_text(entry.digest, v.settings);
 }
 
 std::wstring row_hash_text(const Viewer& v, const ListRow& row) {

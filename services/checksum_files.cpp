@@ -5,30 +5,12 @@
 #include <unordered_map>
 
 #include "core/catalogue.h"
+#include "core/text_rules.h"
 
 namespace qln {
 namespace {
 
-// Unicode White_Space, so that trimming behaves the same on every platform whatever the C
-// library's wide-character tables say.
-bool is_space(char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-bool is_hex_digit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-std::u16string_view trim(std::u16string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && is_space(text[begin])) ++begin;
-    while (end > begin && is_space(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 bool windows_paths() {
     static const bool windows = path_separator() == u'\\';
@@ -70,11 +52,11 @@ bool parse_bsd(std::u16string_view line, ChecksumLine& out) {
     size_t open = line.find(u" (");
     size_t close = line.rfind(u") = ");
     if (open == std::u16string_view::npos || close == std::u16string_view::npos || open >= close) return false;
-    std::u16string_view hash = trim(line.substr(close + 4));
+    std::u16string_view hash = trim_white_space(line.substr(close + 4));
     if (!is_hex_text(hash)) return false;
     out.name = std::u16string(line.substr(open + 2, close - (open + 2)));
     out.hash = std::u16string(hash);
-    out.tag = std::u16string(trim(line.substr(0, open)));
+    out.tag = std::u16string(trim_white_space(line.substr(0, open)));
     out.algorithm = algorithm_for_tag(out.tag);
     return true;
 }
@@ -85,7 +67,7 @@ bool parse_md5sum(std::u16string_view line, ChecksumLine& out) {
     std::u16string_view hash = line.substr(0, cut);
     if (!is_hex_text(hash)) return false;
     if (cut != std::u16string_view::npos) {
-        std::u16string_view name = trim(line.substr(cut + 1));
+        std::u16string_view name = trim_white_space(line.substr(cut + 1));
         if (!name.empty() && name.front() == u'*') name.remove_prefix(1);
         out.name = std::u16string(name);
     }
@@ -172,7 +154,7 @@ struct ListedLine {
     uint32_t base_length = 0;
     uint32_t hash = 0;         // offset of the lower-case hash in ParsedList::hashes
     uint32_t hash_length = 0;
-    uint32_t order = 0;        // position among the file's usable lines
+    uint32_t order = 0;        // the line's position in the file
     uint16_t algorithm = 0;    // position in the catalogue
     bool here = false;         // the name, resolved against the file's folder, lies directly in it
 };
@@ -349,23 +331,29 @@ struct ChecksumIndex::State {
             c.status = ReadStatus::skipped;
             return;
         }
-        const std::u16string text = decode_text_file(bytes);
+        const TextFileLayout layout = text_file_layout(bytes);
+        const std::u16string text = decode_text(layout);
+        // Where a file name is bytes (POSIX), a list that is not UTF-8 may name a file whose name is
+        // not UTF-8 either: its lines are also read the way the folder listing reads names. The ANSI
+        // reading stays, for lists made on Windows that name files by their letters.
+        const std::u16string as_names = layout.encoding == TextEncoding::ansi && !windows_paths()
+                                            ? decode_native_name(layout.body)
+                                            : std::u16string();
         std::string().swap(bytes);
-        std::shared_ptr<const ParsedList> list = parse(text, c, folder_path, f);
+        std::shared_ptr<const ParsedList> list = parse(text, as_names, c, folder_path, f);
         list_bytes += list->bytes();
         c.list = std::move(list);
         c.status = ReadStatus::parsed;
     }
 
-    std::shared_ptr<const ParsedList> parse(std::u16string_view text, const CandidateFile& c,
-                                            const std::u16string& folder_path, Folder& f) {
-        auto list = std::make_shared<ParsedList>();
-        const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
-        ChecksumLine parsed;
-        uint32_t order = 0;
-        std::string last_algorithm;  // the lines of a list mostly share one algorithm
-        const AlgorithmInfo* last_info = nullptr;
-        for_each_line(text, [&](std::u16string_view line) {
+    // Adds the usable lines of one checksum file to its ParsedList.
+    class ListReader {
+    public:
+        ListReader(State& state, ParsedList& list, const CandidateFile& c, const std::u16string& folder_path,
+                   Folder& f)
+            : state(state), list(list), c(c), folder_path(folder_path), f(f) {}
+
+        void add(std::u16string_view line, uint32_t order) {
             if (!parse_checksum_line(line, c.sfv, parsed)) return;
             // A line that names an algorithm we do not know ("SHA512/256 (f) = ...") is not guessed
             // from the extension or its length: that would report a good file as a mismatch.
@@ -382,15 +370,15 @@ struct ChecksumIndex::State {
             if (info == nullptr) return;
 
             ListedLine l;
-            l.order = order++;
+            l.order = order;
             l.algorithm = static_cast<uint16_t>(info - catalogue.data());
-            l.hash = static_cast<uint32_t>(list->hashes.size());
+            l.hash = static_cast<uint32_t>(list.hashes.size());
             l.hash_length = static_cast<uint32_t>(parsed.hash.size());
             if (parsed.name.empty()) {
-                if (list->has_nameless) return;
-                for (char16_t ch : parsed.hash) list->hashes.push_back(static_cast<char>(fold(ch)));
-                list->nameless = l;
-                list->has_nameless = true;
+                if (list.has_nameless) return;
+                for (char16_t ch : parsed.hash) list.hashes.push_back(static_cast<char>(fold(ch)));
+                list.nameless = l;
+                list.has_nameless = true;
                 return;
             }
             const std::u16string& name = parsed.name;
@@ -399,18 +387,49 @@ struct ChecksumIndex::State {
             if (cut == name.size()) return;  // ends in a separator: names a folder, not a file
             if (cut == 0) {
                 l.here = true;
-            } else if (const PlacedPath* folder = placed(folder_path, f)) {
+            } else if (const PlacedPath* folder = state.placed(folder_path, f)) {
                 PlacedPath at = *folder;
                 const bool escaped = parsed.escaped;
                 l.here = place(at, name, [escaped](char16_t ch) { return is_listed_separator(ch, escaped); }) &&
                          at.root == folder->root && at.parts.size() == folder->parts.size() + 1 &&
                          std::equal(folder->parts.begin(), folder->parts.end(), at.parts.begin(), same_part);
             }
-            for (char16_t ch : parsed.hash) list->hashes.push_back(static_cast<char>(fold(ch)));
-            l.base = static_cast<uint32_t>(list->names.size());
+            for (char16_t ch : parsed.hash) list.hashes.push_back(static_cast<char>(fold(ch)));
+            l.base = static_cast<uint32_t>(list.names.size());
             l.base_length = static_cast<uint32_t>(name.size() - cut);
-            list->names.append(name, cut, std::u16string::npos);
-            list->lines.push_back(l);
+            list.names.append(name, cut, std::u16string::npos);
+            list.lines.push_back(l);
+        }
+
+    private:
+        State& state;
+        ParsedList& list;
+        const CandidateFile& c;
+        const std::u16string& folder_path;
+        Folder& f;
+        const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
+        ChecksumLine parsed;
+        std::string last_algorithm;  // the lines of a list mostly share one algorithm
+        const AlgorithmInfo* last_info = nullptr;
+    };
+
+    // `as_names`, when not empty, is a second reading of the same bytes with the same line breaks;
+    // a line whose two readings differ contributes both, as one line.
+    std::shared_ptr<const ParsedList> parse(std::u16string_view text, std::u16string_view as_names,
+                                            const CandidateFile& c, const std::u16string& folder_path, Folder& f) {
+        auto list = std::make_shared<ParsedList>();
+        ListReader reader(*this, *list, c, folder_path, f);
+        uint32_t order = 0;
+        size_t other = 0;  // where the line's other reading starts in `as_names`
+        for_each_line(text, [&](std::u16string_view line) {
+            reader.add(line, order);
+            if (!as_names.empty() && other <= as_names.size()) {
+                const size_t end = std::min(as_names.find_first_of(u"\r\n", other), as_names.size());
+                const std::u16string_view same_line = as_names.substr(other, end - other);
+                other = end + 1;
+                if (same_line != line) reader.add(same_line, order);
+            }
+            ++order;
         });
 
         std::vector<ListedLine>& lines = list->lines;
@@ -525,12 +544,6 @@ std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path) {
     return ChecksumIndex().find(path).entries;
 }
 
-size_t file_name_start(std::u16string_view path) {
-    size_t start = path.size();
-    while (start > 0 && !is_path_separator(path[start - 1])) --start;
-    return start;
-}
-
 std::u16string ascii_lower(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) c = fold(c);
@@ -596,7 +609,7 @@ std::string algorithm_for_tag(std::u16string_view tag) {
         return tags;
     }();
     std::u16string key;
-    for (char16_t c : trim(tag))
+    for (char16_t c : trim_white_space(tag))
         if (c != u'-') key.push_back(fold(c));
     auto found = kTags.find(key);
     return found == kTags.end() ? std::string() : found->second;
@@ -604,7 +617,7 @@ std::string algorithm_for_tag(std::u16string_view tag) {
 
 bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) {
     out = ChecksumLine{};
-    line = trim(line);
+    line = trim_white_space(line);
     if (line.empty() || line.front() == u';' || line.front() == u'#') return false;
 
     // GNU's escaped form: a line that starts with "\" has its name's backslashes and line breaks
@@ -628,29 +641,13 @@ bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) 
         // "name crc": the last blank separates, so names may hold blanks.
         size_t cut = line.find_last_of(u" \t");
         if (cut == std::u16string_view::npos) return false;
-        std::u16string_view hash = trim(line.substr(cut + 1));
+        std::u16string_view hash = trim_white_space(line.substr(cut + 1));
         if (hash.size() != 8 || !is_hex_text(hash)) return false;
-        out.name = std::u16string(trim(line.substr(0, cut)));
+        out.name = std::u16string(trim_white_space(line.substr(0, cut)));
         out.hash = std::u16string(hash);
         return true;
     }
     return parse_md5sum(line, out);
-}
-
-std::u16string decode_text_file(std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
-        std::u16string text;
-        text.reserve((bytes.size() - 2) / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                                 (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-        return text;
-    }
-    if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xEF && static_cast<uint8_t>(bytes[1]) == 0xBB &&
-        static_cast<uint8_t>(bytes[2]) == 0xBF)
-        bytes.remove_prefix(3);
-    if (bytes.empty()) return {};
-    return is_valid_utf8(bytes) ? utf8_to_utf16(bytes) : ansi_to_utf16(bytes);
 }
 
 }  // namespace qln

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 namespace qln {
 
@@ -80,17 +81,9 @@ private:
 // A path without any folder separator yields nothing.
 std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path);
 
-// Where the file name of a path starts: just after its last folder separator ("/" on POSIX,
-// where a name may hold "\"; "/" or "\" on Windows), or 0 when it has none.
-size_t file_name_start(std::u16string_view path);
-
 // Reads one line; `sfv` selects the "name crc" layout of SFV files. Returns whether the line
 // yields a hash, and fills `out` (cleared first).
 bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out);
-
-// Bytes of a checksum file as text: UTF-16 LE after FF FE, UTF-8 with or without its signature,
-// otherwise the ANSI code page.
-std::u16string decode_text_file(std::string_view bytes);
 
 // The algorithm a per-file checksum extension (".sha256", any ASCII case) implies; "" for none.
 std::string algorithm_for_extension(std::u16string_view extension);

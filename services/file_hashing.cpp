@@ -63,17 +63,27 @@ struct HashJob {
     std::string display_name;
 };
 
+constexpr std::string_view kHmacIdPrefix = "hmac:";
+
+// Calls `visit(info, hmac)` for each result of a request, in result order.
+template <class Visit>
+void for_each_result(const HashRequest& request, Visit visit) {
+    for (const AlgorithmInfo* info : request.algorithms) visit(*info, false);
+    if (!request.hmac_enabled) return;
+    for (const AlgorithmInfo* info : request.algorithms)
+        if (hmac_block_size(info->id) != 0) visit(*info, true);
+}
+
 std::vector<HashJob> build_jobs(const HashRequest& request) {
     std::vector<HashJob> jobs;
-    for (const AlgorithmInfo* info : request.algorithms)
-        jobs.push_back({info->factory(), info->id, info->display_name});
-    if (request.hmac_enabled) {
-        for (const AlgorithmInfo* info : request.algorithms) {
-            if (HasherPtr h = make_hmac(*info, request.hmac_key))
-                jobs.push_back({std::move(h), std::string("hmac:") + info->id,
-                                std::string("HMAC-") + info->display_name});
+    for_each_result(request, [&](const AlgorithmInfo& info, bool hmac) {
+        if (!hmac) {
+            jobs.push_back({info.factory(), info.id, info.display_name});
+            return;
         }
-    }
+        ResultName name = hmac_result_name(info);
+        jobs.push_back({make_hmac(info, request.hmac_key), std::move(name.id), std::move(name.display_name)});
+    });
     return jobs;
 }
 
@@ -128,6 +138,25 @@ uint64_t now_ms() {
 }
 
 }  // namespace
+
+std::vector<ResultName> result_names(const HashRequest& request) {
+    std::vector<ResultName> names;
+    for_each_result(request, [&](const AlgorithmInfo& info, bool hmac) {
+        names.push_back(hmac ? hmac_result_name(info) : ResultName{info.id, info.display_name});
+    });
+    return names;
+}
+
+ResultName hmac_result_name(const AlgorithmInfo& info) {
+    return {std::string(kHmacIdPrefix) + info.id, std::string("HMAC-") + info.display_name};
+}
+
+bool is_hmac_result(std::string_view result_id) { return result_id.starts_with(kHmacIdPrefix); }
+
+std::string_view result_algorithm(std::string_view result_id) {
+    if (is_hmac_result(result_id)) result_id.remove_prefix(kHmacIdPrefix.size());
+    return result_id;
+}
 
 HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress,
                                 const CancelFlag& cancel, const FileOpener& opener, const ThreadStarter& starter) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,22 @@ struct HashEntry {
     std::string display_name;  // display name, or "HMAC-" + display name
     std::vector<uint8_t> digest;
 };
+
+// The id and display name of a result.
+struct ResultName {
+    std::string id;
+    std::string display_name;
+};
+
+// The results a request gives, in result order: one per algorithm, then, when HMAC is enabled, one
+// for each algorithm that has an HMAC, named by hmac_result_name.
+std::vector<ResultName> result_names(const HashRequest& request);
+// The HMAC result over a catalogue algorithm: "hmac:" + id, "HMAC-" + display name.
+ResultName hmac_result_name(const AlgorithmInfo& info);
+// The catalogue id a result id stands for: "md5" for both "md5" and "hmac:md5".
+std::string_view result_algorithm(std::string_view result_id);
+// Whether a result id names an HMAC result.
+bool is_hmac_result(std::string_view result_id);
 
 struct HashOutcome {
     bool ok = false;              // whole file read and every digest computed

@@ -2,15 +2,10 @@
 
 #include "core/catalogue.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 namespace qln {
 namespace {
-
-std::u16string_view base_name(std::u16string_view path) {
-    for (size_t i = path.size(); i > 0; --i)
-        if (is_path_separator(path[i - 1])) return path.substr(i);
-    return path;
-}
 
 std::string text_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries,
                         bool base64, bool upper) {

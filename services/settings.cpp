@@ -28,32 +28,6 @@ std::u16string to_u16(const std::string& s) { return utf8_to_utf16(s); }
 
 std::u16string decimal(int32_t v) { return to_u16(std::to_string(v)); }
 
-std::optional<std::vector<uint8_t>> from_base64(std::u16string_view text) {
-    auto value = [](char16_t c) -> int {
-        if (c >= u'A' && c <= u'Z') return c - u'A';
-        if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-        if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-        if (c == u'+') return 62;
-        if (c == u'/') return 63;
-        return -1;
-    };
-    while (!text.empty() && text.back() == u'=') text.remove_suffix(1);
-    std::vector<uint8_t> out;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (char16_t c : text) {
-        int v = value(c);
-        if (v < 0) return std::nullopt;
-        acc = (acc << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<uint8_t>(acc >> bits));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::u16string settings_file_path() {
@@ -71,7 +45,8 @@ std::u16string protect_hmac_key(const std::u16string& key) {
 
 std::u16string recover_hmac_key(const std::u16string& stored) {
     if (stored.compare(0, kProtectedPrefix.size(), kProtectedPrefix) != 0) return stored;
-    std::optional<std::vector<uint8_t>> blob = from_base64(std::u16string_view(stored).substr(kProtectedPrefix.size()));
+    const std::u16string_view encoded = std::u16string_view(stored).substr(kProtectedPrefix.size());
+    std::optional<std::vector<uint8_t>> blob = from_base64(utf16_to_utf8(encoded));
     if (!blob) return {};
     std::optional<std::vector<uint8_t>> plain = unprotect_for_user(*blob);
     if (!plain) return {};  // another user's or machine's key reads as no key
@@ -125,6 +100,13 @@ void save_settings_file(const std::u16string& path, const Settings& s) {
     ini_write_string(path, u"Hmac", u"Key", protect_hmac_key(s.hmac_key));
     for (const AlgorithmInfo& info : algorithm_catalogue())
         ini_write_string(path, u"Algorithms", to_u16(info.id), flag(is_algorithm_enabled(s, info)));
+}
+
+HashTextForm hash_text_form(const Settings& s) { return {s.hash_form == 1, s.uppercase != 0}; }
+
+std::string hash_text(const std::vector<uint8_t>& digest, const Settings& s) {
+    const HashTextForm form = hash_text_form(s);
+    return hash_text(digest, form.base64, form.upper);
 }
 
 bool is_algorithm_enabled(const Settings& s, const AlgorithmInfo& info) {

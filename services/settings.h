@@ -42,6 +42,16 @@ void save_settings(const Settings& s);
 SettingsFile load_settings_file(const std::u16string& path, Settings& s);
 void save_settings_file(const std::u16string& path, const Settings& s);
 
+// The text form the settings choose for every hash shown or written: Base64 when `hash_form` is 1,
+// else hexadecimal, upper-case when `uppercase` is set (which Base64 ignores).
+struct HashTextForm {
+    bool base64 = false;
+    bool upper = false;
+};
+HashTextForm hash_text_form(const Settings& s);
+// hash_text of `digest` in that form.
+std::string hash_text(const std::vector<uint8_t>& digest, const Settings& s);
+
 // The explicit choice for the algorithm, or its catalogue default.
 bool is_algorithm_enabled(const Settings& s, const AlgorithmInfo& info);
 

@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace qln {
-namespace {
-
-bool is_hmac_result(const HashEntry& e) { return e.id.compare(0, 5, "hmac:") == 0; }
-
-}  // namespace
 
 CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::string_view expected_hex,
                                     std::string_view base64, CompareScope scope) {
@@ -15,7 +10,7 @@ CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::
     if (expected_hex.empty() && base64.empty()) return v;
     for (size_t i = 0; i < results.size(); ++i) {
         const HashEntry& e = results[i];
-        if (scope == CompareScope::hmac_only && !is_hmac_result(e)) continue;
+        if (scope == CompareScope::hmac_only && !is_hmac_result(e.id)) continue;
         const std::string hex = to_hex(e.digest, false);
         if ((!expected_hex.empty() && hex == expected_hex) || (!base64.empty() && to_base64(e.digest) == base64))
             v.matching.push_back(i);

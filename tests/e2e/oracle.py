@@ -31,6 +31,29 @@ def qln_digests(algo, paths, *extra):
     return [line.split(" ", 1)[0] for line in r.text.splitlines()]
 
 
+def qln_results(algos, paths, *extra):
+    """Runs qln once over all paths with `-f sum`; returns {(file name, display name): hex}.
+
+    With two or more results per file, the "sum" lines read "<hex> *<name>  (<display name>)"."""
+    r = run_qln("-a", ",".join(algos), "-f", "sum", *extra, *[host_path(p) for p in paths])
+    assert r.status == 0, r
+    results = {}
+    for line in r.text.splitlines():
+        digest, rest = line.split(" *", 1)
+        name, display = rest.rsplit("  (", 1)
+        assert display.endswith(")"), line
+        results[(name, display[:-1])] = digest
+    return results
+
+
+def qln_keyed_results(algos, paths, key):
+    """qln_results with `--hmac key` for algorithms that all have an HMAC: a plain and a keyed
+    result for each algorithm and file."""
+    results = qln_results(algos, paths, "--hmac", key)
+    assert len(results) == 2 * len(algos) * len(paths)
+    return results
+
+
 def php_digests(php_algo, paths, hmac_key=None):
     """PHP's hash()/hash_hmac() of each file, one hex digest per path."""
     if hmac_key is None:

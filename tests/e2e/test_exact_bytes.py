@@ -60,13 +60,40 @@ def test_names_that_are_not_utf8(tmp_path):
     r = qln_bytes("-f", "csv", "-a", "md5", path)
     assert r.stdout.decode("utf-8") == f"file,size,algorithm,hash\r\nl? caf?.txt,3,MD5,{ABC_MD5}\r\n"
 
-    # --verify finds a checksum file whose name is not UTF-8 either, beside the file and by a bare name.
+    # --verify finds a checksum file whose name is not UTF-8 either, beside the file and by a bare
+    # name, and reads back the sum list written above (in folder-listing order).
     with open(path + b".md5", "wb") as f:
         f.write(ABC_MD5.encode() + b"\n")
     r = qln_bytes("--verify", "-a", "md5", path)
-    assert r.stdout.decode("utf-8").endswith(f"OK: {shown} (l? caf?.txt.md5)\n"), r
+    assert sorted(r.stdout.decode("utf-8").splitlines()[-2:]) == [f"OK: {shown} (l? caf?.txt.md5)",
+                                                                  f"OK: {shown} (list.md5)"], r
     r = qln_bytes("--verify", "-a", "md5", name, cwd=tmp_path)
-    assert (r.returncode, r.stdout.decode("utf-8")) == (0, f"MD5: {ABC_MD5}\nOK: l? caf?.txt (l? caf?.txt.md5)\n"), r
+    lines = r.stdout.decode("utf-8").splitlines()
+    assert (r.returncode, lines[0]) == (0, f"MD5: {ABC_MD5}"), r
+    assert sorted(lines[1:]) == ["OK: l? caf?.txt (l? caf?.txt.md5)", "OK: l? caf?.txt (list.md5)"], r
+
+
+@native_only
+@pytest.mark.parametrize("tool", [["md5sum"], ["md5sum", "--tag"]])
+def test_lists_that_are_not_utf8_verify_names_that_are_not_either(tmp_path, tool):
+    """A list md5sum writes for names that are not UTF-8 is not UTF-8 either: --verify still finds
+    each file in it, and a file named in UTF-8 beside them. A list made on Windows in cp1252 still
+    names a UTF-8 file by its letters."""
+    names = [b"l\xe9", b"caf\xc3\xa9.txt", b"x\xa0"]
+    for name in names:
+        with open(bytes(tmp_path) + b"/" + name, "wb") as f:
+            f.write(b"abc")
+    listing = subprocess.run([*tool, *names], cwd=tmp_path, capture_output=True, check=True).stdout
+    (tmp_path / "MD5SUMS").write_bytes(listing)
+    for name, shown in zip(names, ["l?", "caf\u00e9.txt", "x?"]):
+        r = qln_bytes("--verify", "-q", "-a", "md5", name, cwd=tmp_path)
+        assert r.returncode == 0, (name, r)
+        r = qln_bytes("--verify", "-a", "sha1", name, cwd=tmp_path)
+        assert r.stdout.decode("utf-8").endswith(f"OK: {shown} (MD5SUMS)\n"), r
+
+    (tmp_path / "MD5SUMS").write_bytes(ABC_MD5.encode() + b" *caf\xe9.txt\r\n")
+    r = qln_bytes("--verify", "-a", "sha1", "caf\u00e9.txt", cwd=tmp_path)
+    assert r.returncode == 0 and r.stdout.decode("utf-8").endswith("OK: caf\u00e9.txt (MD5SUMS)\n"), r
 
 
 @native_only

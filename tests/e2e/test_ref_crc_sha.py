@@ -5,8 +5,7 @@ import subprocess
 
 import pytest
 
-from conftest import host_path, run_qln
-from oracle import have, php_digests, random_files
+from oracle import have, php_digests, qln_results, random_files
 
 # Every length up to just over one SHA-512 block, lengths around the 64- and 128-byte blocks and the
 # eight-byte CRC stride further out, random lengths up to about 3,000 bytes, and one file larger
@@ -50,21 +49,6 @@ CRC_PHP = [("crc32", "CRC32", "crc32"), ("crc32b", "CRC32b", "crc32b"),
 @pytest.fixture(scope="module")
 def inputs(tmp_path_factory):
     return random_files(tmp_path_factory.mktemp("crcsha"), LENGTHS, seed=4242)
-
-
-def qln_results(algos, paths, *extra):
-    """Runs qln once over all paths; returns {(basename, display name): hex}.
-
-    With two or more results per file, the "sum" lines read "<hex> *<name>  (<display name>)"."""
-    r = run_qln("-a", ",".join(algos), "-f", "sum", *extra, *[host_path(p) for p in paths])
-    assert r.status == 0, r
-    results = {}
-    for line in r.text.splitlines():
-        digest, rest = line.split(" *", 1)
-        name, display = rest.rsplit("  (", 1)
-        assert display.endswith(")"), line
-        results[(name, display[:-1])] = digest
-    return results
 
 
 def compare(inputs, got, display, expected, label):

@@ -6,8 +6,7 @@ import random
 
 import pytest
 
-from conftest import host_path, run_qln
-from oracle import have, php_digests, random_files, tool_digests
+from oracle import have, php_digests, qln_results, random_files, tool_digests
 
 # catalogue id -> display name
 FAST = {
@@ -47,14 +46,7 @@ def files(tmp_path_factory):
 @pytest.fixture(scope="module")
 def got(files):
     """{(file name, display name): hex} for all 19 variants and the HMACs of SHA-3 and Keccak, in one run."""
-    r = run_qln("-a", ",".join(ALL), "--hmac", HMAC_KEY, "-f", "sum", *[host_path(p) for p in files])
-    assert r.status == 0, r
-    results = {}
-    for line in r.text.splitlines():
-        digest, rest = line.split(" ", 1)
-        assert rest.startswith("*") and rest.endswith(")"), line
-        name, display = rest[1:-1].split("  (", 1)
-        results[(name, display)] = digest
+    results = qln_results(ALL, files, "--hmac", HMAC_KEY)
     assert len(results) == (len(ALL) + len(SHA3) + len(KECCAK)) * len(files)
     return results
 

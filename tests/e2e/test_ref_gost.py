@@ -4,8 +4,7 @@ import subprocess
 
 import pytest
 
-from conftest import host_path, run_qln
-from oracle import have, php_digests, random_files, tool_digests
+from oracle import have, php_digests, qln_keyed_results, random_files, tool_digests
 
 # catalogue id -> display name
 ALGORITHMS = {
@@ -30,20 +29,6 @@ def files(tmp_path_factory):
     return random_files(tmp_path_factory.mktemp("gost"), lengths, seed=3411)
 
 
-def qln_results(paths, key):
-    """{(file name, display name): hex} for the four algorithms and their HMACs, in one run."""
-    r = run_qln("-a", ",".join(ALGORITHMS), "--hmac", key, "-f", "sum", *[host_path(p) for p in paths])
-    assert r.status == 0, r
-    results = {}
-    for line in r.text.splitlines():
-        digest, rest = line.split(" ", 1)
-        assert rest.startswith("*") and rest.endswith(")"), line
-        name, display = rest[1:-1].split("  (", 1)
-        results[(name, display)] = digest
-    assert len(results) == 2 * len(ALGORITHMS) * len(paths)
-    return results
-
-
 def rhash_bytes(option, data):
     out = subprocess.run(["rhash", option, "-"], input=data, capture_output=True, check=True).stdout
     return bytes.fromhex(out.decode().split()[0])
@@ -66,7 +51,7 @@ KEYS = ["Quillon key", "k" * 40 + "-long-key-" + "y" * 50]
 def test_gost94_matches_php(files, key):
     if not have("php"):
         pytest.skip("php is not installed")
-    got = qln_results(files, key)
+    got = qln_keyed_results(ALGORITHMS, files, key)
     for algo_id, php_name in PHP_NAMES.items():
         display = ALGORITHMS[algo_id]
         plain = php_digests(php_name, files)
@@ -81,7 +66,7 @@ def test_gost94_matches_php(files, key):
 def test_streebog_matches_rhash(files, key):
     if not have("rhash"):
         pytest.skip("rhash is not installed")
-    got = qln_results(files, key)
+    got = qln_keyed_results(ALGORITHMS, files, key)
     for algo_id, option in RHASH_OPTIONS.items():
         display = ALGORITHMS[algo_id]
         # rhash prints Streebog digests in the same byte order as qln (least significant byte first).

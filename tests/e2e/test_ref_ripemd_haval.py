@@ -3,8 +3,7 @@ import random
 
 import pytest
 
-from conftest import host_path, run_qln
-from oracle import have, php_digests, random_files
+from oracle import have, php_digests, qln_keyed_results, random_files
 
 # catalogue id -> (PHP algorithm name, display name)
 ALGORITHMS = {
@@ -29,26 +28,12 @@ def files(tmp_path_factory):
     return random_files(tmp_path_factory.mktemp("ripemd_haval"), lengths, seed=1505)
 
 
-def qln_results(paths, key):
-    """{(file name, display name): hex} for every algorithm of the family and its HMAC, in one run."""
-    r = run_qln("-a", ",".join(ALGORITHMS), "--hmac", key, "-f", "sum", *[host_path(p) for p in paths])
-    assert r.status == 0, r
-    results = {}
-    for line in r.text.splitlines():
-        digest, rest = line.split(" ", 1)
-        assert rest.startswith("*") and rest.endswith(")"), line
-        name, display = rest[1:-1].split("  (", 1)
-        results[(name, display)] = digest
-    assert len(results) == 2 * len(ALGORITHMS) * len(paths)
-    return results
-
-
 # A key shorter than every block size, and one longer than HAVAL's 128-byte block (hashed first).
 @pytest.mark.parametrize("key", ["Quillon key", "k" * 60 + "-long-key-" + "y" * 80])
 def test_ripemd_haval_match_php(files, key):
     if not have("php"):
         pytest.skip("php is not installed")
-    got = qln_results(files, key)
+    got = qln_keyed_results(ALGORITHMS, files, key)
     for algo_id, (php_name, display) in ALGORITHMS.items():
         plain = php_digests(php_name, files)
         keyed = php_digests(php_name, files, hmac_key=key.encode())

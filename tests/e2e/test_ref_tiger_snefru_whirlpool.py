@@ -4,8 +4,7 @@ import subprocess
 
 import pytest
 
-from conftest import host_path, run_qln
-from oracle import have, php_digests, random_files, tool_digests
+from oracle import have, php_digests, qln_keyed_results, random_files, tool_digests
 
 # catalogue id -> (display name, PHP's name or None)
 ALGORITHMS = {
@@ -34,20 +33,6 @@ def files(tmp_path_factory):
     return random_files(tmp_path_factory.mktemp("tsw"), lengths, seed=1996)
 
 
-def qln_results(paths, key):
-    """{(file name, display name): hex} for all nine variants and their HMACs, in one run."""
-    r = run_qln("-a", ",".join(ALGORITHMS), "--hmac", key, "-f", "sum", *[host_path(p) for p in paths])
-    assert r.status == 0, r
-    results = {}
-    for line in r.text.splitlines():
-        digest, rest = line.split(" ", 1)
-        assert rest.startswith("*") and rest.endswith(")"), line
-        name, display = rest[1:-1].split("  (", 1)
-        results[(name, display)] = digest
-    assert len(results) == 2 * len(ALGORITHMS) * len(paths)
-    return results
-
-
 def rhash_bytes(option, data):
     out = subprocess.run(["rhash", option, "-"], input=data, capture_output=True, check=True).stdout
     return bytes.fromhex(out.decode().split()[0])
@@ -71,7 +56,7 @@ KEYS = ["Quillon key", "K" * 64, "k" * 40 + "-long-key-" + "y" * 50]
 def test_matches_php(files, key):
     if not have("php"):
         pytest.skip("php is not installed")
-    got = qln_results(files, key)
+    got = qln_keyed_results(ALGORITHMS, files, key)
     for algo_id, (display, php_name) in ALGORITHMS.items():
         if php_name is None:
             continue
@@ -87,7 +72,7 @@ def test_matches_php(files, key):
 def test_snefru128_matches_rhash(files, key):
     if not have("rhash"):
         pytest.skip("rhash is not installed")
-    got = qln_results(files, key)
+    got = qln_keyed_results(ALGORITHMS, files, key)
     display = ALGORITHMS["snefru-128"][0]
     for path, want in zip(files, tool_digests(["rhash", "--snefru128"], files)):
         assert got[(path.name, display)] == want, f"snefru-128 of {path.stat().st_size} bytes"

@@ -53,7 +53,16 @@ TEST(HashText, HexAndBase64) {
         {{}, ""}, {{0x00}, "AA=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"},
         {{'f', 'o', 'o', 'b', 'a', 'r'}, "Zm9vYmFy"}, {{0xFF, 0xFE, 0xFD, 0xFC}, "//79/A=="},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_base64(c.in), c.out);
+    for (const auto& c : cases) {
+        EXPECT_EQ(to_base64(c.in), c.out);
+        EXPECT_EQ(from_base64(c.out), c.in) << c.out;
+    }
+    // Reading back: the padding may be missing; anything outside the alphabet is no Base64.
+    EXPECT_EQ(from_base64("Zm8"), (std::vector<uint8_t>{'f', 'o'}));
+    EXPECT_EQ(from_base64("//79/A"), (std::vector<uint8_t>{0xFF, 0xFE, 0xFD, 0xFC}));
+    for (const char* bad : {"Zm9v YmFy", "Zm9v\nYmFy", "Zm9-", "Zm9_", "Zm=v", "\xC3\xA9"})
+        EXPECT_FALSE(from_base64(bad).has_value()) << bad;
+    EXPECT_FALSE(from_base64(std::string_view("Zm\0v", 4)).has_value());
     EXPECT_EQ(hash_text({0xAB}, true, true), hash_text({0xAB}, true, false));
     EXPECT_EQ(hash_text({0xAB}, false, true), "AB");
 }

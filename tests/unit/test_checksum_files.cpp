@@ -501,6 +501,48 @@ TEST_F(ChecksumFolder, BackslashesInPosixNames) {
     expect_entry(entries[0], u"nl.sha256", "sha2-256", kSha256);
 }
 
+TEST_F(ChecksumFolder, ListsThatAreNotUtf8NameFilesByTheirBytes) {
+    if (path_separator() == u'\\') GTEST_SKIP() << "Windows names are UTF-16, not bytes";
+    // On POSIX a name is bytes, and a list that is not UTF-8 may name a file by them, as md5sum
+    // writes it. Lists made on Windows in the ANSI code page still name files by their letters.
+    struct Case {
+        const char* what;
+        std::string on_disk;    // the file's name, as bytes
+        std::string list_name;  // the checksum file's name
+        std::string list;       // its bytes
+        std::string algorithm;  // of the entry found, "" for none
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"md5sum line", "l\xE9", "MD5SUMS", kMd5 + "  l\xE9\n", "md5", kMd5},
+        {"binary mark", "l\xE9", "MD5SUMS", kMd5 + " *l\xE9\n", "md5", kMd5},
+        {"BSD tag", "l\xE9", "CHECKSUMS", "SHA1 (l\xE9) = " + kSha1 + "\n", "sha1", kSha1},
+        {"SFV", "l\xE9", "all.sfv", "; made on Linux\r\nl\xE9 1234ABCD\r\n", "crc32b", "1234abcd"},
+        {"folder part", "l\xE9", "MD5SUMS", kMd5 + "  ./sub/../l\xE9\n", "md5", kMd5},
+        {"trailing byte 0xA0 is no blank here", "x\xA0", "MD5SUMS", kMd5 + "  x\xA0\n", "md5", kMd5},
+        {"UTF-8 line in a list that is not", "caf\xC3\xA9", "MD5SUMS", kMd5 + "  l\xE9\n" + kMd5 + "  caf\xC3\xA9\n",
+         "md5", kMd5},
+        {"ANSI letters for a UTF-8 name", "caf\xC3\xA9", "MD5SUMS", kMd5 + "  caf\xE9\n", "md5", kMd5},
+        {"another name's bytes", "l\xE8", "MD5SUMS", kMd5 + "  l\xE9\n", "", ""},
+        {"the UTF-8 spelling is other bytes", "l\xE9", "MD5SUMS", kMd5 + "  l\xC3\xA9\n", "", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_ / ("case" + std::to_string(i));
+        fs::create_directories(folder / "sub");
+        std::ofstream(folder / c.on_disk, std::ios::binary) << "payload";
+        std::ofstream(folder / c.list_name, std::ios::binary) << c.list;
+        const auto entries = find_checksum_entries(decode_native_name((folder / c.on_disk).string()));
+        if (c.algorithm.empty()) {
+            EXPECT_TRUE(entries.empty());
+            continue;
+        }
+        EXPECT_EQ(entries.size(), 1u);
+        if (!entries.empty()) expect_entry(entries[0], decode_native_name(c.list_name), c.algorithm, c.expected);
+    }
+}
+
 TEST_F(ChecksumFolder, OwnChecksumFilesAreReadBeyondTheCandidateLimit) {
     // A folder of 100 files, each with its own .sha256 and .md5: 200 candidates, and every file
     // finds its own two, however far down the listing they are.

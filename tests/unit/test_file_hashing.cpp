@@ -99,6 +99,32 @@ TEST(FileHashing, HmacJobsFollowPlainOnesAndSkipUnsupported) {
     h->update(data.data(), data.size());
     EXPECT_EQ(outcome.entries.back().digest, h->final());
     EXPECT_EQ(names.back(), "HMAC-MD5");
+
+    // The names a front end lays out before the run are the run's own, in its order.
+    std::vector<std::string> planned_ids, planned_names;
+    for (const ResultName& n : result_names(request)) {
+        planned_ids.push_back(n.id);
+        planned_names.push_back(n.display_name);
+    }
+    EXPECT_EQ(planned_ids, ids);
+    EXPECT_EQ(planned_names, names);
+    request.hmac_enabled = false;
+    EXPECT_EQ(result_names(request).size(), algos.size());
+}
+
+TEST(FileHashing, HmacResultNamesBothWays) {
+    const AlgorithmInfo* sha = find_algorithm("sha2-256");
+    const ResultName name = hmac_result_name(*sha);
+    EXPECT_EQ(name.id, "hmac:sha2-256");
+    EXPECT_EQ(name.display_name, "HMAC-SHA2 256");
+    const std::pair<const char*, const char*> ids[] = {
+        {"hmac:sha2-256", "sha2-256"}, {"sha2-256", "sha2-256"}, {"hmac:", ""},
+        {"hmac", "hmac"},              {"HMAC:md5", "HMAC:md5"}, {"", ""},
+    };
+    for (const auto& [id, algorithm] : ids) {
+        EXPECT_EQ(result_algorithm(id), algorithm) << id;
+        EXPECT_EQ(is_hmac_result(id), std::string_view(id) != algorithm) << id;
+    }
 }
 
 TEST(FileHashing, ReadFailureInTheMiddleGivesNoDigest) {

@@ -83,6 +83,10 @@ TEST_F(SettingsFile, Utf16AndUtf8Files) {
     EXPECT_EQ(load().font_face, u"\u00c9cran");
     write("[Font]\nFace=\xC9" "cran\n");  // not UTF-8: the ANSI code page
     EXPECT_EQ(load().font_face.substr(1), u"cran");
+    if (path_separator() == u'/') {  // read here, not by the profile functions: the rule of every text file
+        write("\xEF\xBB\xBF[Font]\nFace=\xC9" "cran\n");  // a UTF-8 signature, then not UTF-8
+        EXPECT_EQ(load().font_face, ansi_to_utf16("\xC9" "cran"));
+    }
     write(utf16_file(u"[Font]\r\nFace=ab") + "x");  // odd byte count: the stray byte is noise
     EXPECT_EQ(load().font_face.substr(0, 2), u"ab");
 }
@@ -97,6 +101,22 @@ TEST_F(SettingsFile, MissingKeyEmptiesTheHmacKeyOnly) {
     EXPECT_EQ(s.font_face, u"Arial");
     write("[Hmac]\nKey=plain secret\n");
     EXPECT_EQ(load().hmac_key, u"plain secret");
+}
+
+TEST(HashTextForm, HashFormOneIsBase64AndUppercaseAppliesToHexOnly) {
+    struct Case {
+        int32_t hash_form;
+        uint8_t uppercase;
+        const char* text;
+    };
+    const Case cases[] = {{0, 0, "0fa0"}, {0, 1, "0FA0"}, {1, 0, "D6A="}, {1, 1, "D6A="}, {2, 1, "0FA0"}, {-1, 0, "0fa0"}};
+    for (const Case& c : cases) {
+        Settings s;
+        s.hash_form = c.hash_form;
+        s.uppercase = c.uppercase;
+        EXPECT_EQ(hash_text({0x0F, 0xA0}, s), c.text) << c.hash_form << "/" << int(c.uppercase);
+        EXPECT_EQ(hash_text_form(s).base64, c.hash_form == 1);
+    }
 }
 
 TEST(HmacKeyForm, ProtectedKeysRoundTripAndForeignOnesReadEmpty) {
