@@ -29,26 +29,22 @@ VerdictLine judge_compare_value(std::wstring_view typed, bool has_results, const
         return line;
     }
     const std::string expected = qln::normalize_expected_hash(to_u16(typed));
-    const std::string as_pasted = wide_to_utf8(typed);
+    const qln::CompareVerdict verdict =
+        qln::compare_with_results(results, expected, wide_to_utf8(typed), qln::CompareScope::every_result);
     std::vector<std::wstring> matching;
     std::vector<std::wstring> same_length;
-    for (const qln::HashEntry& entry : results) {
-        const std::string hex = qln::to_hex(entry.digest, false);
-        bool match = (!expected.empty() && hex == expected) || qln::to_base64(entry.digest) == as_pasted;
-        if (match) {
-            line.match_ids.insert(entry.id);
-            matching.push_back(utf8_to_wide(entry.display_name));
-        } else if (!expected.empty() && hex.size() == expected.size()) {
-            line.mismatch_ids.insert(entry.id);
-            same_length.push_back(utf8_to_wide(entry.display_name));
-        }
+    for (size_t i : verdict.matching) {
+        line.match_ids.insert(results[i].id);
+        matching.push_back(utf8_to_wide(results[i].display_name));
     }
-    if (!matching.empty()) {
-        line.verdict = Verdict::kMatch;
-        line.mismatch_ids.clear();  // a match makes the same-length rows irrelevant
+    for (size_t i : verdict.same_length) {
+        line.mismatch_ids.insert(results[i].id);
+        same_length.push_back(utf8_to_wide(results[i].display_name));
+    }
+    line.verdict = verdict.verdict;
+    if (verdict.verdict == qln::Verdict::match) {
         line.text = L"MATCH - " + join(matching, L", ");
     } else {
-        line.verdict = Verdict::kMismatch;
         line.text = L"NO MATCH";
         if (!same_length.empty()) line.text += L" - same length as " + join(same_length, L", ");
         else line.text += L" - no calculated algorithm has " + std::to_wstring(expected.size()) + L" hex characters";
@@ -60,27 +56,28 @@ VerdictLine judge_checksum_entries(const std::vector<qln::ChecksumEntry>& entrie
                                    const std::vector<qln::HashEntry>& results) {
     VerdictLine line;
     if (entries.empty() || !has_results) return line;
+    const std::vector<qln::EntryVerdict> verdicts = qln::check_entries(entries, results);
     std::vector<std::wstring> parts;
-    bool mismatch = false;
-    for (const qln::ChecksumEntry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const qln::ChecksumEntry& entry = entries[i];
         const qln::AlgorithmInfo* info = qln::find_algorithm(entry.algorithm);
         const std::wstring name = utf8_to_wide(info ? info->display_name : entry.algorithm);
         const std::wstring file = to_wide(entry.checksum_file);
-        const qln::HashEntry* found = nullptr;
-        for (const qln::HashEntry& result : results)
-            if (result.id == entry.algorithm) found = &result;
-        if (found == nullptr) {
+        switch (verdicts[i].verdict) {
+        case qln::Verdict::none:
             parts.push_back(file + L": " + name + L" not calculated");
-        } else if (qln::to_hex(found->digest, false) == entry.expected) {
+            break;
+        case qln::Verdict::match:
             line.match_ids.insert(entry.algorithm);
             parts.push_back(L"OK - " + file + L" (" + name + L") matches");
-        } else {
+            break;
+        case qln::Verdict::mismatch:
             line.mismatch_ids.insert(entry.algorithm);
-            mismatch = true;
             parts.push_back(L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected));
+            break;
         }
     }
-    line.verdict = mismatch ? Verdict::kMismatch : Verdict::kMatch;
+    line.verdict = qln::overall_verdict(verdicts);
     line.text = L"Checksum file: " + join(parts, L"   |   ");
     return line;
 }

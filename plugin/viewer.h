@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/verdicts.h"
 #include "services/checksum_files.h"
 #include "services/file_hashing.h"
 #include "services/settings.h"
+#include "services/verdicts.h"
 
 namespace qln_ui {
 
@@ -78,8 +78,8 @@ struct Viewer {
     int32_t generation = 0;
     bool running = false;
     uint64_t start_tick = 0;
-    Verdict compare_state = Verdict::kNone;
-    Verdict checkfile_state = Verdict::kNone;
+    qln::Verdict compare_state = qln::Verdict::none;
+    qln::Verdict checkfile_state = qln::Verdict::none;
     std::set<std::string> match_ids;
     std::set<std::string> mismatch_ids;
 };

@@ -113,11 +113,11 @@ LRESULT colour_request(Viewer& v, UINT message, HDC dc, HWND control) {
     }
     COLORREF text = v.dark ? kDarkText : GetSysColor(COLOR_BTNTEXT);
     const Palette& p = palette(v);
-    const Verdict state = control == v.compare_result     ? v.compare_state
-                          : control == v.checkfile_result ? v.checkfile_state
-                                                          : Verdict::kNone;
-    if (state == Verdict::kMatch) text = p.verdict_ok;
-    if (state == Verdict::kMismatch) text = p.verdict_bad;
+    const qln::Verdict state = control == v.compare_result     ? v.compare_state
+                               : control == v.checkfile_result ? v.checkfile_state
+                                                               : qln::Verdict::none;
+    if (state == qln::Verdict::match) text = p.verdict_ok;
+    if (state == qln::Verdict::mismatch) text = p.verdict_bad;
     SetTextColor(dc, text);
     SetBkMode(dc, TRANSPARENT);
     return reinterpret_cast<LRESULT>(v.back_brush);
