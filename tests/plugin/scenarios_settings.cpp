@@ -54,6 +54,8 @@ void test_settings_dialog(int dpi) {
             seen += L", focus on " + std::to_wstring(GetDlgCtrlID(gui.hwndFocus));
             ok = ok && gui.hwndFocus == GetDlgItem(d, 301);
             checked = ok;
+            // Painted in full before the picture, however busy the machine is.
+            RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             Sleep(300);
             capture_window(d, L"settings-" + std::to_wstring(dpi) + L"dpi");
             SendMessageW(GetDlgItem(d, 302), BM_CLICK, 0, 0);  // upper case on
@@ -172,6 +174,8 @@ void test_large_font() {
                    L", dialog " + std::to_wstring(client.bottom) + L", preview ends at " +
                    std::to_wstring(preview_in_dialog.bottom) + L", next control at " + std::to_wstring(below.top);
             fits = r.bottom >= line_height(preview) && client.bottom > 590 && below.top > preview_in_dialog.bottom;
+            // Painted in full before the picture, however busy the machine is.
+            RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             Sleep(300);
             capture_window(d, L"settings-large-font");
             PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
