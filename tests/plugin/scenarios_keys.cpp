@@ -34,13 +34,16 @@ bool host_saw(UINT message, WPARAM key) {
 bool press_for_menu(WORD key, std::initializer_list<WORD> modifiers) {
     std::atomic<bool> seen{false};
     std::atomic<bool> stop{false};
+    // Escape is sent for as long as a menu shows: one sent before the menu's own loop runs may be
+    // lost, and a menu left open would hold the host's thread for good.
     std::thread watcher([&] {
         while (!stop) {
             HWND menu = FindWindowW(L"#32768", nullptr);
             if (menu && IsWindowVisible(menu)) {
                 seen = true;
                 PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-                return;
+                Sleep(100);
+                continue;
             }
             Sleep(20);
         }
