@@ -430,7 +430,10 @@ void layout_controls(Viewer& v) {
     int bw = scale(92, dpi);
     for (const wchar_t* caption : {L"Copy all", L"Export...", L"Settings...", L"Recalculate", L"Cancel"})
         bw = std::max<int>(bw, text_size(v.ui_font, caption).width + scale(20, dpi));
-    const int lw = std::max<int>(scale(104, dpi), text_size(v.ui_font, L"Compare with:").width + scale(8, dpi));
+    // The compare label reads "From clipboard:" while the box holds a value taken from there.
+    int lw = scale(104, dpi);
+    for (const wchar_t* caption : {L"Compare with:", L"From clipboard:"})
+        lw = std::max<int>(lw, text_size(v.ui_font, caption).width + scale(8, dpi));
     const int cw = W - 2 * m;
     const int wide = std::max(cw, scale(60, dpi));
     const int lines = static_cast<int>(v.checkfile_lines.size());
