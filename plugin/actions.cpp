@@ -1,14 +1,17 @@
 #include "plugin/actions.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
+#include <shobjidl.h>
 
 #include <algorithm>
+#include <set>
 
+#include "core/catalogue.h"
 #include "core/text_rules.h"
 #include "plugin/test_seams.h"
 #include "plugin/ui_util.h"
 #include "plugin/verdicts.h"
+#include "plugin/viewer_controls.h"
 #include "services/reports.h"
 
 namespace qln_ui {
@@ -16,9 +19,53 @@ namespace qln_ui {
 namespace {
 
 constexpr wchar_t kTitle[] = L"Quillon";
+constexpr wchar_t kCompareLabel[] = L"Compare with:";
+constexpr wchar_t kClipboardLabel[] = L"From clipboard:";
 
 int first_selected(const Viewer& v) {
     return static_cast<int>(SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+std::wstring trim(const std::wstring& text) { return to_wide(qln::trim_white_space(to_u16(text))); }
+
+std::wstring clipboard_text(HWND owner) {
+    std::wstring text;
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            // A hash is short; a long clipboard is no candidate and need not be read whole.
+            const size_t limit = GlobalSize(data) / sizeof(wchar_t);
+            text.assign(p, std::find(p, p + limit, L'\0'));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The lengths, in hexadecimal digits, of the digests the settings' enabled algorithms give (an
+// HMAC result has the length of its algorithm's digest).
+std::set<size_t> enabled_digest_lengths(const qln::Settings& settings) {
+    std::set<size_t> lengths;
+    for (const qln::AlgorithmInfo* info : qln::enabled_algorithms(settings))
+        if (qln::HasherPtr hasher = info->factory()) lengths.insert(hasher->final().size() * 2);
+    return lengths;
+}
+
+// The clipboard's text when it is one hexadecimal hash: hex digits alone or in byte groups, on
+// one line. A value without any of the letters a to f is a number (a date, an amount) far more
+// often than a hash, and is not offered.
+std::wstring hash_like_value(const std::wstring& clipboard, const qln::Settings& settings) {
+    const std::wstring text = trim(clipboard);
+    if (text.empty() || text.size() > 300) return {};
+    size_t digits = 0;
+    for (wchar_t c : text) {
+        if (qln::is_hex_digit(c)) ++digits;
+        else if (c != L' ' && c != L':' && c != L'-') return {};
+    }
+    const std::string hex = qln::normalize_expected_hash(to_u16(text));
+    if (hex.size() != digits || hex.find_first_of("abcdef") == std::string::npos) return {};
+    return enabled_digest_lengths(settings).count(hex.size()) ? text : std::wstring();
 }
 
 bool ends_with_no_case(const std::wstring& text, const std::wstring& tail) {
@@ -27,13 +74,29 @@ bool ends_with_no_case(const std::wstring& text, const std::wstring& tail) {
                                 tail.c_str(), static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The name the dialog offered (or the file's own name) plus the chosen form's extension, by the
-// rule that keeps "image.iso" from being overwritten by its own checksum file.
+// The name the dialog returned plus the chosen form's extension, by the rule that keeps "image.iso"
+// from being overwritten by its own checksum file.
 std::wstring apply_extension_rule(const std::wstring& chosen, const std::wstring& base, bool dialog_saw_no_extension,
                                   const std::wstring& extension) {
     if (ends_with_no_case(chosen, base)) return chosen + L"." + extension;
     if (chosen.find(L'.') == std::wstring::npos || dialog_saw_no_extension) return chosen + L"." + extension;
     return chosen;
+}
+
+// Whether two paths name one file (also through another spelling, a short name or a hard link).
+bool same_file(const std::wstring& a, const std::wstring& b) {
+    auto identity = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        bool ok = GetFileInformationByHandle(file, &info) != 0;
+        CloseHandle(file);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    if (!identity(a, x) || !identity(b, y)) return false;
+    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
 }
 
 // Writes the whole text next to the target first and moves it over the target only once it is
@@ -58,39 +121,184 @@ bool write_file_safely(const std::wstring& target, const std::string& text) {
     return ok;
 }
 
-bool ask_save_file(Viewer& v, const std::vector<qln::ExportFormat>& formats, SaveDialogAnswer& answer) {
-    if (seams::save_dialog_answer(answer)) return true;
-    std::wstring filter;
-    for (const qln::ExportFormat& f : formats) {
-        filter += to_wide(f.filter_label);
-        filter.push_back(L'\0');
-        filter += L"*." + to_wide(f.extension);
-        filter.push_back(L'\0');
+// An export decided: the file to write and what to write into it.
+struct ExportPlan {
+    std::wstring target;
+    std::string text;
+};
+
+// Turns what the save dialog answered into the export: the form at `filter_index` (1-based; out of
+// range takes the last), the target by the extension rule, and the rendered text. Asks `owner`'s
+// user before replacing a file and refuses the viewed file itself; false when nothing is to be written.
+bool plan_export(const Viewer& v, HWND owner, const std::wstring& chosen, int filter_index, ExportPlan& plan) {
+    const std::vector<qln::ExportFormat>& formats = qln::export_formats();
+    const size_t row = filter_index >= 1 && static_cast<size_t>(filter_index) <= formats.size()
+                           ? static_cast<size_t>(filter_index) - 1
+                           : formats.size() - 1;
+    const qln::ExportFormat& format = formats[row];
+    const std::wstring viewed = to_wide(v.file_path);
+    const std::wstring name = base_name(chosen);
+    const bool no_extension = name.empty() || name.find(L'.') == std::wstring::npos || name.back() == L'.';
+    plan.target = apply_extension_rule(chosen, base_name(viewed), no_extension, to_wide(format.extension));
+
+    std::u16string message;
+    const qln::HashTextForm form = qln::hash_text_form(v.settings);
+    if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, plan.text,
+                            message)) {
+        MessageBoxW(owner, to_wide(message).c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+        return false;
     }
-    filter.push_back(L'\0');
-
-    std::wstring path = to_wide(v.file_path);
-    std::wstring base = base_name(path);
-    wchar_t buffer[520] = {};
-    base.copy(buffer, std::min<size_t>(base.size(), 519));
-    std::wstring folder = parent_folder(path);
-
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = v.hwnd;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer;
-    ofn.nMaxFile = 520;
-    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.lpstrTitle = L"Export hashes";
-    ofn.lpstrDefExt = L"txt";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    if (!GetSaveFileNameW(&ofn)) return false;
-    answer.path = buffer;
-    answer.filter_index = static_cast<int>(ofn.nFilterIndex);
-    answer.no_extension = ofn.nFileExtension == 0;
+    if (same_file(plan.target, viewed)) {
+        std::wstring refusal = plan.target + L" is the file being viewed.\r\nChoose another name for the export.";
+        MessageBoxW(owner, refusal.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (GetFileAttributesW(plan.target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::wstring question = plan.target + L" already exists.\r\nDo you want to replace it?";
+        if (MessageBoxW(owner, question.c_str(), kTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
+    }
     return true;
+}
+
+// The save dialog's events: the proposed name follows the form chosen, and a name is accepted only
+// once plan_export agrees, so a refusal or a "No" leaves the dialog open for another name.
+class SaveDialogEvents final : public IFileDialogEvents {
+public:
+    SaveDialogEvents(const Viewer& v, std::vector<std::wstring> proposals, ExportPlan& plan)
+        : viewer_(v), proposals_(std::move(proposals)), plan_(plan) {}
+    bool accepted() const { return accepted_; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, __uuidof(IFileDialogEvents))) {
+            *out = static_cast<IFileDialogEvents*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    // The object lives on the caller's stack for the whole dialog; counting is not needed.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog* dialog) override {
+        UINT index = 0;
+        if (FAILED(dialog->GetFileTypeIndex(&index)) || index < 1 || index > proposals_.size()) return S_OK;
+        // Only a name the user has not changed follows the form.
+        const std::wstring name = current_name(dialog);
+        if (name.empty() || name == proposals_[shown_ - 1]) dialog->SetFileName(proposals_[index - 1].c_str());
+        shown_ = index;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog* dialog) override {
+        IShellItem* item = nullptr;
+        if (FAILED(dialog->GetResult(&item))) return S_OK;
+        wchar_t* path = nullptr;
+        HRESULT got = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
+        item->Release();
+        if (FAILED(got)) return S_OK;
+        const std::wstring chosen = path;
+        CoTaskMemFree(path);
+        UINT index = 1;
+        dialog->GetFileTypeIndex(&index);
+        HWND owner = viewer_.hwnd;
+        IOleWindow* window = nullptr;
+        if (SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(&window)))) {
+            window->GetWindow(&owner);
+            window->Release();
+        }
+        accepted_ = plan_export(viewer_, owner, chosen, static_cast<int>(index), plan_);
+        return accepted_ ? S_OK : S_FALSE;
+    }
+
+    HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnFolderChange(IFileDialog*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnSelectionChange(IFileDialog*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnShareViolation(IFileDialog*, IShellItem*, FDE_SHAREVIOLATION_RESPONSE*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    static std::wstring current_name(IFileDialog* dialog) {
+        wchar_t* name = nullptr;
+        if (FAILED(dialog->GetFileName(&name)) || name == nullptr) return {};
+        std::wstring text = name;
+        CoTaskMemFree(name);
+        return text;
+    }
+
+    const Viewer& viewer_;
+    std::vector<std::wstring> proposals_;  // per form, in filter order
+    ExportPlan& plan_;
+    UINT shown_ = 1;
+    bool accepted_ = false;
+};
+
+// Shows the save dialog over the viewer. True when the user chose a name that plan_export accepted.
+bool ask_export_plan(const Viewer& v, ExportPlan& plan) {
+    const std::vector<qln::ExportFormat>& formats = qln::export_formats();
+    const std::wstring path = to_wide(v.file_path);
+    const std::wstring base = base_name(path);
+    std::vector<std::wstring> labels, patterns, proposals;
+    for (const qln::ExportFormat& f : formats) {
+        labels.push_back(to_wide(f.filter_label));
+        patterns.push_back(L"*." + to_wide(f.extension));
+        proposals.push_back(base + L"." + to_wide(f.extension));
+    }
+    std::vector<COMDLG_FILTERSPEC> filters;
+    for (size_t i = 0; i < formats.size(); ++i) filters.push_back({labels[i].c_str(), patterns[i].c_str()});
+
+    // The host's thread is normally a single-threaded apartment already; then this only counts.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    bool accepted = false;
+    IFileSaveDialog* dialog = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
+        SaveDialogEvents events(v, proposals, plan);
+        DWORD cookie = 0;
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        // The replace question comes from plan_export, about the name that will really be written.
+        dialog->SetOptions((options & ~FOS_OVERWRITEPROMPT) | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+        dialog->SetTitle(L"Export hashes");
+        dialog->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
+        dialog->SetFileTypeIndex(1);
+        dialog->SetFileName(proposals[0].c_str());
+        const std::wstring folder = parent_folder(path);
+        IShellItem* folder_item = nullptr;
+        if (!folder.empty() && SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&folder_item)))) {
+            dialog->SetFolder(folder_item);
+            folder_item->Release();
+        }
+        const bool advised = SUCCEEDED(dialog->Advise(&events, &cookie));
+        if (SUCCEEDED(dialog->Show(v.hwnd))) {
+            accepted = events.accepted();
+            if (!advised) {
+                // Without events the choice is judged once the dialog has closed.
+                IShellItem* item = nullptr;
+                wchar_t* chosen = nullptr;
+                UINT index = 1;
+                dialog->GetFileTypeIndex(&index);
+                if (SUCCEEDED(dialog->GetResult(&item))) {
+                    if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &chosen))) {
+                        accepted = plan_export(v, v.hwnd, chosen, static_cast<int>(index), plan);
+                        CoTaskMemFree(chosen);
+                    }
+                    item->Release();
+                }
+            }
+        }
+        if (advised) dialog->Unadvise(cookie);
+        dialog->Release();
+    } else {
+        MessageBoxW(v.hwnd, L"The save dialog could not be opened.", kTitle, MB_OK | MB_ICONERROR);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return accepted;
 }
 
 }  // namespace
@@ -153,10 +361,15 @@ MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
     const int selected = first_selected(v);
     const UINT copy_flags = (selected >= 0 && v.has_results) ? MF_ENABLED : MF_GRAYED;
     auto id = [](MenuCommand command) { return static_cast<UINT_PTR>(command); };
+    auto checked = [](bool on) { return on ? MF_CHECKED : MF_UNCHECKED; };
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING | copy_flags, id(MenuCommand::kCopyHash), L"Copy hash");
     AppendMenuW(menu, MF_STRING | copy_flags, id(MenuCommand::kCopyNamed), L"Copy \"name: hash\"");
     AppendMenuW(menu, MF_STRING | (v.has_results ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyAll), L"Copy all");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | checked(v.settings.uppercase != 0), id(MenuCommand::kUppercase),
+                L"Upper-case hexadecimal");
+    AppendMenuW(menu, MF_STRING | checked(v.settings.hash_form == 1), id(MenuCommand::kBase64), L"Base64");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (selected >= 0 ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kDisable),
                 L"Don't calculate this algorithm");
@@ -166,22 +379,53 @@ MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
     return {static_cast<MenuCommand>(command), selected};
 }
 
+void toggle_hash_form(Viewer& v, MenuCommand which) {
+    // The viewer's own settings describe the results on show; only the form changes in them.
+    qln::Settings stored;
+    qln::load_settings(stored);
+    if (which == MenuCommand::kUppercase) {
+        v.settings.uppercase = v.settings.uppercase ? 0 : 1;
+        stored.uppercase = v.settings.uppercase;
+    } else {
+        v.settings.hash_form = v.settings.hash_form == 1 ? 0 : 1;
+        stored.hash_form = v.settings.hash_form;
+    }
+    qln::save_settings(stored);
+    fill_list(v);
+    update_verification(v);
+}
+
 void update_verification(Viewer& v) {
-    const std::u16string typed = to_u16(window_text(v.compare_edit));
-    const VerdictLine compare = judge_compare_value(to_wide(qln::trim_white_space(typed)), v.has_results, v.results);
-    const VerdictLine checksums = judge_checksum_entries(v.checksum_entries, v.has_results, v.results);
+    const CompareLine compare =
+        judge_compare_value(trim(window_text(v.compare_edit)), v.has_results, v.running, v.results);
+    const ChecksumVerdicts checksums =
+        judge_checksum_entries(v.checksum_entries, v.has_results, v.results, kMaxChecksumLines);
     v.compare_state = compare.verdict;
     v.checkfile_state = checksums.verdict;
-    v.match_ids = compare.match_ids;
-    v.match_ids.insert(checksums.match_ids.begin(), checksums.match_ids.end());
-    v.mismatch_ids = compare.mismatch_ids;
-    v.mismatch_ids.insert(checksums.mismatch_ids.begin(), checksums.mismatch_ids.end());
+    v.compare_marks = compare.marks;
+    v.checksum_marks = checksums.marks;
+    v.checkfile_lines.clear();
+    for (const ChecksumLine& line : checksums.lines) v.checkfile_lines.push_back({line.verdict, line.text});
     SetWindowTextW(v.compare_result, compare.text.c_str());
-    SetWindowTextW(v.checkfile_result, checksums.text.c_str());
+    show_checksum_lines(v);
 
-    InvalidateRect(v.checkfile_result, nullptr, TRUE);
     InvalidateRect(v.compare_result, nullptr, TRUE);
     InvalidateRect(v.list, nullptr, FALSE);
+}
+
+void offer_clipboard_value(Viewer& v) {
+    const std::wstring value = hash_like_value(clipboard_text(v.hwnd), v.settings);
+    if (value.empty()) return;
+    v.clipboard_value = value;
+    SetWindowTextW(v.compare_label, kClipboardLabel);
+    // The box's change notification judges the value.
+    SetWindowTextW(v.compare_edit, value.c_str());
+}
+
+void compare_text_changed(Viewer& v) {
+    if (v.clipboard_value.empty() || window_text(v.compare_edit) == v.clipboard_value) return;
+    v.clipboard_value.clear();
+    SetWindowTextW(v.compare_label, kCompareLabel);
 }
 
 bool disable_algorithm(Viewer& v, int row_index) {
@@ -194,30 +438,16 @@ bool disable_algorithm(Viewer& v, int row_index) {
 }
 
 void export_hashes(Viewer& v) {
-    const std::vector<qln::ExportFormat>& formats = qln::export_formats();
+    const HWND window = v.hwnd;
+    ExportPlan plan;
     SaveDialogAnswer answer;
-    if (!ask_save_file(v, formats, answer)) return;
-    const size_t row = answer.filter_index >= 1 && static_cast<size_t>(answer.filter_index) <= formats.size()
-                           ? static_cast<size_t>(answer.filter_index) - 1
-                           : formats.size() - 1;
-    const qln::ExportFormat& format = formats[row];
-    const std::wstring base = base_name(to_wide(v.file_path));
-    const std::wstring target = apply_extension_rule(answer.path, base, answer.no_extension, to_wide(format.extension));
-
-    std::string text;
-    std::u16string message;
-    const qln::HashTextForm form = qln::hash_text_form(v.settings);
-    if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, text, message)) {
-        MessageBoxW(v.hwnd, to_wide(message).c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    // The dialog asked about overwriting only the name it returned; a name we changed gets its own question.
-    if (target != answer.path && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        std::wstring question = target + L" already exists.\r\nDo you want to replace it?";
-        if (MessageBoxW(v.hwnd, question.c_str(), kTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return;
-    }
-    if (write_file_safely(target, text)) {
-        set_status(v, L"Exported to " + target);
+    bool accepted = false;
+    if (seams::save_dialog_answer(answer)) accepted = plan_export(v, v.hwnd, answer.path, answer.filter_index, plan);
+    else accepted = ask_export_plan(v, plan);
+    // The host may have closed the viewer while the dialog ran.
+    if (!accepted || !viewer_alive(window, &v)) return;
+    if (write_file_safely(plan.target, plan.text)) {
+        set_status(v, L"Exported to " + plan.target);
     } else {
         MessageBoxW(v.hwnd, L"The file could not be written.", kTitle, MB_OK | MB_ICONERROR);
     }

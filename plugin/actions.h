@@ -1,6 +1,7 @@
-// What the user does with the results: copies to the clipboard, the verdict lines, the list's
-// context menu, dropping an algorithm, and the export to a report or checksum file. None of these
-// starts a computation: where one is needed, the caller (the viewer window) starts it.
+// What the user does with the results: copies to the clipboard, the verdict lines, the compare box
+// filled from the clipboard, the list's context menu, the text form of hashes, dropping an algorithm,
+// and the export to a report or checksum file. None of these starts a computation: where one is
+// needed, the caller (the viewer window) starts it.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 namespace qln_ui {
 
 // Copies the selected rows' hash texts (or "name: hash" lines), joined by CR LF without a final
-// line end; with no selected row, or none with a hash text, copy_all.
+// line end; with no selected row, or none with a hash, copy_all.
 void copy_selected(Viewer& v, bool hash_only);
 // Copies every result as "name: hash" plus CR LF; nothing before results exist.
 void copy_all(Viewer& v);
@@ -25,6 +26,13 @@ void select_all_rows(Viewer& v);
 // and row highlights.
 void update_verification(Viewer& v);
 
+// When the clipboard holds one hexadecimal hash of a length that an enabled algorithm gives, puts
+// it into the compare box and labels the box as filled from the clipboard. Otherwise nothing.
+void offer_clipboard_value(Viewer& v);
+// After any change of the compare box's text: the clipboard label goes once the text is not the
+// value taken from the clipboard any more.
+void compare_text_changed(Viewer& v);
+
 // The commands of the list's context menu.
 enum class MenuCommand : UINT {
     kNone = 0,  // the menu was dismissed
@@ -32,6 +40,8 @@ enum class MenuCommand : UINT {
     kCopyNamed = 201,
     kCopyAll = 202,
     kDisable = 203,
+    kUppercase = 204,
+    kBase64 = 205,
 };
 struct MenuChoice {
     MenuCommand command = MenuCommand::kNone;
@@ -40,12 +50,17 @@ struct MenuChoice {
 // Shows the context menu at a screen point and returns what was chosen; runs nothing itself.
 MenuChoice show_context_menu(const Viewer& v, POINT screen_point);
 
+// Switches upper case or Base64 (the hash text form) in the INI file and in v.settings and shows the
+// results in the new form at once; nothing is computed again.
+void toggle_hash_form(Viewer& v, MenuCommand which);
+
 // Switches the algorithm of a row (an HMAC row's underlying one) off in the INI file and in
 // v.settings. False for a row index out of range. The caller recalculates.
 bool disable_algorithm(Viewer& v, int row_index);
 
-// Asks where to export, renders the chosen form and writes it; reports in the status line or in a
-// message box. Only meaningful while the viewer has results.
+// Asks where to export, proposing the viewed file's name with the extension of the form chosen,
+// renders that form and writes it; reports in the status line or in a message box. Never writes
+// over the viewed file. Only meaningful while the viewer has results.
 void export_hashes(Viewer& v);
 
 }  // namespace qln_ui

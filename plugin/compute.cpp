@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "plugin/test_seams.h"
+#include "services/verdicts.h"
 
 namespace qln_ui {
 
@@ -47,16 +48,8 @@ ComputationPlan plan_computation(const qln::Settings& settings, const std::u16st
     request.hmac_key = qln::utf16_to_utf8(settings.hmac_key);
 
     if (settings.auto_check_file) plan.checksum_entries = qln::find_checksum_entries(path);
-    for (const qln::ChecksumEntry& entry : plan.checksum_entries) {
-        const qln::AlgorithmInfo* info = qln::find_algorithm(entry.algorithm);
-        if (info == nullptr) continue;
-        bool present = false;
-        for (const qln::AlgorithmInfo* a : request.algorithms) present = present || a == info;
-        if (!present) {
-            request.algorithms.push_back(info);
-            plan.verify_only_ids.insert(info->id);
-        }
-    }
+    for (const qln::AlgorithmInfo* added : qln::add_entry_algorithms(request.algorithms, plan.checksum_entries))
+        plan.verify_only_ids.insert(added->id);
 
     for (qln::ResultName& name : qln::result_names(request))
         plan.rows.push_back({std::move(name.id), std::move(name.display_name)});

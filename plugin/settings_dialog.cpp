@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/catalogue.h"
 #include "plugin/ui_util.h"
@@ -41,6 +42,10 @@ struct SettingsDialog {
     HFONT preview_font = nullptr;
     bool done = false;
     bool ok = false;
+    bool destroyed = false;  // by someone else than the dialog's own end
+    int preview_extra = 0;   // pixels the font line grew by for a large preview font
+    RECT work{};             // the work area of the owner's monitor
+    std::vector<HWND> controls;  // in the order of kControls
     HWND font_label = nullptr;
     HWND uppercase_check = nullptr;
     HWND base64_check = nullptr;
@@ -142,6 +147,46 @@ void fill_algorithm_checklist(SettingsDialog& d) {
     }
 }
 
+// Places the controls of kControls at the dialog's DPI. The font line is as high as its preview
+// font needs; what it grows by moves everything below it down and makes the dialog taller, within
+// the monitor's work area.
+void place_controls(SettingsDialog& d) {
+    const int font_row_y = 28;
+    const int extra = d.preview_extra;
+    for (size_t i = 0; i < std::size(kControls) && i < d.controls.size(); ++i) {
+        const ControlSpec& row = kControls[i];
+        int y = scale(row.y, d.dpi), height = scale(row.height, d.dpi);
+        if (row.y > font_row_y) y += extra;                                  // below the font line
+        else if (row.id == kIdFontLabel || (row.id == 0 && row.y < font_row_y)) height += extra;  // it, its group
+        else if (row.id == kIdChooseFont) y += extra / 2;
+        SetWindowPos(d.controls[i], nullptr, scale(row.x, d.dpi), y, scale(row.width, d.dpi), height,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    }
+    RECT frame{0, 0, scale(kClientWidth, d.dpi), scale(kClientHeight, d.dpi) + extra};
+    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
+    RECT now{};
+    GetWindowRect(d.hwnd, &now);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int y = std::max<int>(d.work.top, std::min<int>(now.top, d.work.bottom - height));
+    SetWindowPos(d.hwnd, nullptr, now.left, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// How much taller than its listed height the font line must be to show `font` unclipped, limited
+// so that the dialog still fits the work area.
+int preview_growth(const SettingsDialog& d, HFONT font) {
+    HDC dc = GetDC(d.hwnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(d.hwnd, dc);
+    const int needed = metrics.tmHeight + scale(4, d.dpi) - scale(26, d.dpi);
+    RECT frame{0, 0, scale(kClientWidth, d.dpi), scale(kClientHeight, d.dpi)};
+    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
+    const int room = (d.work.bottom - d.work.top) - (frame.bottom - frame.top);
+    return std::max(0, std::min(needed, room));
+}
+
 void update_font_description(SettingsDialog& d) {
     const qln::Settings& s = d.settings;
     std::wstring text = to_wide(s.font_face) + L", " + std::to_wstring(s.font_size) + L" pt";
@@ -153,6 +198,11 @@ void update_font_description(SettingsDialog& d) {
     SendMessageW(d.font_label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (d.preview_font) DeleteObject(d.preview_font);
     d.preview_font = font;
+    const int extra = preview_growth(d, font);
+    if (extra != d.preview_extra) {
+        d.preview_extra = extra;
+        place_controls(d);
+    }
 }
 
 void choose_font(SettingsDialog& d) {
@@ -213,6 +263,7 @@ void create_dialog_controls(SettingsDialog& d) {
                                        scale(row.height, d.dpi), d.hwnd,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), g_module, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(d.ui_font), TRUE);
+        d.controls.push_back(control);
         switch (row.id) {
         case kIdFontLabel: d.font_label = control; break;
         case kIdUppercase: d.uppercase_check = control; break;
@@ -249,6 +300,13 @@ LRESULT CALLBACK settings_dialog_proc(HWND window, UINT message, WPARAM wparam, 
     if (message == WM_CLOSE) {
         if (d) d->done = true;
         return 0;
+    }
+    if (message == WM_DESTROY && d) {
+        // Destroyed from outside (its owner went, or the host destroyed it): the loop ends, and
+        // everything after it knows the window is gone.
+        d->done = true;
+        d->destroyed = true;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     }
     if (d && message == WM_COMMAND) {
         switch (LOWORD(wparam)) {
@@ -314,8 +372,11 @@ bool run_settings_dialog(HWND owner) {
     monitor.cbSize = sizeof(monitor);
     if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& work = monitor.rcWork;
+        d.work = work;
         x = std::max<int>(work.left, std::min<int>(x, work.right - width));
         y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+    } else {
+        d.work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
 
     HWND top = GetAncestor(owner, GA_ROOT);
@@ -328,6 +389,13 @@ bool run_settings_dialog(HWND owner) {
     EnableWindow(top, FALSE);
     ShowWindow(d.hwnd, SW_SHOW);
     SetForegroundWindow(d.hwnd);
+    // The keyboard starts at the first control, as in any dialog.
+    for (HWND c = GetWindow(d.hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c)) {
+            SetFocus(c);
+            break;
+        }
+    }
 
     while (!d.done) {
         MSG msg;
@@ -341,10 +409,14 @@ bool run_settings_dialog(HWND owner) {
         DispatchMessageW(&msg);
     }
 
-    EnableWindow(top, TRUE);
-    SetWindowLongPtrW(d.hwnd, GWLP_USERDATA, 0);
-    DestroyWindow(d.hwnd);
-    SetForegroundWindow(top);
+    // The owner is enabled before the dialog goes, so that the system activates it and not another
+    // program; either may have been destroyed meanwhile.
+    if (IsWindow(top)) EnableWindow(top, TRUE);
+    if (!d.destroyed) {
+        SetWindowLongPtrW(d.hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(d.hwnd);
+    }
+    if (IsWindow(top)) SetForegroundWindow(top);
     if (d.ui_font) DeleteObject(d.ui_font);
     if (d.preview_font) DeleteObject(d.preview_font);
 

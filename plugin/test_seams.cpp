@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 
-#include "plugin/ui_util.h"
-
 #ifndef QLN_TEST_SEAMS
 #error "test_seams.cpp belongs to the test build of the plug-in only"
 #endif
@@ -39,10 +37,6 @@ bool save_dialog_answer(SaveDialogAnswer& answer) {
     if (bar == std::wstring::npos) return false;
     answer.filter_index = static_cast<int>(std::wcstol(value.substr(0, bar).c_str(), nullptr, 10));
     answer.path = value.substr(bar + 1);
-    // What the dialog reports as the extension offset: none when the file part has no dot.
-    std::wstring name = base_name(answer.path);
-    size_t dot = name.rfind(L'.');
-    answer.no_extension = dot == std::wstring::npos || dot + 1 == name.size();
     return true;
 }
 

@@ -12,7 +12,6 @@ namespace qln_ui {
 struct SaveDialogAnswer {
     std::wstring path;
     int filter_index = 1;  // 1-based, as the save dialog reports it
-    bool no_extension = false;
 };
 
 namespace seams {

@@ -1,11 +1,15 @@
 #include "plugin/verdicts.h"
 
+#include <algorithm>
+
 #include "core/catalogue.h"
 #include "plugin/ui_util.h"
 
 namespace qln_ui {
 
 namespace {
+
+constexpr wchar_t kIdleText[] = L"Paste a known hash above to verify the file.";
 
 std::wstring join(const std::vector<std::wstring>& parts, const wchar_t* separator) {
     std::wstring text;
@@ -16,12 +20,25 @@ std::wstring join(const std::vector<std::wstring>& parts, const wchar_t* separat
     return text;
 }
 
+std::wstring entry_text(const qln::ChecksumEntry& entry, qln::Verdict verdict) {
+    const qln::AlgorithmInfo* info = qln::find_algorithm(entry.algorithm);
+    const std::wstring name = utf8_to_wide(info ? info->display_name : entry.algorithm);
+    const std::wstring file = to_wide(entry.checksum_file);
+    switch (verdict) {
+    case qln::Verdict::match: return L"OK - " + file + L" (" + name + L") matches";
+    case qln::Verdict::mismatch: return L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected);
+    case qln::Verdict::none: break;
+    }
+    return file + L": " + name + L" not calculated";
+}
+
 }  // namespace
 
-VerdictLine judge_compare_value(std::wstring_view typed, bool has_results, const std::vector<qln::HashEntry>& results) {
-    VerdictLine line;
-    if (typed.empty()) {
-        line.text = L"Paste a known hash above to verify the file.";
+CompareLine judge_compare_value(std::wstring_view typed, bool has_results, bool running,
+                                const std::vector<qln::HashEntry>& results) {
+    CompareLine line;
+    if (typed.empty() || (!has_results && !running)) {
+        line.text = kIdleText;
         return line;
     }
     if (!has_results) {
@@ -29,26 +46,22 @@ VerdictLine judge_compare_value(std::wstring_view typed, bool has_results, const
         return line;
     }
     const std::string expected = qln::normalize_expected_hash(to_u16(typed));
-    const std::string as_pasted = wide_to_utf8(typed);
+    const qln::CompareVerdict verdict =
+        qln::compare_with_results(results, expected, wide_to_utf8(typed), qln::CompareScope::every_result);
     std::vector<std::wstring> matching;
     std::vector<std::wstring> same_length;
-    for (const qln::HashEntry& entry : results) {
-        const std::string hex = qln::to_hex(entry.digest, false);
-        bool match = (!expected.empty() && hex == expected) || qln::to_base64(entry.digest) == as_pasted;
-        if (match) {
-            line.match_ids.insert(entry.id);
-            matching.push_back(utf8_to_wide(entry.display_name));
-        } else if (!expected.empty() && hex.size() == expected.size()) {
-            line.mismatch_ids.insert(entry.id);
-            same_length.push_back(utf8_to_wide(entry.display_name));
-        }
+    for (size_t i : verdict.matching) {
+        line.marks[results[i].id] = qln::Verdict::match;
+        matching.push_back(utf8_to_wide(results[i].display_name));
     }
-    if (!matching.empty()) {
-        line.verdict = Verdict::kMatch;
-        line.mismatch_ids.clear();  // a match makes the same-length rows irrelevant
+    for (size_t i : verdict.same_length) {
+        line.marks[results[i].id] = qln::Verdict::mismatch;
+        same_length.push_back(utf8_to_wide(results[i].display_name));
+    }
+    line.verdict = verdict.verdict;
+    if (verdict.verdict == qln::Verdict::match) {
         line.text = L"MATCH - " + join(matching, L", ");
     } else {
-        line.verdict = Verdict::kMismatch;
         line.text = L"NO MATCH";
         if (!same_length.empty()) line.text += L" - same length as " + join(same_length, L", ");
         else line.text += L" - no calculated algorithm has " + std::to_wstring(expected.size()) + L" hex characters";
@@ -56,33 +69,43 @@ VerdictLine judge_compare_value(std::wstring_view typed, bool has_results, const
     return line;
 }
 
-VerdictLine judge_checksum_entries(const std::vector<qln::ChecksumEntry>& entries, bool has_results,
-                                   const std::vector<qln::HashEntry>& results) {
-    VerdictLine line;
-    if (entries.empty() || !has_results) return line;
-    std::vector<std::wstring> parts;
-    bool mismatch = false;
-    for (const qln::ChecksumEntry& entry : entries) {
-        const qln::AlgorithmInfo* info = qln::find_algorithm(entry.algorithm);
-        const std::wstring name = utf8_to_wide(info ? info->display_name : entry.algorithm);
-        const std::wstring file = to_wide(entry.checksum_file);
-        const qln::HashEntry* found = nullptr;
-        for (const qln::HashEntry& result : results)
-            if (result.id == entry.algorithm) found = &result;
-        if (found == nullptr) {
-            parts.push_back(file + L": " + name + L" not calculated");
-        } else if (qln::to_hex(found->digest, false) == entry.expected) {
-            line.match_ids.insert(entry.algorithm);
-            parts.push_back(L"OK - " + file + L" (" + name + L") matches");
-        } else {
-            line.mismatch_ids.insert(entry.algorithm);
-            mismatch = true;
-            parts.push_back(L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected));
-        }
+ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& entries, bool has_results,
+                                        const std::vector<qln::HashEntry>& results, size_t max_lines) {
+    ChecksumVerdicts out;
+    if (entries.empty() || !has_results) return out;
+    const std::vector<qln::EntryVerdict> verdicts = qln::check_entries(entries, results);
+    out.verdict = qln::overall_verdict(verdicts);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (verdicts[i].verdict == qln::Verdict::none) continue;
+        qln::Verdict& mark = out.marks[entries[i].algorithm];
+        if (mark != qln::Verdict::mismatch) mark = verdicts[i].verdict;
     }
-    line.verdict = mismatch ? Verdict::kMismatch : Verdict::kMatch;
-    line.text = L"Checksum file: " + join(parts, L"   |   ");
-    return line;
+
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    max_lines = std::max<size_t>(max_lines, 2);
+    size_t shown = entries.size();
+    if (entries.size() > max_lines) {
+        std::stable_partition(order.begin(), order.end(),
+                              [&](size_t i) { return verdicts[i].verdict == qln::Verdict::mismatch; });
+        shown = max_lines - 1;
+    }
+    for (size_t k = 0; k < shown; ++k) {
+        const size_t i = order[k];
+        out.lines.push_back({verdicts[i].verdict, L"Checksum file: " + entry_text(entries[i], verdicts[i].verdict)});
+    }
+    if (shown < entries.size()) {
+        size_t counts[3] = {};
+        for (size_t k = shown; k < order.size(); ++k) ++counts[static_cast<int>(verdicts[order[k]].verdict)];
+        std::vector<std::wstring> parts;
+        if (counts[2]) parts.push_back(std::to_wstring(counts[2]) + L" MISMATCH");
+        if (counts[1]) parts.push_back(std::to_wstring(counts[1]) + L" OK");
+        if (counts[0]) parts.push_back(std::to_wstring(counts[0]) + L" not calculated");
+        const qln::Verdict rest = counts[2] ? qln::Verdict::mismatch : counts[1] ? qln::Verdict::match : qln::Verdict::none;
+        out.lines.push_back({rest, L"and " + std::to_wstring(entries.size() - shown) + L" more checksum files: " +
+                                       join(parts, L", ")});
+    }
+    return out;
 }
 
 }  // namespace qln_ui

@@ -1,41 +1,52 @@
-// The viewer's two verdicts, decided and worded in one place: the value pasted into the compare box
-// against the results, and the checksum entries found beside the file against the results. No
-// window is touched here; the caller shows the texts and draws the rows.
+// How the viewer words its two verdicts: the value pasted into the compare box against the
+// results, and the checksum entries found beside the file against them. The decisions themselves
+// are the shared verdict service's; no window is touched here, the caller shows the texts and
+// draws the rows.
 #pragma once
 
-#include <cstdint>
-#include <set>
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "services/checksum_files.h"
 #include "services/file_hashing.h"
+#include "services/verdicts.h"
 
 namespace qln_ui {
 
-// The state of a verdict line; the numbers are the stored values.
-enum class Verdict : int32_t {
-    kNone = 0,      // nothing to judge yet
-    kMatch = 1,     // confirmed: a result matches / every entry that was calculated matches
-    kMismatch = 2,  // not confirmed: nothing matches / some entry differs
-};
+// Which results a check decided, by result id: match or mismatch.
+using RowMarks = std::map<std::string, qln::Verdict>;
 
-struct VerdictLine {
-    Verdict verdict = Verdict::kNone;
-    std::wstring text;                    // what the verdict line says
-    std::set<std::string> match_ids;      // result ids to draw as matching
-    std::set<std::string> mismatch_ids;   // result ids to draw as not matching
+struct CompareLine {
+    qln::Verdict verdict = qln::Verdict::none;
+    std::wstring text;
+    RowMarks marks;
 };
 
 // The compare box's verdict for `typed` (already trimmed): a result matches when its lower-case
 // hexadecimal text equals the value read as hexadecimal, or its Base64 text equals `typed` exactly.
-// Without results it only says it waits.
-VerdictLine judge_compare_value(std::wstring_view typed, bool has_results, const std::vector<qln::HashEntry>& results);
+// Before results exist it says it waits while a computation runs, and otherwise shows the idle
+// invitation, as for an empty box.
+CompareLine judge_compare_value(std::wstring_view typed, bool has_results, bool running,
+                                const std::vector<qln::HashEntry>& results);
 
-// The checksum line: one part per entry, "   |   " between parts. Empty text and kNone when there
-// are no entries or no results.
-VerdictLine judge_checksum_entries(const std::vector<qln::ChecksumEntry>& entries, bool has_results,
-                                   const std::vector<qln::HashEntry>& results);
+struct ChecksumLine {
+    qln::Verdict verdict = qln::Verdict::none;
+    std::wstring text;
+};
+
+struct ChecksumVerdicts {
+    qln::Verdict verdict = qln::Verdict::none;  // all entries together
+    std::vector<ChecksumLine> lines;           // empty without entries or results
+    RowMarks marks;                            // an algorithm with any mismatching entry is a mismatch
+};
+
+// The checksum verdicts, one line per entry ("Checksum file: OK - a.sha256 (SHA2 256) matches"). With
+// more entries than `max_lines`, the mismatches come first and the last line counts the entries
+// left out by verdict ("and 3 more: 1 MISMATCH, 2 OK"), so that no mismatch goes unmentioned.
+ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& entries, bool has_results,
+                                        const std::vector<qln::HashEntry>& results, size_t max_lines);
 
 }  // namespace qln_ui

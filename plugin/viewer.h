@@ -5,15 +5,16 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "plugin/verdicts.h"
 #include "services/checksum_files.h"
 #include "services/file_hashing.h"
 #include "services/settings.h"
+#include "services/verdicts.h"
 
 namespace qln_ui {
 
@@ -41,6 +42,12 @@ struct ListRow {
     std::string display_name;  // UTF-8; "HMAC-" + name for HMAC rows
 };
 
+// One line of the checksum verdicts as the viewer shows it.
+struct ChecksumLineView {
+    qln::Verdict verdict = qln::Verdict::none;
+    std::wstring text;
+};
+
 // One per viewer window, attached as its user data; owns its GDI objects and its share of the cancel flag.
 struct Viewer {
     HWND hwnd = nullptr;
@@ -61,6 +68,7 @@ struct Viewer {
     HFONT ui_font = nullptr;
     HFONT ui_bold_font = nullptr;
     HBRUSH back_brush = nullptr;
+    HBRUSH edit_brush = nullptr;  // the compare box's background, of back_color
     int32_t dpi = 96;
     bool dark = false;
     COLORREF back_color = 0;
@@ -68,9 +76,12 @@ struct Viewer {
     qln::Settings settings;
     std::u16string file_path;
     uint64_t file_size = 0;
+    std::wstring title_name;  // the file's name, shortened in its middle when the title line is narrow
+    std::wstring title_tail;  // size and date, always shown in full after the name
     std::vector<ListRow> rows;
     std::vector<qln::HashEntry> results;
     bool has_results = false;
+    bool ended_without_results = false;  // the last computation was cancelled or failed
     std::vector<qln::ChecksumEntry> checksum_entries;
     std::set<std::string> verify_only_ids;
     std::thread worker;
@@ -78,17 +89,26 @@ struct Viewer {
     int32_t generation = 0;
     bool running = false;
     uint64_t start_tick = 0;
-    Verdict compare_state = Verdict::kNone;
-    Verdict checkfile_state = Verdict::kNone;
-    std::set<std::string> match_ids;
-    std::set<std::string> mismatch_ids;
+    qln::Verdict compare_state = qln::Verdict::none;
+    qln::Verdict checkfile_state = qln::Verdict::none;
+    std::vector<ChecksumLineView> checkfile_lines;        // shown one per line under the compare verdict
+    std::map<std::string, qln::Verdict> compare_marks;   // row ids the compare value decided
+    std::map<std::string, qln::Verdict> checksum_marks;  // row ids a checksum file decided
+    std::wstring clipboard_value;  // the value the compare box was filled with from the clipboard,
+                                   // while the box still holds it
 };
 
+// Whether `window` still carries `v`: after a nested message loop (a dialog, a menu) the host may
+// have closed the viewer meanwhile.
+bool viewer_alive(HWND window, const Viewer* v);
 // A result's digest in the text form the settings choose (hexadecimal or Base64, upper or lower case).
 std::string shown_hash(const Viewer& v, const qln::HashEntry& entry);
-// The text of a row's "Hash" column: "calculating..." while the first results are awaited, empty
-// without results or when no result carries the row's id.
+// A row's hash in the text form the settings choose; empty without results or when no result
+// carries the row's id. This is what the copies take.
 std::wstring row_hash_text(const Viewer& v, const ListRow& row);
+// The text of a row's "Hash" column: its hash text, or while there is none, "calculating..." during
+// a computation and "no result" after one that was cancelled or failed.
+std::wstring row_cell_text(const Viewer& v, const ListRow& row);
 // Sets the status line.
 void set_status(const Viewer& v, const std::wstring& text);
 

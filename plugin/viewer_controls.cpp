@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <initializer_list>
+#include <iterator>
 
 #include "plugin/ui_util.h"
 
@@ -13,6 +15,9 @@ namespace {
 
 constexpr COLORREF kDarkBack = RGB(0x20, 0x20, 0x20);
 constexpr COLORREF kDarkText = RGB(0xEB, 0xEB, 0xEB);
+constexpr COLORREF kDarkHeaderBack = RGB(0x2B, 0x2B, 0x2B);
+constexpr COLORREF kDarkHeaderLine = RGB(0x4D, 0x4D, 0x4D);
+constexpr COLORREF kDarkDimText = RGB(0x9A, 0x9A, 0x9A);
 
 // Colours of the verdict lines and highlighted rows, light and dark.
 struct Palette {
@@ -28,8 +33,16 @@ constexpr Palette kDark{0x82DC6E, 0x8282FF, 0x286018, 0xFFFFFF, 0x24246E, 0xFFFF
 
 const Palette& palette(const Viewer& v) { return v.dark ? kDark : kLight; }
 
-// Shared by every viewer of the process; replaced whenever a compare box asks for its colours.
-HBRUSH g_compare_brush = nullptr;
+COLORREF static_text_colour(const Viewer& v) { return v.dark ? kDarkText : GetSysColor(COLOR_BTNTEXT); }
+
+COLORREF verdict_colour(const Viewer& v, qln::Verdict verdict) {
+    switch (verdict) {
+    case qln::Verdict::match: return palette(v).verdict_ok;
+    case qln::Verdict::mismatch: return palette(v).verdict_bad;
+    case qln::Verdict::none: break;
+    }
+    return static_text_colour(v);
+}
 
 HWND make_control(Viewer& v, int id, const wchar_t* cls, DWORD ex_style, DWORD style, const wchar_t* text) {
     return CreateWindowExW(ex_style, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, v.hwnd,
@@ -37,6 +50,38 @@ HWND make_control(Viewer& v, int id, const wchar_t* cls, DWORD ex_style, DWORD s
 }
 
 void set_font(HWND control, HFONT font) { SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
+
+void replace_brush(HBRUSH& brush, COLORREF colour) {
+    if (brush) DeleteObject(brush);
+    brush = CreateSolidBrush(colour);
+}
+
+struct TextSize {
+    int width;
+    int height;
+};
+
+// The height of a line of text in `font`, and the width of `text` in it.
+TextSize text_size(HFONT font, const std::wstring& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    TextSize size{0, static_cast<int>(metrics.tmHeight)};
+    SIZE extent{};
+    if (!text.empty() && GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent))
+        size.width = static_cast<int>(extent.cx);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+bool is_button(const Viewer& v, HWND control) {
+    return control == v.copy_all_button || control == v.export_button || control == v.settings_button ||
+           control == v.recalc_button;
+}
+
+bool key_held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 bool is_navigation_key(WPARAM key) {
     switch (key) {
@@ -48,6 +93,12 @@ bool is_navigation_key(WPARAM key) {
     }
 }
 
+// The keys that open the list's context menu from the keyboard: the Menu key and Shift+F10.
+bool is_menu_key(WPARAM key) { return key == VK_APPS || (key == VK_F10 && key_held(VK_SHIFT)); }
+
+// A function key typed in the compare box is no text: the host's commands (F2, F3, ...) keep working.
+bool is_function_key(WPARAM key) { return key >= VK_F1 && key <= VK_F24 && !is_menu_key(key); }
+
 void hand_escape_to_host(const Viewer& v) {
     HWND top = GetAncestor(v.hwnd, GA_ROOT);
     wchar_t cls[64] = {};
@@ -58,37 +109,109 @@ void hand_escape_to_host(const Viewer& v) {
     }
 }
 
-// Hands the keys the viewer does not use back to the host, so that the Lister window's own keys keep
-// working while a control has the focus.
-LRESULT CALLBACK control_key_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                  DWORD_PTR data) {
+// The list's header in the dark scheme, drawn here: the system draws it light whatever the scheme
+// where no dark theme exists, and dark text on the themed header elsewhere.
+LRESULT draw_dark_header(const Viewer& v, HWND header, NMCUSTOMDRAW& draw) {
+    switch (draw.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPREPAINT: {
+        HDC dc = draw.hdc;
+        RECT cell = draw.rc;
+        SetDCBrushColor(dc, kDarkHeaderBack);
+        FillRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        RECT line{cell.right - 1, cell.top, cell.right, cell.bottom};
+        SetDCBrushColor(dc, kDarkHeaderLine);
+        FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        wchar_t text[128] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 128;
+        SendMessageW(header, HDM_GETITEMW, draw.dwItemSpec, reinterpret_cast<LPARAM>(&item));
+        RECT text_rect = cell;
+        text_rect.left += scale(6, v.dpi);
+        text_rect.right -= scale(4, v.dpi);
+        SetTextColor(dc, kDarkText);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, text, -1, &text_rect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+        return CDRF_SKIPDEFAULT;
+    }
+    case CDDS_POSTPAINT: {
+        // The part right of the last column.
+        RECT client{};
+        GetClientRect(header, &client);
+        const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+        RECT last{};
+        if (count > 0) SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last));
+        client.left = last.right;
+        if (client.left < client.right) {
+            SetDCBrushColor(draw.hdc, kDarkHeaderBack);
+            FillRect(draw.hdc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        }
+        return CDRF_DODEFAULT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+// Every child control's subclass. Moves the focus with Tab and Shift+Tab, presses a focused button
+// with Enter, opens the list's context menu with the Menu key or Shift+F10, and hands the keys the
+// viewer does not use back to the host, so that the Lister window's own keys keep working while a
+// control has the focus. On the list it also draws the header in the dark scheme.
+LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
     Viewer& v = *reinterpret_cast<Viewer*>(data);
     switch (message) {
     case WM_NCDESTROY:
-        RemoveWindowSubclass(control, control_key_proc, 1);
+        RemoveWindowSubclass(control, control_proc, 1);
         return DefSubclassProc(control, message, wparam, lparam);
+    case WM_NOTIFY:
+        if (control == v.list && v.dark) {
+            auto* header = reinterpret_cast<NMHDR*>(lparam);
+            if (header->code == NM_CUSTOMDRAW && header->hwndFrom == ListView_GetHeader(v.list))
+                return draw_dark_header(v, header->hwndFrom, *reinterpret_cast<NMCUSTOMDRAW*>(lparam));
+        }
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (wparam == VK_ESCAPE) {
             hand_escape_to_host(v);
             return 0;
         }
-        if (control == v.compare_edit) break;
-        if ((GetKeyState(VK_CONTROL) & 0x8000) && (wparam == VK_INSERT || wparam == 'A' || wparam == 'C')) break;
+        if (wparam == VK_TAB && !key_held(VK_CONTROL) && !key_held(VK_MENU)) {
+            if (HWND next = GetNextDlgTabItem(v.hwnd, control, key_held(VK_SHIFT))) SetFocus(next);
+            return 0;
+        }
+        if (control == v.list && is_menu_key(wparam)) {
+            SendMessageW(v.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(-1, -1));
+            return 0;
+        }
+        if (wparam == VK_RETURN && is_button(v, control)) {
+            if (IsWindowEnabled(control))
+                PostMessageW(v.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(control));
+            return 0;
+        }
+        if (control == v.compare_edit && !is_function_key(wparam)) break;
+        if (key_held(VK_CONTROL) && (wparam == VK_INSERT || wparam == 'A' || wparam == 'C')) break;
         if (control == v.list) {
             if (is_navigation_key(wparam)) break;
-        } else if (wparam == VK_TAB || wparam == VK_RETURN || wparam == VK_SPACE) {
+        } else if (wparam == VK_SPACE) {
             break;
         }
         PostMessageW(v.parent, message, wparam, lparam);
         return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (control == v.compare_edit || wparam == VK_ESCAPE || is_navigation_key(wparam)) break;
+        // Nothing may open a second menu, or hand the host half of a key press it never saw.
+        if (control == v.list && (wparam == VK_APPS || wparam == VK_F10)) return 0;
+        if ((control == v.compare_edit && !is_function_key(wparam)) || wparam == VK_ESCAPE || is_navigation_key(wparam))
+            break;
         PostMessageW(v.parent, message, wparam, lparam);
         return 0;
     case WM_CHAR:
-        if (wparam == 27) return 0;
+        if (wparam == 27 || wparam == L'\t') return 0;
         if (control == v.compare_edit) break;
         if (control == v.list && wparam == 3) break;
         return 0;
@@ -98,6 +221,43 @@ LRESULT CALLBACK control_key_proc(HWND control, UINT message, WPARAM wparam, LPA
     return DefSubclassProc(control, message, wparam, lparam);
 }
 
+// The title line's text for its width: the name shortened in its middle, so that the size and date
+// after it stay visible.
+void fit_title(Viewer& v) {
+    if (v.title_name.empty() && v.title_tail.empty()) return;
+    RECT client{};
+    GetClientRect(v.title_label, &client);
+    const int width = client.right - client.left;
+    HDC dc = GetDC(v.title_label);
+    HGDIOBJ old = SelectObject(dc, v.ui_bold_font);
+    auto fits = [&](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx <= width;
+    };
+    const std::wstring& name = v.title_name;
+    auto shortened = [&](size_t keep) {
+        size_t head = (keep + 1) / 2, tail = keep / 2;
+        // Never split a surrogate pair.
+        if (head > 0 && IS_HIGH_SURROGATE(name[head - 1])) --head;
+        if (tail > 0 && IS_LOW_SURROGATE(name[name.size() - tail])) --tail;
+        return name.substr(0, head) + L"\u2026" + name.substr(name.size() - tail);
+    };
+    std::wstring text = name + v.title_tail;
+    if (!fits(text) && !name.empty()) {
+        size_t low = 0, high = name.size() - 1;  // the most characters that fit, searched
+        while (low < high) {
+            size_t mid = (low + high + 1) / 2;
+            if (fits(shortened(mid) + v.title_tail)) low = mid;
+            else high = mid - 1;
+        }
+        text = shortened(low) + v.title_tail;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(v.title_label, dc);
+    if (window_text(v.title_label) != text) SetWindowTextW(v.title_label, text.c_str());
+}
+
 }  // namespace
 
 LRESULT colour_request(Viewer& v, UINT message, HDC dc, HWND control) {
@@ -105,55 +265,75 @@ LRESULT colour_request(Viewer& v, UINT message, HDC dc, HWND control) {
         if (control == v.compare_edit) {
             SetTextColor(dc, v.text_color);
             SetBkColor(dc, v.back_color);
-            if (g_compare_brush) DeleteObject(g_compare_brush);
-            g_compare_brush = CreateSolidBrush(v.back_color);
-            return reinterpret_cast<LRESULT>(g_compare_brush);
+            return reinterpret_cast<LRESULT>(v.edit_brush);
         }
         return DefWindowProcW(v.hwnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
     }
-    COLORREF text = v.dark ? kDarkText : GetSysColor(COLOR_BTNTEXT);
-    const Palette& p = palette(v);
-    const Verdict state = control == v.compare_result     ? v.compare_state
-                          : control == v.checkfile_result ? v.checkfile_state
-                                                          : Verdict::kNone;
-    if (state == Verdict::kMatch) text = p.verdict_ok;
-    if (state == Verdict::kMismatch) text = p.verdict_bad;
-    SetTextColor(dc, text);
+    const qln::Verdict state = control == v.compare_result ? v.compare_state : qln::Verdict::none;
+    SetTextColor(dc, verdict_colour(v, state));
     SetBkMode(dc, TRANSPARENT);
     return reinterpret_cast<LRESULT>(v.back_brush);
 }
 
 LRESULT draw_list_item(const Viewer& v, NMLVCUSTOMDRAW& draw) {
     if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-    if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
-    size_t index = static_cast<size_t>(draw.nmcd.dwItemSpec);
-    if (index < v.rows.size()) {
-        const std::string& id = v.rows[index].id;
-        const Palette& p = palette(v);
-        if (v.match_ids.count(id)) {
-            draw.clrTextBk = p.match_back;
-            draw.clrText = p.match_text;
-        } else if (v.mismatch_ids.count(id)) {
-            draw.clrTextBk = p.mismatch_back;
-            draw.clrText = p.mismatch_text;
-        }
+    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW;
+    if (draw.nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) return CDRF_DODEFAULT;
+    draw.clrText = v.text_color;
+    draw.clrTextBk = v.back_color;
+    const size_t index = static_cast<size_t>(draw.nmcd.dwItemSpec);
+    if (index >= v.rows.size()) return CDRF_NEWFONT;
+    const ListRow& row = v.rows[index];
+    const auto mark_of = [&row](const std::map<std::string, qln::Verdict>& marks) {
+        auto it = marks.find(row.id);
+        return it == marks.end() ? qln::Verdict::none : it->second;
+    };
+    const qln::Verdict compared = mark_of(v.compare_marks), listed = mark_of(v.checksum_marks);
+    // Where the two checks disagree, the row says both: the name in the checksum file's verdict,
+    // the hash in the compare box's.
+    qln::Verdict mark = compared != qln::Verdict::none ? compared : listed;
+    if (compared != qln::Verdict::none && listed != qln::Verdict::none && compared != listed)
+        mark = draw.iSubItem == 0 ? listed : compared;
+    const Palette& p = palette(v);
+    if (mark == qln::Verdict::match) {
+        draw.clrTextBk = p.match_back;
+        draw.clrText = p.match_text;
+    } else if (mark == qln::Verdict::mismatch) {
+        draw.clrTextBk = p.mismatch_back;
+        draw.clrText = p.mismatch_text;
+    } else if (draw.iSubItem == 1 && !v.has_results) {
+        draw.clrText = v.dark ? kDarkDimText : GetSysColor(COLOR_GRAYTEXT);
     }
     return CDRF_NEWFONT;
 }
 
+void draw_checksum_lines(const Viewer& v, const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    FillRect(dc, &area, v.back_brush);
+    if (v.checkfile_lines.empty()) return;
+    const int line_height = (area.bottom - area.top) / static_cast<int>(v.checkfile_lines.size());
+    HGDIOBJ old = SelectObject(dc, v.ui_bold_font);
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < v.checkfile_lines.size(); ++i) {
+        RECT line = area;
+        line.top = area.top + static_cast<int>(i) * line_height;
+        line.bottom = line.top + line_height;
+        SetTextColor(dc, verdict_colour(v, v.checkfile_lines[i].verdict));
+        DrawTextW(dc, v.checkfile_lines[i].text.c_str(), -1, &line,
+                  DT_SINGLELINE | DT_TOP | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    SelectObject(dc, old);
+}
+
 void create_controls(Viewer& v) {
     v.dpi = query_window_dpi(v.hwnd);
-    v.ui_font = create_message_font(v.dpi);
-    LOGFONTW bold{};
-    GetObjectW(v.ui_font, sizeof(bold), &bold);
-    bold.lfWeight = 600;
-    v.ui_bold_font = CreateFontIndirectW(&bold);
 
     v.title_label = make_control(v, kIdTitle, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
     v.compare_label = make_control(v, kIdCompareLabel, L"STATIC", 0, 0, L"Compare with:");
     v.compare_edit = make_control(v, kIdCompareEdit, L"EDIT", WS_EX_CLIENTEDGE, WS_TABSTOP | ES_AUTOHSCROLL, L"");
     v.compare_result = make_control(v, kIdCompareResult, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
-    v.checkfile_result = make_control(v, kIdCheckfileResult, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
+    v.checkfile_result = make_control(v, kIdCheckfileResult, L"STATIC", 0, SS_OWNERDRAW, L"");
     v.list = make_control(v, kIdList, WC_LISTVIEWW, WS_EX_CLIENTEDGE, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
                           nullptr);
     v.progress = make_control(v, kIdProgress, PROGRESS_CLASSW, 0, PBS_SMOOTH, nullptr);
@@ -162,12 +342,6 @@ void create_controls(Viewer& v) {
     v.export_button = make_control(v, kIdExport, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Export...");
     v.settings_button = make_control(v, kIdSettings, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Settings...");
     v.recalc_button = make_control(v, kIdRecalc, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Recalculate");
-
-    const HWND controls[] = {v.title_label, v.compare_label, v.compare_edit, v.compare_result,
-                             v.checkfile_result, v.list, v.progress, v.status_label,
-                             v.copy_all_button, v.export_button, v.settings_button, v.recalc_button};
-    for (HWND c : controls) set_font(c, v.ui_font);
-    for (HWND c : {v.title_label, v.compare_result, v.checkfile_result}) set_font(c, v.ui_bold_font);
 
     SendMessageW(v.compare_edit, EM_SETCUEBANNER, TRUE,
                  reinterpret_cast<LPARAM>(L"Paste the expected hash here (hex or Base64)"));
@@ -185,23 +359,49 @@ void create_controls(Viewer& v) {
     SendMessageW(v.list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
     SendMessageW(v.progress, PBM_SETRANGE32, 0, 1000);
 
-    for (HWND c : controls) SetWindowSubclass(c, control_key_proc, 1, reinterpret_cast<DWORD_PTR>(&v));
+    for (HWND c : {v.title_label, v.compare_label, v.compare_edit, v.compare_result, v.checkfile_result, v.list,
+                   v.progress, v.status_label, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button})
+        SetWindowSubclass(c, control_proc, 1, reinterpret_cast<DWORD_PTR>(&v));
 
-    if (v.dark) {
-        for (HWND c : {v.list, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button, v.progress})
-            SetWindowTheme(c, L"DarkMode_Explorer", nullptr);
-        SetWindowTheme(v.compare_edit, L"DarkMode_CFD", nullptr);
-    }
-
+    apply_ui_fonts(v);
     apply_hash_font(v);
+    apply_scheme(v);
+}
 
+void apply_scheme(Viewer& v) {
     v.back_color = v.dark ? kDarkBack : GetSysColor(COLOR_WINDOW);
     v.text_color = v.dark ? kDarkText : GetSysColor(COLOR_WINDOWTEXT);
-    if (v.back_brush) DeleteObject(v.back_brush);
-    v.back_brush = CreateSolidBrush(v.dark ? kDarkBack : GetSysColor(COLOR_BTNFACE));
+    replace_brush(v.back_brush, v.dark ? kDarkBack : GetSysColor(COLOR_BTNFACE));
+    replace_brush(v.edit_brush, v.back_color);
     SendMessageW(v.list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
     SendMessageW(v.list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
     SendMessageW(v.list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(v.text_color));
+
+    // The dark themes exist from Windows 10 1809 on; elsewhere (and under Wine) the call changes
+    // nothing and the controls keep their light look. No theme name restores the default one.
+    auto theme = [&v](const wchar_t* dark_name) { return v.dark ? dark_name : nullptr; };
+    for (HWND c : {v.list, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button, v.progress})
+        SetWindowTheme(c, theme(L"DarkMode_Explorer"), nullptr);
+    SetWindowTheme(ListView_GetHeader(v.list), theme(L"DarkMode_ItemsView"), nullptr);
+    SetWindowTheme(v.compare_edit, theme(L"DarkMode_CFD"), nullptr);
+
+    RedrawWindow(v.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void apply_ui_fonts(Viewer& v) {
+    HFONT font = create_message_font(v.dpi);
+    LOGFONTW bold{};
+    GetObjectW(font, sizeof(bold), &bold);
+    bold.lfWeight = 600;
+    HFONT bold_font = CreateFontIndirectW(&bold);
+    for (HWND c : {v.compare_label, v.progress, v.status_label, v.copy_all_button, v.export_button,
+                   v.settings_button, v.recalc_button})
+        set_font(c, font);
+    for (HWND c : {v.title_label, v.compare_result, v.checkfile_result}) set_font(c, bold_font);
+    if (v.ui_font) DeleteObject(v.ui_font);
+    if (v.ui_bold_font) DeleteObject(v.ui_bold_font);
+    v.ui_font = font;
+    v.ui_bold_font = bold_font;
 }
 
 void apply_hash_font(Viewer& v) {
@@ -217,31 +417,66 @@ void layout_controls(Viewer& v) {
     GetClientRect(v.hwnd, &client);
     const int W = client.right - client.left;
     const int H = client.bottom - client.top;
-    const int m = scale(8, v.dpi), lh = scale(22, v.dpi), bh = scale(26, v.dpi);
-    const int bw = scale(92, v.dpi), lw = scale(104, v.dpi), eh = scale(26, v.dpi);
-    const int cw = W - 2 * m, g = m / 2;
-    const bool checkfile_shown = !v.checksum_entries.empty();
+    const int dpi = v.dpi;
+    const int m = scale(8, dpi), g = m / 2;
+    // Heights follow the fonts, so that a large hash font or system font is never clipped; the
+    // scaled lengths are the least they get.
+    const int ui_height = text_size(v.ui_font, L"").height;
+    const int lh = std::max(scale(22, dpi), text_size(v.ui_bold_font, L"").height + scale(6, dpi));
+    const int eh = std::max(scale(26, dpi), text_size(v.hash_font, L"").height + scale(10, dpi));
+    const int bh = std::max(scale(26, dpi), ui_height + scale(10, dpi));
+    const int sh = std::max(scale(18, dpi), ui_height + scale(4, dpi));
+    const int ph = scale(8, dpi);
+    int bw = scale(92, dpi);
+    for (const wchar_t* caption : {L"Copy all", L"Export...", L"Settings...", L"Recalculate", L"Cancel"})
+        bw = std::max<int>(bw, text_size(v.ui_font, caption).width + scale(20, dpi));
+    // The compare label reads "From clipboard:" while the box holds a value taken from there.
+    int lw = scale(104, dpi);
+    for (const wchar_t* caption : {L"Compare with:", L"From clipboard:"})
+        lw = std::max<int>(lw, text_size(v.ui_font, caption).width + scale(8, dpi));
+    const int cw = W - 2 * m;
+    const int wide = std::max(cw, scale(60, dpi));
+    const int lines = static_cast<int>(v.checkfile_lines.size());
 
     const int y1 = m + lh + g;
-    const int y3 = m + 2 * g + 2 * lh + eh;
-    const int yl = checkfile_shown ? y3 + lh + g : y3 + g;
-    const int hl = std::max(H - 2 * m - yl - bh, 40);
-    const int yb = yl + hl + m;
-    const int wp = std::max(W - 2 * m - 4 * bw - 4 * g, scale(60, v.dpi));
+    const int yr = y1 + eh + g;
+    const int y3 = yr + lh;
+    const int yl = y3 + lines * lh + g;
+    // Bottom up: the buttons, the status line and the progress bar above it, each across the width.
+    const int below_list = m + ph + scale(2, dpi) + sh + g + bh + m;
+    const int hl = std::max(H - yl - below_list, 40);
+    const int yp = yl + hl + m;
+    const int ys = yp + ph + scale(2, dpi);
+    const int yb = ys + sh + g;
 
-    MoveWindow(v.title_label, m, m, cw, lh, TRUE);
-    MoveWindow(v.compare_label, m, y1 + scale(4, v.dpi), lw, lh, TRUE);
-    MoveWindow(v.compare_edit, m + lw, y1, cw - lw, eh, TRUE);
-    MoveWindow(v.compare_result, m, m + lh + 2 * g + eh, cw, lh, TRUE);
-    MoveWindow(v.checkfile_result, m, y3, cw, lh, TRUE);
-    ShowWindow(v.checkfile_result, checkfile_shown ? SW_SHOW : SW_HIDE);
-    MoveWindow(v.list, m, yl, cw, hl, TRUE);
-    MoveWindow(v.recalc_button, W - m - bw, yb, bw, bh, TRUE);
-    MoveWindow(v.settings_button, W - m - 2 * bw - g, yb, bw, bh, TRUE);
-    MoveWindow(v.export_button, W - m - 3 * bw - 2 * g, yb, bw, bh, TRUE);
-    MoveWindow(v.copy_all_button, W - m - 4 * bw - 3 * g, yb, bw, bh, TRUE);
-    MoveWindow(v.progress, m, yb, wp, scale(8, v.dpi), TRUE);
-    MoveWindow(v.status_label, m, yb + scale(8, v.dpi) + scale(2, v.dpi), wp, bh - scale(8, v.dpi), TRUE);
+    struct Place {
+        HWND control;
+        int x, y, w, h;
+    };
+    const Place places[] = {
+        {v.title_label, m, m, cw, lh},
+        {v.compare_label, m, y1 + scale(4, dpi) + (eh - scale(26, dpi)) / 2, lw, lh},
+        {v.compare_edit, m + lw, y1, cw - lw, eh},
+        {v.compare_result, m, yr, cw, lh},
+        {v.checkfile_result, m, y3, cw, std::max(lines, 1) * lh},
+        {v.list, m, yl, cw, hl},
+        {v.progress, m, yp, wide, ph},
+        {v.status_label, m, ys, wide, sh},
+        {v.recalc_button, W - m - bw, yb, bw, bh},
+        {v.settings_button, W - m - 2 * bw - g, yb, bw, bh},
+        {v.export_button, W - m - 3 * bw - 2 * g, yb, bw, bh},
+        {v.copy_all_button, W - m - 4 * bw - 3 * g, yb, bw, bh},
+    };
+    // Moved without copying their old pixels, which would leave text drawn at the old place.
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(std::size(places)));
+    for (const Place& p : places) {
+        const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
+        if (batch) batch = DeferWindowPos(batch, p.control, nullptr, p.x, p.y, p.w, p.h, flags);
+        if (!batch) SetWindowPos(p.control, nullptr, p.x, p.y, p.w, p.h, flags);
+    }
+    if (batch) EndDeferWindowPos(batch);
+    ShowWindow(v.checkfile_result, lines > 0 ? SW_SHOW : SW_HIDE);
+    fit_title(v);
     fit_columns(v);
 }
 
@@ -260,7 +495,6 @@ void fit_columns(Viewer& v) {
 
 void update_file_line(Viewer& v) {
     std::wstring path = to_wide(v.file_path);
-    std::wstring line = base_name(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     std::wstring date;
     if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -273,12 +507,14 @@ void update_file_line(Viewer& v) {
             date = text;
         }
     }
-    line += L"   -   " + utf8_to_wide(format_size(v.file_size)) + L" (" + std::to_wstring(v.file_size) + L" bytes)";
-    if (!date.empty()) line += L"   -   " + date;
-    SetWindowTextW(v.title_label, line.c_str());
+    v.title_name = base_name(path);
+    v.title_tail = L"   -   " + utf8_to_wide(format_size(v.file_size)) + L" (" + std::to_wstring(v.file_size) + L" bytes)";
+    if (!date.empty()) v.title_tail += L"   -   " + date;
+    fit_title(v);
 }
 
 void fill_list(Viewer& v) {
+    SendMessageW(v.list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(v.list, LVM_DELETEALLITEMS, 0, 0);
     for (size_t i = 0; i < v.rows.size(); ++i) {
         const ListRow& row = v.rows[i];
@@ -290,13 +526,30 @@ void fill_list(Viewer& v) {
         item.pszText = name.data();
         item.lParam = static_cast<LPARAM>(i);
         int index = static_cast<int>(SendMessageW(v.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-        std::wstring hash = row_hash_text(v, row);
+        std::wstring hash = row_cell_text(v, row);
         LVITEMW sub{};
         sub.iSubItem = 1;
         sub.pszText = hash.data();
         SendMessageW(v.list, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&sub));
     }
     fit_columns(v);
+    SendMessageW(v.list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(v.list, nullptr, TRUE);
+}
+
+void show_checksum_lines(Viewer& v) {
+    std::wstring text;
+    for (const ChecksumLineView& line : v.checkfile_lines) {
+        if (!text.empty()) text += L"\r\n";
+        text += line.text;
+    }
+    const std::wstring before = window_text(v.checkfile_result);
+    const size_t lines_before = before.empty() ? 0 : 1 + static_cast<size_t>(std::count(before.begin(), before.end(), L'\n'));
+    const bool relayout = lines_before != v.checkfile_lines.size() ||
+                          (IsWindowVisible(v.checkfile_result) != FALSE) != !v.checkfile_lines.empty();
+    SetWindowTextW(v.checkfile_result, text.c_str());
+    if (relayout) layout_controls(v);
+    InvalidateRect(v.checkfile_result, nullptr, TRUE);
 }
 
 void update_buttons(Viewer& v) {
@@ -306,12 +559,12 @@ void update_buttons(Viewer& v) {
 }
 
 void release_controls(Viewer& v) {
-    if (v.hash_font) DeleteObject(v.hash_font);
-    if (v.ui_font) DeleteObject(v.ui_font);
-    if (v.ui_bold_font) DeleteObject(v.ui_bold_font);
-    if (v.back_brush) DeleteObject(v.back_brush);
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(v.hash_font), static_cast<HGDIOBJ>(v.ui_font),
+                           static_cast<HGDIOBJ>(v.ui_bold_font), static_cast<HGDIOBJ>(v.back_brush),
+                           static_cast<HGDIOBJ>(v.edit_brush)})
+        if (object) DeleteObject(object);
     v.hash_font = v.ui_font = v.ui_bold_font = nullptr;
-    v.back_brush = nullptr;
+    v.back_brush = v.edit_brush = nullptr;
 }
 
 }  // namespace qln_ui

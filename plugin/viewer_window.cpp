@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <memory>
 
@@ -48,6 +49,7 @@ void start_compute(Viewer& v) {
     qln::load_settings(v.settings);
     ++v.generation;
     v.has_results = false;
+    v.ended_without_results = false;
     v.results.clear();
 
     ComputationPlan plan = plan_computation(v.settings, v.file_path);
@@ -58,7 +60,6 @@ void start_compute(Viewer& v) {
     if (plan.request.algorithms.empty()) {
         v.running = false;
         fill_list(v);
-        layout_controls(v);
         update_verification(v);
         update_buttons(v);
         set_status(v, L"No algorithm is enabled - open Settings and tick at least one.");
@@ -68,7 +69,6 @@ void start_compute(Viewer& v) {
     v.running = true;
     v.start_tick = tick_ms();
     fill_list(v);
-    layout_controls(v);
     update_verification(v);
     SendMessageW(v.progress, PBM_SETPOS, 0, 0);
     set_status(v, L"Calculating...");
@@ -77,20 +77,38 @@ void start_compute(Viewer& v) {
     if (!start_worker(v, std::move(plan.request))) {
         // No thread means no completion message will ever come: go back to idle at once.
         v.running = false;
+        v.ended_without_results = true;
         SendMessageW(v.progress, PBM_SETPOS, 0, 0);
         set_status(v, L"Error: the calculation could not be started (no thread available).");
         fill_list(v);
+        update_verification(v);
         update_buttons(v);
     }
+}
+
+// "0:05", "12:34", "1:02:03".
+std::string format_duration(uint64_t seconds) {
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof(text), "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    else
+        std::snprintf(text, sizeof(text), "%u:%02u", static_cast<unsigned>(seconds / 60), static_cast<unsigned>(seconds % 60));
+    return text;
 }
 
 void on_hash_progress(Viewer& v, int32_t generation, uint64_t thousandths) {
     if (generation != v.generation || !v.running) return;
     SendMessageW(v.progress, PBM_SETPOS, static_cast<WPARAM>(thousandths), 0);
-    uint64_t done = thousandths * v.file_size / 1000;
-    uint64_t ms = tick_ms() - v.start_tick;
-    std::string line = "Calculating... " + std::to_string(thousandths / 10) + "%   " + format_size(done) + " of " +
-                       format_size(v.file_size) + "   " + format_speed(done, ms);
+    const uint64_t done = thousandths * v.file_size / 1000;
+    const uint64_t ms = tick_ms() - v.start_tick;
+    std::string line = "Calculating... " + std::to_string(thousandths / 10) + "% " + format_size(done) + " of " +
+                       format_size(v.file_size) + ", " + format_speed(done, ms);
+    if (done > 0 && done < v.file_size) {
+        // The rest at the speed so far, rounded up to whole seconds.
+        const double left_ms = static_cast<double>(v.file_size - done) * static_cast<double>(ms) / static_cast<double>(done);
+        line += ", " + format_duration(static_cast<uint64_t>(left_ms / 1000 + 0.999)) + " left";
+    }
     set_status(v, utf8_to_wide(line));
 }
 
@@ -101,30 +119,63 @@ void on_hash_done(Viewer* v, int32_t generation, WorkerResult* result) {
     if (v == nullptr || generation != v->generation) return;
     if (v->worker.joinable()) v->worker.join();
     v->running = false;
-    if (owned->cancelled) {
-        set_status(*v, L"Cancelled.");
-        SendMessageW(v->progress, PBM_SETPOS, 0, 0);
-    } else if (!owned->ok) {
-        set_status(*v, L"Error: " + to_wide(owned->error_text));
-    } else {
+    if (owned->ok) {
         v->results = std::move(owned->entries);
         v->has_results = true;
         SendMessageW(v->progress, PBM_SETPOS, 1000, 0);
         std::string line = "Done in " + std::to_string(owned->elapsed_ms) + " ms (" +
                            format_speed(v->file_size, owned->elapsed_ms) + ")";
         set_status(*v, utf8_to_wide(line));
-        fill_list(*v);
-        update_verification(*v);
+    } else {
+        // Nothing of the stopped run stays on show: no half-full bar, no rows still calculating.
+        v->ended_without_results = true;
+        SendMessageW(v->progress, PBM_SETPOS, 0, 0);
+        set_status(*v, owned->cancelled ? std::wstring(L"Cancelled.") : L"Error: " + to_wide(owned->error_text));
     }
+    fill_list(*v);
+    update_verification(*v);
     update_buttons(*v);
 }
 
+// Whether results computed with `before` still answer to `after`: only the text form or the font
+// changed. Another choice of algorithms, HMAC or checksum files needs another computation.
+bool same_computation(const qln::Settings& before, const qln::Settings& after) {
+    const bool hmac_before = before.hmac_enabled && !before.hmac_key.empty();
+    const bool hmac_after = after.hmac_enabled && !after.hmac_key.empty();
+    return qln::enabled_algorithms(before) == qln::enabled_algorithms(after) && hmac_before == hmac_after &&
+           (!hmac_after || before.hmac_key == after.hmac_key) && before.auto_check_file == after.auto_check_file;
+}
+
 void open_settings(Viewer& v) {
-    if (!run_settings_dialog(v.hwnd)) return;
+    const HWND window = v.hwnd;
+    const bool confirmed = run_settings_dialog(window);
+    // The host may have destroyed the viewer while the dialog ran.
+    if (!confirmed || !viewer_alive(window, &v)) return;
+    const qln::Settings before = v.settings;
     qln::load_settings(v.settings);
     apply_hash_font(v);
     layout_controls(v);
-    start_compute(v);
+    if (same_computation(before, v.settings)) {
+        // A change of display only: the results on show are rendered again, nothing is hashed.
+        fill_list(v);
+        update_verification(v);
+    } else {
+        start_compute(v);
+    }
+}
+
+void run_menu_choice(Viewer& v, const MenuChoice& choice) {
+    switch (choice.command) {
+    case MenuCommand::kCopyHash: copy_selected(v, true); break;
+    case MenuCommand::kCopyNamed: copy_selected(v, false); break;
+    case MenuCommand::kCopyAll: copy_all(v); break;
+    case MenuCommand::kUppercase:
+    case MenuCommand::kBase64: toggle_hash_form(v, choice.command); break;
+    case MenuCommand::kDisable:
+        if (disable_algorithm(v, choice.row)) start_compute(v);
+        break;
+    default: break;
+    }
 }
 
 // A right click on the list: the row under the pointer joins the selection, then the menu.
@@ -142,16 +193,35 @@ void context_menu(Viewer& v) {
         item.state = LVIS_FOCUSED | LVIS_SELECTED;
         SendMessageW(v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     }
+    const HWND window = v.hwnd;
     const MenuChoice choice = show_context_menu(v, screen);
-    switch (choice.command) {
-    case MenuCommand::kCopyHash: copy_selected(v, true); break;
-    case MenuCommand::kCopyNamed: copy_selected(v, false); break;
-    case MenuCommand::kCopyAll: copy_all(v); break;
-    case MenuCommand::kDisable:
-        if (disable_algorithm(v, choice.row)) start_compute(v);
-        break;
-    default: break;
+    if (viewer_alive(window, &v)) run_menu_choice(v, choice);
+}
+
+// The menu asked for from the keyboard (the Menu key, Shift+F10): below the focused row, or the
+// first selected one, or at the list's corner.
+void keyboard_context_menu(Viewer& v) {
+    int row = static_cast<int>(SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (row < 0) row = static_cast<int>(SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    POINT point{scale(4, v.dpi), scale(4, v.dpi)};
+    if (row >= 0) {
+        SendMessageW(v.list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        RECT r{};
+        r.left = LVIR_LABEL;
+        if (SendMessageW(v.list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)))
+            point = {r.left + scale(4, v.dpi), r.bottom};
     }
+    ClientToScreen(v.list, &point);
+    const HWND window = v.hwnd;
+    const MenuChoice choice = show_context_menu(v, point);
+    if (viewer_alive(window, &v)) run_menu_choice(v, choice);
+}
+
+// Ctrl+C (or Ctrl+Insert) and Ctrl+A in the list: the host's copy and select-all commands.
+void list_key(Viewer& v, WORD key) {
+    if ((GetKeyState(VK_CONTROL) & 0x8000) == 0 || (GetKeyState(VK_MENU) & 0x8000) != 0) return;
+    if (key == 'C' || key == VK_INSERT) copy_selected(v, true);
+    else if (key == 'A') select_all_rows(v);
 }
 
 LRESULT list_notify(Viewer& v, NMHDR* header) {
@@ -163,6 +233,9 @@ LRESULT list_notify(Viewer& v, NMHDR* header) {
         return 0;
     case NM_RCLICK:
         context_menu(v);
+        return 1;  // handled: the list sends no context-menu message of its own after it
+    case LVN_KEYDOWN:
+        list_key(v, reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey);
         return 0;
     default:
         return 0;
@@ -197,7 +270,10 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         if (!v) break;
         switch (LOWORD(wparam)) {
         case kIdCompareEdit:
-            if (HIWORD(wparam) == EN_CHANGE) update_verification(*v);
+            if (HIWORD(wparam) == EN_CHANGE) {
+                compare_text_changed(*v);
+                update_verification(*v);
+            }
             return 0;
         case kIdCopyAll:
             copy_all(*v);
@@ -223,9 +299,26 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_CTLCOLORSTATIC:
         if (!v) break;
         return colour_request(*v, message, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+    case WM_CONTEXTMENU:
+        if (v && reinterpret_cast<HWND>(wparam) == v->list) {
+            if (lparam == -1) keyboard_context_menu(*v);
+            else context_menu(*v);
+            return 0;
+        }
+        break;
+    case WM_DRAWITEM:
+        if (v && wparam == kIdCheckfileResult) {
+            draw_checksum_lines(*v, *reinterpret_cast<DRAWITEMSTRUCT*>(lparam));
+            return TRUE;
+        }
+        break;
     case WM_DPICHANGED:
+    case WM_DPICHANGED_AFTERPARENT:
+        // A top-level viewer is told its new DPI; a child (the usual case in a Lister window) is
+        // told only that its parent's changed, and asks.
         if (v) {
-            v->dpi = HIWORD(wparam);
+            v->dpi = message == WM_DPICHANGED ? HIWORD(wparam) : query_window_dpi(window);
+            apply_ui_fonts(*v);
             apply_hash_font(*v);
             layout_controls(*v);
         }
@@ -280,11 +373,14 @@ HWND create_viewer(HWND parent, const std::u16string& path, int show_flags) {
     v.hwnd = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&v));
 
+    // Placed before they get any text: a static control draws its text at once, and a text drawn at
+    // the creation size would be carried along by the first move.
     create_controls(v);
-    update_file_line(v);
     layout_controls(v);
+    update_file_line(v);
     update_verification(v);
     update_buttons(v);
+    offer_clipboard_value(v);
     if (v.settings.auto_compute) {
         start_compute(v);
     } else {
@@ -301,7 +397,12 @@ bool load_next_file(HWND list_window, const std::u16string& path, int show_flags
     Viewer* v = viewer_of(list_window);
     if (v == nullptr) return false;
     v->file_path = path;
-    v->dark = (show_flags & kShowDarkMode) != 0;
+    // The host may switch between its light and dark scheme from one file to the next.
+    const bool dark = (show_flags & kShowDarkMode) != 0;
+    if (dark != v->dark) {
+        v->dark = dark;
+        apply_scheme(*v);
+    }
     // Emptying the box refreshes the verdict lines through its change notification.
     SetWindowTextW(v->compare_edit, L"");
     update_file_line(*v);

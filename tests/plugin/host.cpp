@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 
 namespace host {
 
@@ -150,6 +151,9 @@ LRESULT CALLBACK lister_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         return 0;
     case WM_CLOSE:
         ++g_close_requests;  // the real host would close the Lister; the tests keep it
+        return 0;
+    case kDestroyWindowMessage:
+        DestroyWindow(wparam ? reinterpret_cast<HWND>(wparam) : window);
         return 0;
     default:
         return DefWindowProcW(window, message, wparam, lparam);
@@ -335,8 +339,64 @@ void set_clipboard_marker(const std::wstring& text) {
     CloseClipboard();
 }
 
+void empty_clipboard() {
+    if (!OpenClipboard(g_lister)) return;
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+void press(WORD key, std::initializer_list<WORD> modifiers) {
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD k, bool up) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = k;
+        in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(k, MAPVK_VK_TO_VSC));
+        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        if (k == VK_APPS || k == VK_INSERT || k == VK_LEFT || k == VK_RIGHT || k == VK_UP || k == VK_DOWN)
+            in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        inputs.push_back(in);
+    };
+    for (WORD m : modifiers) add(m, false);
+    add(key, false);
+    add(key, true);
+    for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m) add(*m, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    pump_for(150);
+}
+
+HWND focused() { return GetFocus(); }
+
+namespace {
+
+struct DescendantSearch {
+    const wchar_t* cls;
+    const std::function<bool(HWND)>* accept;
+    HWND found;
+};
+
+BOOL CALLBACK match_descendant(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<DescendantSearch*>(param);
+    wchar_t cls[64] = {};
+    GetClassNameW(child, cls, 64);
+    if (_wcsicmp(cls, search->cls) == 0 && (!*search->accept || (*search->accept)(child))) {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND find_descendant(HWND parent, const wchar_t* cls, const std::function<bool(HWND)>& accept) {
+    DescendantSearch search{cls, &accept, nullptr};
+    EnumChildWindows(parent, match_descendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // ---- settings and files ----
 void reset_ini(const std::vector<std::pair<std::wstring, std::wstring>>& values) {
+    empty_clipboard();
     DeleteFileW(g_ini.c_str());
     for (const auto& [key, value] : values) {
         size_t slash = key.find(L'/');
@@ -411,6 +471,18 @@ void dialog_answerer() {
             }
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
             for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(10);
+        }
+        HWND save = FindWindowW(L"#32770", L"Export hashes");
+        if (save && IsWindowVisible(save)) {
+            std::function<void(HWND)> action;
+            {
+                std::lock_guard<std::mutex> guard(g_dialogs.lock);
+                action = g_dialogs.save_action;
+                g_dialogs.save_action = nullptr;
+            }
+            if (action) action(save);
+            else PostMessageW(save, WM_COMMAND, IDCANCEL, 0);
+            for (int i = 0; i < 200 && IsWindow(save); ++i) Sleep(10);
         }
         HWND settings = FindWindowW(L"QuillonSettings", nullptr);
         if (settings && IsWindowVisible(settings)) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -88,6 +89,9 @@ extern HWND g_lister;
 extern HWND g_viewer;  // resized with the Lister window
 extern std::vector<std::pair<UINT, WPARAM>> g_keys_seen;  // key messages that reached the Lister window
 extern int g_close_requests;                               // close messages it received (and ignored)
+// Posted to a Lister window: it destroys the window named by the first parameter (itself when 0),
+// as a host might on its own thread.
+inline constexpr UINT kDestroyWindowMessage = WM_APP + 50;
 // A top-level "TLister" window with the given client size, shown.
 HWND make_lister(int client_width, int client_height);
 
@@ -126,9 +130,20 @@ LOGFONTW font_of(HWND control);
 
 std::wstring clipboard_text();
 void set_clipboard_marker(const std::wstring& text);
+void empty_clipboard();
+
+// Real key presses, through the system's input queue to the focused window: `key` pressed and
+// released while `modifiers` are held. Pumps messages afterwards.
+void press(WORD key, std::initializer_list<WORD> modifiers = {});
+// The window that has the keyboard focus on this (the host's) thread.
+HWND focused();
+
+// The first window below `parent` (at any depth) of class `cls` for which `accept` holds.
+HWND find_descendant(HWND parent, const wchar_t* cls, const std::function<bool(HWND)>& accept = nullptr);
 
 // ---- settings and files ----
-// Deletes the INI file and writes the given "Section/Key" values: every scenario starts from it.
+// Deletes the INI file and writes the given "Section/Key" values, and empties the clipboard (which
+// the viewer may take a value from): every scenario starts from it.
 void reset_ini(const std::vector<std::pair<std::wstring, std::wstring>>& values = {});
 std::string read_file(const std::wstring& path, bool* exists = nullptr);
 void write_file(const std::wstring& path, const std::string& data);
@@ -141,11 +156,12 @@ struct DialogLog {
     std::vector<std::wstring> texts;            // the message texts of the boxes seen
     int answer = IDOK;                          // button for yes/no questions
     std::function<void(HWND)> settings_action;  // run when the settings dialog appears
+    std::function<void(HWND)> save_action;      // run when the export's save dialog appears
     std::atomic<bool> stop{false};
 };
 extern DialogLog g_dialogs;
-// The thread body: answers message boxes titled "Quillon" and runs `settings_action` on the settings
-// dialog (or cancels it), until `g_dialogs.stop` is set.
+// The thread body: answers message boxes titled "Quillon", runs `settings_action` on the settings
+// dialog and `save_action` on the save dialog (or cancels them), until `g_dialogs.stop` is set.
 void dialog_answerer();
 std::vector<std::wstring> take_dialog_texts();
 

@@ -57,6 +57,20 @@ def main(folder):
         f.write("00112233445566778899aabbccddeeff  target.bin\n")
     with open(os.path.join(folder, "verify2", "target.bin.sfv"), "w", newline="") as f:
         f.write("; made by the tests\r\ntarget.bin " + d["CRC32b"].hex().upper() + "\r\n")
+    # Five checksum files, one of them wrong: more than the viewer gives a line each.
+    os.makedirs(os.path.join(folder, "verify5"), exist_ok=True)
+    with open(os.path.join(folder, "verify5", "target.bin"), "wb") as f:
+        f.write(target)
+    lists = {
+        "md5": "00112233445566778899aabbccddeeff  target.bin\n",
+        "sha1": d["SHA1 160"].hex() + "  target.bin\n",
+        "sha256": d["SHA2 256"].hex() + "  target.bin\n",
+        "sha512": d["SHA2 512"].hex() + "  target.bin\n",
+        "sfv": "target.bin " + d["CRC32b"].hex() + "\r\n",
+    }
+    for extension, text in lists.items():
+        with open(os.path.join(folder, "verify5", "target.bin." + extension), "w", newline="") as f:
+            f.write(text)
 
     exports = os.path.join(folder, "exports")
     if os.path.isdir(exports):
@@ -68,6 +82,7 @@ def main(folder):
             for display, digest in digests(data).items():
                 f.write(f"{name}|{display}|{digest.hex()}\n")
             f.write(f"{name}|#SHA1 160 base64|{base64.b64encode(hashlib.sha1(data).digest()).decode()}\n")
+            f.write(f"{name}|#MD5 base64|{base64.b64encode(hashlib.md5(data).digest()).decode()}\n")
 
 
 if __name__ == "__main__":

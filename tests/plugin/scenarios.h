@@ -12,10 +12,13 @@ void test_main_file();
 void test_context_menu();
 void test_checksum_files();
 void test_dark();
+void test_long_name();
+void test_clipboard_value();
 void test_viewer_144dpi();
 
 // scenarios_export.cpp: the export, and what the shipped plug-in must not contain.
 void test_export();
+void test_export_dialog();
 void test_no_test_switch_in_shipped_build();
 
 // scenarios_lifetime.cpp: files in turn, computations stopped, bad input, closing.
@@ -25,8 +28,12 @@ void test_auto_compute_off();
 void test_many_next_files();
 void test_destroy_without_close();
 
-// scenarios_settings.cpp: the settings dialog at a DPI.
+// scenarios_settings.cpp: the settings dialog at a DPI, and a large hash font.
 void test_settings_dialog(int dpi);
+void test_large_font();
+
+// scenarios_keys.cpp: the viewer driven with real key presses.
+void test_keys();
 
 // scenarios_endurance.cpp: a thousand viewers with resource counts around them.
 void test_endurance();

@@ -2,11 +2,14 @@
 // replacing, failed writes; and that the shipped plug-in carries none of the stand-ins used for it.
 #include <windows.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host.h"
 #include "scenarios.h"
+#include "screens.h"
 
 namespace host {
 
@@ -83,14 +86,17 @@ void test_export() {
     check(read_file(out + L"small.txt.md5").find(" *small.txt\n") != std::string::npos, "answering Yes replaces it");
 
     // A write that fails never destroys the file it was meant to replace, and leaves no temporary file.
+    // The question about replacing comes first, whatever name the dialog returned.
     write_file(out + L"kept.json", "precious");
     SetEnvironmentVariableW(L"QUILLON_TEST_FAIL_WRITE", L"1");
     export_with(v, 3, out + L"kept.json");
     pump_for(300);
     SetEnvironmentVariableW(L"QUILLON_TEST_FAIL_WRITE", nullptr);
     seen = take_dialog_texts();
-    check(seen.size() == 1 && seen[0] == L"The file could not be written.", "failed write reports the error box",
-          seen.empty() ? L"no box" : seen[0]);
+    check(seen.size() == 2 && seen[0].find(L"kept.json already exists") != std::wstring::npos &&
+              seen[1] == L"The file could not be written.",
+          "replacing a name kept as returned asks; the failed write then reports the error box",
+          seen.empty() ? L"no box" : seen.back());
     check(read_file(out + L"kept.json") == "precious", "failed write keeps the old file");
     check(count_files(out + L"*.tmp") == 0, "failed write leaves no temporary file");
 
@@ -100,6 +106,26 @@ void test_export() {
     seen = take_dialog_texts();
     check(seen.size() == 1 && seen[0] == L"The file could not be written.", "unwritable target reports the error box");
 
+    // The viewed file itself is never the target, under any name: a hard link to it is refused.
+    const std::wstring alias = g_data + L"alias.txt";
+    DeleteFileW(alias.c_str());
+    const bool linked = CreateHardLinkW(alias.c_str(), path_of(L"small.txt").c_str(), nullptr) != 0;
+    const std::string viewed_before = read_file(path_of(L"small.txt"));
+    export_with(v, 1, alias);
+    pump_for(300);
+    seen = take_dialog_texts();
+    check(linked && seen.size() == 1 && seen[0].find(L"is the file being viewed") != std::wstring::npos &&
+              read_file(path_of(L"small.txt")) == viewed_before,
+          "an export onto the viewed file (through a hard link) is refused and writes nothing",
+          seen.empty() ? L"no box" : seen[0]);
+    DeleteFileW(alias.c_str());
+    // Keeping the viewed file's own name and folder writes beside it, never over it.
+    export_with(v, 6, path_of(L"small.txt"));
+    pump_for(300);
+    take_dialog_texts();
+    check(read_file(path_of(L"small.txt")) == viewed_before && file_exists(path_of(L"small.txt.sha256")),
+          "the viewed file's own name gets the form's extension: small.txt stays, small.txt.sha256 is written");
+    DeleteFileW(path_of(L"small.txt.sha256").c_str());
     close(v);
 
     // A checksum form whose algorithm was not computed: the information box, nothing written.
@@ -112,6 +138,47 @@ void test_export() {
     check(seen.size() == 1 && seen[0] == L"The algorithm needed for this file type was not calculated. Enable it in Settings and recalculate.",
           "SFV without CRC32b shows the information box", seen.empty() ? L"no box" : seen[0]);
     check(!file_exists(out + L"nocrc.sfv"), "nothing is written without the needed algorithm");
+    close(v);
+}
+
+// The save dialog of the shipped plug-in: it proposes the viewed file's name with the extension of
+// the form selected, and follows the form when the user picks another one.
+void test_export_dialog() {
+    reset_ini();
+    HWND v = load(L"small.txt");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    std::atomic<bool> seen{false};
+    std::wstring first, after_change;
+    {
+        std::lock_guard<std::mutex> guard(g_dialogs.lock);
+        g_dialogs.save_action = [&](HWND dialog) {
+            Sleep(500);
+            // Under Wine the dialog is made of plain controls: the name box is its edit, the forms its
+            // combo box of eight.
+            HWND name = find_descendant(dialog, L"Edit");
+            HWND types = find_descendant(dialog, L"ComboBox",
+                                         [](HWND c) { return SendMessageW(c, CB_GETCOUNT, 0, 0) == 8; });
+            first = text_of(name);
+            if (types) {
+                SendMessageW(types, CB_SETCURSEL, 5, 0);
+                SendMessageW(GetParent(types), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(types), CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(types));
+                Sleep(300);
+            }
+            after_change = text_of(name);
+            seen = name != nullptr && types != nullptr;
+            capture_window(dialog, L"export-dialog");
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        };
+    }
+    SendMessageW(item(v, 109), BM_CLICK, 0, 0);
+    pump_for(200);
+    check(seen && first == L"small.txt.txt", "the save dialog proposes the viewed file's name with the first form's extension",
+          first);
+    check(seen && after_change == L"small.txt.sha256", "choosing the sha256sum form changes the proposal to small.txt.sha256",
+          after_change);
+    check(take_dialog_texts().empty() && !file_exists(path_of(L"small.txt.txt")), "Cancel in the save dialog writes nothing");
     close(v);
 }
 

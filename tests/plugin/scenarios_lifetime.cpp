@@ -12,6 +12,7 @@
 #include "host.h"
 #include "resources.h"
 #include "scenarios.h"
+#include "screens.h"
 
 namespace host {
 
@@ -19,18 +20,53 @@ void test_next_and_close_during_work() {
     reset_ini();
     HWND v = load(L"big.bin");
     if (!check_ok(v)) return;
-    pump_until([&] { return status_starts(v, L"Calculating... "); }, 20000);
-    check(status_starts(v, L"Calculating... ") && status_of(v).find(L"% ") != std::wstring::npos &&
-              status_of(v).find(L" of ") != std::wstring::npos,
-          "progress line while computing", status_of(v));
+    // Long enough into the run that the speed and the time left are known.
+    pump_until([&] { return status_of(v).find(L" left") != std::wstring::npos; }, 20000);
+    const std::wstring progress = status_of(v);
+    check(status_starts(v, L"Calculating... ") && progress.find(L"% ") != std::wstring::npos &&
+              progress.find(L" of ") != std::wstring::npos && progress.find(L"/s, ") != std::wstring::npos &&
+              progress.find(L" left") != std::wstring::npos,
+          "progress line while computing: share, bytes, speed and time left", progress);
+    {
+        // The status line has a row of its own: at least half the viewer wide, and the whole line fits.
+        RECT viewer{}, line = rect_in_viewer(v, 107);
+        GetClientRect(v, &viewer);
+        HWND label = item(v, 107);
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, progress.c_str(), static_cast<int>(progress.size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        const int width = line.right - line.left;
+        check(width * 2 >= viewer.right && extent.cx <= width, "the status line is at least half the viewer wide and holds the progress line",
+              L"line " + std::to_wstring(width) + L" of " + std::to_wstring(viewer.right) + L", text " + std::to_wstring(extent.cx));
+    }
     check(text_of(item(v, 111)) == L"Cancel" && !IsWindowEnabled(item(v, 108)), "Recalculate reads Cancel while computing");
     check(hash_in_rows(rows_of(v), L"MD5") == L"calculating...", "hash cells read calculating... before the first result");
+    SetWindowTextW(item(v, 102), L"0123456789abcdef0123456789abcdef");
+    pump_for(50);
+    check(text_of(item(v, 103)) == L"Waiting for the calculation to finish...", "a value typed while computing waits",
+          text_of(item(v, 103)));
+    set_clipboard_marker(L"marker");
+    g_plugin->send_command(v, 1, 0);
+    check(clipboard_text() == L"marker", "the copy command copies nothing before results exist", clipboard_text());
+    save_screenshot(g_lister, L"viewer-running");
     // Cancel through the button.
     SendMessageW(item(v, 111), BM_CLICK, 0, 0);
     pump_until([&] { return status_of(v) == L"Cancelled."; }, 30000);
     check(status_of(v) == L"Cancelled." && SendMessageW(item(v, 106), PBM_GETPOS, 0, 0) == 0 &&
               text_of(item(v, 111)) == L"Recalculate" && !IsWindowEnabled(item(v, 109)),
           "Cancel stops the computation", status_of(v));
+    // Nothing of the stopped run pretends to go on.
+    std::vector<Row> rows = rows_of(v);
+    bool no_result = !rows.empty();
+    for (const Row& r : rows) no_result = no_result && r.hash == L"no result";
+    check(no_result, "after Cancel every hash cell reads no result, none calculating...", hash_in_rows(rows, L"MD5"));
+    check(text_of(item(v, 103)) == L"Paste a known hash above to verify the file.",
+          "after Cancel the compare line is back to its idle text", text_of(item(v, 103)));
+    save_screenshot(g_lister, L"viewer-cancelled");
+    SetWindowTextW(item(v, 102), L"");
     // The next file during a computation: the old one is stopped and its results never shown.
     SendMessageW(item(v, 111), BM_CLICK, 0, 0);
     pump_for(300);
@@ -58,6 +94,8 @@ void test_bad_input() {
     wait_done(v, 20000);
     std::wstring s = status_of(v);
     check(starts_with(s, L"Error: ") && s.size() > 8, "a file that vanished: Error: with the platform's text", s);
+    check(hash_in_rows(rows_of(v), L"MD5") == L"no result", "after an error the hash cells read no result",
+          hash_in_rows(rows_of(v), L"MD5"));
     close(v);
     v = load(L"folder");
     wait_done(v, 20000);

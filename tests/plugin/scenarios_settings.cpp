@@ -47,25 +47,48 @@ void test_settings_dialog(int dpi) {
                         static_cast<int>(SendMessageW(algorithms, LVM_ISGROUPVIEWENABLED, 0, 0)),
                         static_cast<int>(SendMessageW(algorithms, LVM_GETGROUPCOUNT, 0, 0)));
             ok = ok && !IsWindowEnabled(g_lister) && text_of(d) == L"Quillon - Settings";
+            // The keyboard starts at the first control.
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof(gui);
+            GetGUIThreadInfo(GetWindowThreadProcessId(d, nullptr), &gui);
+            seen += L", focus on " + std::to_wstring(GetDlgCtrlID(gui.hwndFocus));
+            ok = ok && gui.hwndFocus == GetDlgItem(d, 301);
             checked = ok;
+            // Painted in full before the picture, however busy the machine is.
+            RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             Sleep(300);
             capture_window(d, L"settings-" + std::to_wstring(dpi) + L"dpi");
             SendMessageW(GetDlgItem(d, 302), BM_CLICK, 0, 0);  // upper case on
             PostMessageW(d, WM_COMMAND, IDOK, 0);
         };
     }
+    const std::wstring done_line = status_of(v);
     SendMessageW(item(v, 110), BM_CLICK, 0, 0);
-    check(checked, label + ": size, OK button, font line, algorithm list, owner disabled", seen);
+    check(checked, label + ": size, OK button, font line, algorithm list, owner disabled, first control focused", seen);
     check(IsWindowEnabled(g_lister), label + ": owner enabled again after OK");
     check(GetPrivateProfileIntW(L"Display", L"Uppercase", -1, g_ini.c_str()) == 1 &&
               GetPrivateProfileIntW(L"Algorithms", L"streebog-512", -1, g_ini.c_str()) == 0 &&
               GetPrivateProfileIntW(L"Algorithms", L"md5", -1, g_ini.c_str()) == 1,
           label + ": OK writes every setting and an explicit flag per algorithm");
-    wait_done(v);
+    // Upper case is a matter of display: the results on show are rendered again, not computed again.
     std::wstring md5 = hash_in_rows(rows_of(v), L"MD5");
-    check(!md5.empty() && md5 == upper(md5) &&
-              md5.find_first_of(L"ABCDEF") != std::wstring::npos,
-          label + ": OK recalculates with the new settings", md5);
+    check(status_of(v) == done_line && !md5.empty() && md5 == upper(md5) && md5.find_first_of(L"ABCDEF") != std::wstring::npos,
+          label + ": OK after a change of display only shows the results in the new form without computing again",
+          status_of(v) + L" / " + md5);
+    // An HMAC key changes what is computed.
+    {
+        std::lock_guard<std::mutex> guard(g_dialogs.lock);
+        g_dialogs.settings_action = [](HWND d) {
+            SendMessageW(GetDlgItem(d, 306), BM_CLICK, 0, 0);
+            SetWindowTextW(GetDlgItem(d, 307), L"key");
+            PostMessageW(d, WM_COMMAND, IDOK, 0);
+        };
+    }
+    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    check(status_starts(v, L"Calculating"), label + ": OK after a change of the HMAC settings computes again", status_of(v));
+    wait_done(v);
+    md5 = hash_in_rows(rows_of(v), L"HMAC-MD5");
+    check(md5.size() == 32 && md5 == upper(md5), label + ": the new computation has the HMAC rows, in upper case", md5);
     // Cancel leaves the file untouched.
     std::string before = read_file(g_ini);
     {
@@ -78,6 +101,88 @@ void test_settings_dialog(int dpi) {
     }
     SendMessageW(item(v, 110), BM_CLICK, 0, 0);
     check(read_file(g_ini) == before, label + ": Cancel leaves the INI file untouched");
+
+    // The dialog destroyed by the host rather than closed: its loop ends and the Lister works again.
+    {
+        std::lock_guard<std::mutex> guard(g_dialogs.lock);
+        g_dialogs.settings_action = [](HWND d) { PostMessageW(g_lister, kDestroyWindowMessage, reinterpret_cast<WPARAM>(d), 0); };
+    }
+    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    check(IsWindowEnabled(g_lister) && FindWindowW(L"QuillonSettings", nullptr) == nullptr &&
+              read_file(g_ini) == before,
+          label + ": a dialog destroyed from outside ends, saves nothing and leaves the Lister enabled");
+    SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+    check(wait_done(v), label + ": the viewer computes again afterwards", status_of(v));
+    close(v);
+
+    // The Lister window destroyed while its viewer's dialog is open: everything goes, nothing is touched after.
+    HWND lister = make_lister(500, 400);
+    std::wstring path = path_of(L"small.txt");
+    HWND other = g_plugin->load_w(lister, path.data(), 0);
+    pump_until([&] { return status_starts(other, L"Done in "); }, 20000);
+    {
+        std::lock_guard<std::mutex> guard(g_dialogs.lock);
+        g_dialogs.settings_action = [lister](HWND) { PostMessageW(lister, kDestroyWindowMessage, 0, 0); };
+    }
+    PostMessageW(other, WM_COMMAND, MAKEWPARAM(110, BN_CLICKED), 0);
+    pump_until([&] { return !IsWindow(lister); }, 10000);
+    pump_for(200);
+    check(!IsWindow(lister) && !IsWindow(other) && FindWindowW(L"QuillonSettings", nullptr) == nullptr &&
+              IsWindowEnabled(g_lister),
+          label + ": a Lister window destroyed while the dialog is open takes the dialog and the viewer with it");
+}
+
+// A large hash font: the compare box and the dialog's preview grow to show it whole.
+void test_large_font() {
+    reset_ini({{L"Font/Size", L"28"}});
+    HWND v = load(L"small.txt");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    auto line_height = [](HWND control) {
+        HDC dc = GetDC(control);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(control, dc);
+        return static_cast<int>(metrics.tmHeight);
+    };
+    HWND edit = item(v, 102);
+    RECT box{};
+    GetClientRect(edit, &box);
+    check(box.bottom >= line_height(edit), "a 28-point hash font fits the compare box",
+          L"box " + std::to_wstring(box.bottom) + L", font " + std::to_wstring(line_height(edit)));
+    SetWindowTextW(edit, g_expected[L"small.txt"].at(L"MD5").c_str());
+    pump_for(200);
+    save_screenshot(g_lister, L"viewer-large-font");
+    std::atomic<bool> fits{false};
+    std::wstring seen;
+    {
+        std::lock_guard<std::mutex> guard(g_dialogs.lock);
+        g_dialogs.settings_action = [&](HWND d) {
+            HWND preview = GetDlgItem(d, 300);
+            RECT r{}, client{};
+            GetClientRect(preview, &r);
+            GetClientRect(d, &client);
+            RECT below = {};
+            GetWindowRect(GetDlgItem(d, 302), &below);
+            MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&below), 2);
+            RECT preview_in_dialog{};
+            GetWindowRect(preview, &preview_in_dialog);
+            MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&preview_in_dialog), 2);
+            seen = L"preview " + std::to_wstring(r.bottom) + L" for a font of " + std::to_wstring(line_height(preview)) +
+                   L", dialog " + std::to_wstring(client.bottom) + L", preview ends at " +
+                   std::to_wstring(preview_in_dialog.bottom) + L", next control at " + std::to_wstring(below.top);
+            fits = r.bottom >= line_height(preview) && client.bottom > 590 && below.top > preview_in_dialog.bottom;
+            // Painted in full before the picture, however busy the machine is.
+            RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Sleep(300);
+            capture_window(d, L"settings-large-font");
+            PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+        };
+    }
+    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    check(fits, "a 28-point font fits the settings dialog's preview, which pushes the rest down", seen);
     close(v);
 }
 

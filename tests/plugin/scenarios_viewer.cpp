@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwctype>
 #include <thread>
+#include <vector>
 
 #include "host.h"
 #include "scenarios.h"
@@ -22,13 +23,14 @@ void test_layout_96(HWND v) {
     check_rect(v, 101, 8, 38, 104, 22, "layout 96 dpi: compare label");
     check_rect(v, 102, 112, 34, 480, 26, "layout 96 dpi: compare box");
     check_rect(v, 103, 8, 64, 584, 22, "layout 96 dpi: compare verdict");
-    check_rect(v, 105, 8, 90, 584, 268, "layout 96 dpi: list");
+    // Progress bar and status line have a row of their own across the width, above the buttons.
+    check_rect(v, 105, 8, 90, 584, 236, "layout 96 dpi: list");
+    check_rect(v, 106, 8, 334, 584, 8, "layout 96 dpi: progress bar");
+    check_rect(v, 107, 8, 344, 584, 18, "layout 96 dpi: status line");
     check_rect(v, 111, 500, 366, 92, 26, "layout 96 dpi: Recalculate");
     check_rect(v, 110, 404, 366, 92, 26, "layout 96 dpi: Settings...");
     check_rect(v, 109, 308, 366, 92, 26, "layout 96 dpi: Export...");
     check_rect(v, 108, 212, 366, 92, 26, "layout 96 dpi: Copy all");
-    check_rect(v, 106, 8, 366, 200, 8, "layout 96 dpi: progress bar");
-    check_rect(v, 107, 8, 376, 200, 18, "layout 96 dpi: status line");
     check(!IsWindowVisible(item(v, 104)), "checksum line hidden without checksum entries");
 }
 
@@ -37,13 +39,13 @@ void test_layout_144(HWND v) {
     check_rect(v, 101, 12, 57, 156, 33, "layout 144 dpi: compare label");
     check_rect(v, 102, 168, 51, 720, 39, "layout 144 dpi: compare box");
     check_rect(v, 103, 12, 96, 876, 33, "layout 144 dpi: compare verdict");
-    check_rect(v, 105, 12, 135, 876, 402, "layout 144 dpi: list");
+    check_rect(v, 105, 12, 135, 876, 354, "layout 144 dpi: list");
+    check_rect(v, 106, 12, 501, 876, 12, "layout 144 dpi: progress bar");
+    check_rect(v, 107, 12, 516, 876, 27, "layout 144 dpi: status line");
     check_rect(v, 111, 750, 549, 138, 39, "layout 144 dpi: Recalculate");
     check_rect(v, 110, 606, 549, 138, 39, "layout 144 dpi: Settings...");
     check_rect(v, 109, 462, 549, 138, 39, "layout 144 dpi: Export...");
     check_rect(v, 108, 318, 549, 138, 39, "layout 144 dpi: Copy all");
-    check_rect(v, 106, 12, 549, 300, 12, "layout 144 dpi: progress bar");
-    check_rect(v, 107, 12, 564, 300, 27, "layout 144 dpi: status line");
 }
 
 void test_controls(HWND v) {
@@ -234,10 +236,22 @@ void test_main_file() {
     SendMessageW(v, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&wr));
     pump_for(100);
     check_rect(v, 111, 600 - 12 - 138, 400 - 12 - 39, 138, 39, "after a DPI change to 144 the buttons are 138 x 39");
-    check_rect(v, 105, 12, 135, 576, 400 - 24 - 135 - 39, "after a DPI change to 144 the list keeps m = 12");
+    check_rect(v, 105, 12, 135, 576, 154, "after a DPI change to 144 the list keeps m = 12");
+    {
+        // Labels and buttons get the system message font at the new DPI as well.
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof(metrics);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+        const LONG want = MulDiv(metrics.lfMessageFont.lfHeight, 144, 96);
+        const LOGFONTW button = font_of(item(v, 111)), title = font_of(item(v, 100)), status = font_of(item(v, 107));
+        check(button.lfHeight == want && title.lfHeight == want && status.lfHeight == want && title.lfWeight == 600,
+              "after a DPI change to 144 labels and buttons get the message font at 144 dpi",
+              L"want " + std::to_wstring(want) + L", button " + std::to_wstring(button.lfHeight) + L", title " +
+                  std::to_wstring(title.lfHeight) + L", status " + std::to_wstring(status.lfHeight));
+    }
     SendMessageW(v, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&wr));
     pump_for(100);
-    check_rect(v, 105, 8, 90, 584, 268, "DPI change back to 96 restores the layout");
+    check_rect(v, 105, 8, 90, 584, 236, "DPI change back to 96 restores the layout");
     save_screenshot(g_lister, L"viewer-light");
 
     // A window too small for the bottom bar keeps minimum sizes.
@@ -245,8 +259,11 @@ void test_main_file() {
     pump_for(100);
     RECT small = rect_in_viewer(v, 105);
     RECT bar = rect_in_viewer(v, 106);
-    check(small.bottom - small.top == 40 && bar.right - bar.left == 60, "tiny window: list 40 high, progress 60 wide",
-          rect_text(small) + L" " + rect_text(bar));
+    RECT line = rect_in_viewer(v, 107);
+    check(small.bottom - small.top == 40 && bar.right - bar.left == small.right - small.left &&
+              line.right - line.left == small.right - small.left && line.top > bar.bottom,
+          "tiny window: list 40 high, progress bar and status line as wide as the list, below it",
+          rect_text(small) + L" " + rect_text(bar) + L" " + rect_text(line));
     RECT want{0, 0, 600, 400};
     AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
     SetWindowPos(g_lister, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
@@ -260,19 +277,9 @@ void test_main_file() {
           "ListCloseWindow twice leaves the Lister window as it was, without a viewer");
 }
 
-// The list's context menu, driven with the keys a user would press in it.
-void test_context_menu() {
-    reset_ini();
-    HWND v = load(L"small.txt");
-    if (!check_ok(v)) return;
-    wait_done(v);
-    HWND list = item(v, 105);
-    int sha3 = row_index(v, L"SHA3 256");
-    LVITEMW sel{};
-    sel.stateMask = LVIS_SELECTED;
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&sel));
-    sel.state = LVIS_SELECTED;
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(sha3), reinterpret_cast<LPARAM>(&sel));
+// Opens the list's context menu with a right click, reads its items ("text(on)" or "(off)", "[x]"
+// when ticked, "-" for a separator) and presses `keys` in it. Returns the items, or "no menu".
+std::wstring use_context_menu(HWND v, std::vector<WORD> keys) {
     // Keep the pointer off the list so the right click selects nothing more.
     SetCursorPos(1200, 1000);
     std::atomic<bool> menu_seen{false};
@@ -287,25 +294,63 @@ void test_context_menu() {
                     GetMenuStringW(handle, static_cast<UINT>(k), text, 64, MF_BYPOSITION);
                     UINT state = GetMenuState(handle, static_cast<UINT>(k), MF_BYPOSITION);
                     if (state & MF_SEPARATOR) states += L"- ";
-                    else states += std::wstring(text) + ((state & MF_GRAYED) ? L"(off) " : L"(on) ");
+                    else states += std::wstring(text) + ((state & MF_CHECKED) ? L"[x]" : L"") +
+                                   ((state & MF_GRAYED) ? L"(off) " : L"(on) ");
                 }
                 menu_seen = true;
-                PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
-                Sleep(100);
-                PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                for (WORD key : keys) {
+                    PostMessageW(menu, WM_KEYDOWN, key, 0);
+                    Sleep(100);
+                }
                 return;
             }
             Sleep(20);
         }
     });
     NMITEMACTIVATE click{};
-    click.hdr.hwndFrom = list;
+    click.hdr.hwndFrom = item(v, 105);
     click.hdr.idFrom = 105;
     click.hdr.code = NM_RCLICK;
     click.iItem = -1;
     SendMessageW(v, WM_NOTIFY, 105, reinterpret_cast<LPARAM>(&click));
     chooser.join();
-    check(menu_seen && states == L"Copy hash(on) Copy \"name: hash\"(on) Copy all(on) - Don't calculate this algorithm(on) ",
+    return menu_seen ? states : L"no menu";
+}
+
+// The list's context menu, driven with the keys a user would press in it.
+void test_context_menu() {
+    reset_ini();
+    HWND v = load(L"small.txt");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    HWND list = item(v, 105);
+    const std::wstring done_line = status_of(v);
+    const std::wstring md5 = hash_in_rows(rows_of(v), L"MD5");
+
+    // The hash form switched from the menu: shown at once, kept in the INI file, nothing hashed again.
+    std::wstring states = use_context_menu(v, {VK_UP, VK_UP, VK_RETURN});  // the item above the last
+    check(states == L"Copy hash(off) Copy \"name: hash\"(off) Copy all(on) - Upper-case hexadecimal(on) "
+                    L"Base64(on) - Don't calculate this algorithm(off) ",
+          "context menu without a selected row: items and their states", states);
+    pump_for(100);
+    check(hash_in_rows(rows_of(v), L"MD5") == g_expected[L"small.txt"].at(L"#MD5 base64") && status_of(v) == done_line &&
+              GetPrivateProfileIntW(L"Display", L"Base64", -1, g_ini.c_str()) == 1,
+          "Base64 from the context menu: the rows show it at once, the INI keeps it, nothing is hashed again",
+          hash_in_rows(rows_of(v), L"MD5") + L" / " + status_of(v));
+    states = use_context_menu(v, {VK_UP, VK_UP, VK_RETURN});
+    check(states.find(L"Base64[x](on)") != std::wstring::npos && hash_in_rows(rows_of(v), L"MD5") == md5 &&
+              GetPrivateProfileIntW(L"Display", L"Base64", -1, g_ini.c_str()) == 0,
+          "Base64 is ticked in the menu while on, and switches back", states);
+
+    int sha3 = row_index(v, L"SHA3 256");
+    LVITEMW sel{};
+    sel.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&sel));
+    sel.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(sha3), reinterpret_cast<LPARAM>(&sel));
+    states = use_context_menu(v, {VK_UP, VK_RETURN});
+    check(states == L"Copy hash(on) Copy \"name: hash\"(on) Copy all(on) - Upper-case hexadecimal(on) "
+                    L"Base64(on) - Don't calculate this algorithm(on) ",
           "context menu items and their states", states);
     wait_done(v);
     check(GetPrivateProfileIntW(L"Algorithms", L"sha3-256", -1, g_ini.c_str()) == 0 && row_index(v, L"SHA3 256") < 0 &&
@@ -319,6 +364,9 @@ void test_checksum_files() {
     reset_ini({{L"Algorithms/sha2-256", L"0"}});
     HWND v = load(L"verify\\target.bin");
     if (!check_ok(v)) return;
+    // Before any result there is nothing to say: no blank checksum line.
+    check(!IsWindowVisible(item(v, 104)) && rect_in_viewer(v, 105).top == 90,
+          "no checksum line before results exist", rect_text(rect_in_viewer(v, 105)));
     wait_done(v);
     std::wstring line = text_of(item(v, 104));
     check(line == L"Checksum file: OK - target.bin.sha256 (SHA2 256) matches", "checksum line confirms the .sha256 file", line);
@@ -333,40 +381,202 @@ void test_checksum_files() {
     save_screenshot(g_lister, L"viewer-light-verdict");
     close(v);
 
+    // Each checksum file on a line of its own, in its verdict's colour.
     reset_ini();
     v = load(L"verify2\\target.bin");
     wait_done(v);
     line = text_of(item(v, 104));
-    check(starts_with(line, L"Checksum file: ") && line.find(L"MISMATCH - target.bin.md5 (MD5) expects 00112233") != std::wstring::npos &&
-              line.find(L"   |   ") != std::wstring::npos && line.find(L"OK - target.bin.sfv (CRC32b) matches") != std::wstring::npos,
-          "two checksum files: parts joined, the wrong one a mismatch", line);
-    check(control_shows_colour(item(v, 104), RGB(0xBE, 0x14, 0x14)), "checksum line with a mismatch is red");
+    // In the folder's listing order, which the system chooses.
+    const std::wstring md5_line = L"Checksum file: MISMATCH - target.bin.md5 (MD5) expects 00112233445566778899aabbccddeeff";
+    const std::wstring sfv_line = L"Checksum file: OK - target.bin.sfv (CRC32b) matches";
+    check(line == md5_line + L"\r\n" + sfv_line || line == sfv_line + L"\r\n" + md5_line,
+          "two checksum files: one line each, the wrong one a mismatch", line);
+    RECT lines = rect_in_viewer(v, 104);
+    check(lines.bottom - lines.top == 44 && rect_in_viewer(v, 105).top == 90 + 44,
+          "two checksum lines take two lines' height", rect_text(lines));
+    check(control_shows_colour(item(v, 104), RGB(0xBE, 0x14, 0x14)) && control_shows_colour(item(v, 104), RGB(0x00, 0x78, 0x28)),
+          "the mismatch line is red and the confirming one green");
+    // The compare value matches MD5 while the .md5 file disagrees: the row shows both verdicts.
+    SetWindowTextW(item(v, 102), expect.at(L"MD5").c_str());
+    pump_for(200);
+    const int md5_row = row_index(v, L"MD5");
+    check(text_of(item(v, 103)) == L"MATCH - MD5" && row_shows_colour(v, md5_row, RGB(0xC6, 0xEF, 0xCE)) &&
+              row_shows_colour(v, md5_row, RGB(0xFF, 0xCD, 0xCD)),
+          "a row the compare value confirms and a checksum file refutes shows both colours", text_of(item(v, 103)));
+    save_screenshot(g_lister, L"viewer-light-two-verdicts");
+    close(v);
+
+    // More checksum files than lines: the mismatch first, the rest counted on the last line.
+    v = load(L"verify5\\target.bin");
+    wait_done(v);
+    line = text_of(item(v, 104));
+    const size_t first_end = line.find(L"\r\n"), second_end = line.find(L"\r\n", first_end + 2);
+    check(first_end != std::wstring::npos && second_end != std::wstring::npos && line.substr(0, first_end) == md5_line &&
+              starts_with(line.substr(first_end + 2), L"Checksum file: OK - target.bin.") &&
+              line.substr(second_end + 2) == L"and 3 more checksum files: 3 OK",
+          "five checksum files: the mismatch first, one confirming file, the other three counted", line);
+    save_screenshot(g_lister, L"viewer-light-five-checksum-files");
     close(v);
 }
+
+namespace {
+
+// The contrast of the title, compare and status texts against what they are drawn on, and the
+// viewer's background: what a user sees of a scheme.
+void check_scheme(HWND v, bool dark, const std::string& label) {
+    const COLORREF back = dark ? RGB(0x20, 0x20, 0x20) : GetSysColor(COLOR_BTNFACE);
+    check(pixel_at(v, 2, 2) == back, label + ": viewer background", std::to_wstring(pixel_at(v, 2, 2)));
+    HWND list = item(v, 105);
+    const COLORREF list_back = dark ? RGB(0x20, 0x20, 0x20) : GetSysColor(COLOR_WINDOW);
+    const COLORREF list_text = dark ? RGB(0xEB, 0xEB, 0xEB) : GetSysColor(COLOR_WINDOWTEXT);
+    check(static_cast<COLORREF>(SendMessageW(list, LVM_GETBKCOLOR, 0, 0)) == list_back &&
+              static_cast<COLORREF>(SendMessageW(list, LVM_GETTEXTCOLOR, 0, 0)) == list_text,
+          label + ": list colours");
+    SetWindowTextW(item(v, 102), L"0123");
+    pump_for(200);
+    check(pixel_at(item(v, 102), 2, 2) == list_back, label + ": compare box background",
+          std::to_wstring(pixel_at(item(v, 102), 2, 2)));
+    std::wstring detail;
+    bool readable = true;
+    for (int id : {100, 101, 102, 103, 107}) {
+        const Contrast c = text_contrast(item(v, id));
+        detail += L"id " + std::to_wstring(id) + L" " + c.text() + L"; ";
+        readable = readable && c.ratio >= 4.5 && c.background_is_dark == dark;
+    }
+    check(readable, label + ": title, compare and status texts readable on their background (4.5:1 or more)", detail);
+    SetWindowTextW(item(v, 102), L"");
+    pump_for(50);
+}
+
+}  // namespace
 
 void test_dark() {
     reset_ini();
     HWND v = load(L"verify\\target.bin", 128);
     if (!check_ok(v)) return;
     wait_done(v);
-    HWND list = item(v, 105);
-    check(SendMessageW(list, LVM_GETBKCOLOR, 0, 0) == 0x202020 && SendMessageW(list, LVM_GETTEXTCOLOR, 0, 0) == 0xEBEBEB,
-          "dark scheme: list colours");
-    check(pixel_at(v, 2, 2) == 0x202020, "dark scheme: viewer background");
+    check_scheme(v, true, "dark scheme");
     SetWindowTextW(item(v, 102), g_expected[L"target.bin"].at(L"MD5").c_str());
     pump_for(200);
     check(control_shows_colour(item(v, 103), 0x82DC6E), "dark scheme: match verdict colour");
     save_screenshot(g_lister, L"viewer-dark");
-    // The next file without the flag: only static texts change colour, the backgrounds stay.
+    // The next file with another scheme: all of the viewer follows it, in both directions.
     std::wstring next = path_of(L"small.txt");
     check(g_plugin->load_next_w(g_lister, v, next.data(), 0) == 0, "ListLoadNextW returns 0 for its viewer");
     wait_done(v);
-    check(SendMessageW(list, LVM_GETBKCOLOR, 0, 0) == 0x202020, "scheme of creation kept for the list after a light next file");
     check(text_of(item(v, 102)).empty() && text_of(item(v, 103)) == L"Paste a known hash above to verify the file.",
           "next file empties the compare box");
     std::wstring detail;
     check(rows_match_file(v, L"small.txt", detail), "next file's hashes shown", detail);
+    check_scheme(v, false, "dark, then a light next file");
+    save_screenshot(g_lister, L"viewer-dark-then-light");
     close(v);
+
+    v = load(L"small.txt");
+    wait_done(v);
+    check_scheme(v, false, "light scheme");
+    next = path_of(L"verify\\target.bin");
+    g_plugin->load_next_w(g_lister, v, next.data(), 128);
+    wait_done(v);
+    check_scheme(v, true, "light, then a dark next file");
+    SetWindowTextW(item(v, 102), g_expected[L"target.bin"].at(L"MD5").c_str());
+    pump_for(200);
+    save_screenshot(g_lister, L"viewer-light-then-dark");
+    close(v);
+}
+
+// A name too long for the title line is shortened in its middle: its start, its end, the size and
+// the date stay in view.
+void test_long_name() {
+    reset_ini();
+    const std::wstring name = L"Quarterly-backup-of-the-whole-project-tree-with-every-branch-and-tag-"
+                              L"kept-for-the-auditors-2024-06-30-final-version.iso";
+    write_file(path_of(name), "long name");
+    HWND v = load(name);
+    if (!check_ok(v)) return;
+    wait_done(v);
+    HWND title = item(v, 100);
+    const std::wstring text = text_of(title);
+    HDC dc = GetDC(title);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(title, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(title, dc);
+    RECT client{};
+    GetClientRect(title, &client);
+    const size_t dots = text.find(L"\u2026");
+    check(dots != std::wstring::npos && starts_with(text, name.substr(0, 8)) &&
+              text.find(L"final-version.iso   -   9 B (9 bytes)   -   2") != std::wstring::npos && extent.cx <= client.right,
+          "a long name is shortened in its middle; size and date stay whole within the line",
+          text + L" (" + std::to_wstring(extent.cx) + L" of " + std::to_wstring(client.right) + L")");
+    save_screenshot(g_lister, L"viewer-long-name");
+    // A wider window shows more of the name.
+    RECT want{0, 0, 1000, 400};
+    AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_lister, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
+    pump_for(100);
+    const std::wstring wider = text_of(title);
+    check(wider.size() > text.size(), "in a wider window the title shows more of the name", wider);
+    want = {0, 0, 600, 400};
+    AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_lister, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
+    pump_for(100);
+    close(v);
+    DeleteFileW(path_of(name).c_str());
+}
+
+// One hash on the clipboard, of a length an enabled algorithm gives, fills the compare box when a
+// viewer opens; anything else leaves it empty.
+void test_clipboard_value() {
+    reset_ini();
+    const auto& expect = g_expected[L"small.txt"];
+    const std::wstring md5 = expect.at(L"MD5");
+    set_clipboard_marker(L"  " + upper(md5) + L"\r\n");
+    HWND v = load(L"small.txt");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    check(text_of(item(v, 102)) == upper(md5) && text_of(item(v, 101)) == L"From clipboard:" &&
+              text_of(item(v, 103)) == L"MATCH - MD5",
+          "a hash on the clipboard fills the compare box, labelled as taken from the clipboard, and is judged",
+          text_of(item(v, 101)) + L" " + text_of(item(v, 102)) + L" / " + text_of(item(v, 103)));
+    save_screenshot(g_lister, L"viewer-clipboard-value");
+    SetWindowTextW(item(v, 102), md5.c_str());
+    pump_for(50);
+    check(text_of(item(v, 101)) == L"Compare with:", "once the value is changed the label is the usual one again",
+          text_of(item(v, 101)));
+    close(v);
+
+    // Byte groups as certificate tools print them are one hash as well.
+    std::wstring grouped;
+    for (size_t i = 0; i < md5.size(); i += 2) grouped += (i ? L":" : L"") + md5.substr(i, 2);
+    set_clipboard_marker(grouped);
+    v = load(L"small.txt");
+    wait_done(v);
+    check(text_of(item(v, 102)) == grouped && text_of(item(v, 103)) == L"MATCH - MD5",
+          "an MD5 written in byte groups is taken from the clipboard", text_of(item(v, 102)));
+    close(v);
+
+    struct Case {
+        std::wstring clipboard;
+        const char* why;
+    } const cases[] = {
+        {expect.at(L"SHA2 256").substr(0, 56), "56 digits, which no enabled algorithm gives"},
+        {md5 + L" small.txt", "a hash with a name after it"},
+        {md5 + L"\r\n" + expect.at(L"SHA1 160"), "two hashes"},
+        {L"20240630", "a number of eight digits (a date), no hex letter"},
+        {L"Hello, world", "plain text"},
+    };
+    std::wstring offered;
+    for (const Case& c : cases) {
+        set_clipboard_marker(c.clipboard);
+        v = load(L"small.txt");
+        pump_for(50);
+        if (!text_of(item(v, 102)).empty() || text_of(item(v, 101)) != L"Compare with:") offered += widen(c.why) + L"; ";
+        close(v);
+    }
+    check(offered.empty(), "the clipboard is left alone unless it holds one hash of a computed length", offered);
+    empty_clipboard();
 }
 
 void test_viewer_144dpi() {

@@ -2,6 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <map>
+
 #include "host.h"
 
 namespace host {
@@ -61,6 +66,56 @@ bool control_shows_colour(HWND control, COLORREF want) {
         for (int x = r.left; x < r.right && !found; ++x) found = GetPixel(dc, x, y) == want;
     ReleaseDC(control, dc);
     return found;
+}
+
+namespace {
+
+double relative_luminance(COLORREF c) {
+    auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+}
+
+double contrast_ratio(COLORREF a, COLORREF b) {
+    const double x = relative_luminance(a), y = relative_luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+}  // namespace
+
+std::wstring Contrast::text() const {
+    wchar_t buffer[96];
+    std::swprintf(buffer, 96, L"%06lX on %06lX: %.1f:1", static_cast<unsigned long>(text_colour),
+                  static_cast<unsigned long>(background), ratio);
+    return buffer;
+}
+
+Contrast text_contrast(HWND control) {
+    RECT r{};
+    GetClientRect(control, &r);
+    HDC dc = GetDC(control);
+    std::map<COLORREF, int> counts;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) ++counts[GetPixel(dc, x, y)];
+    ReleaseDC(control, dc);
+    Contrast c;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) {
+            most = n;
+            c.background = colour;
+        }
+    for (const auto& [colour, n] : counts) {
+        const double ratio = contrast_ratio(colour, c.background);
+        if (ratio > c.ratio) {
+            c.ratio = ratio;
+            c.text_colour = colour;
+        }
+    }
+    c.background_is_dark = relative_luminance(c.background) < relative_luminance(RGB(0x80, 0x80, 0x80));
+    return c;
 }
 
 bool row_shows_colour(HWND viewer, int row, COLORREF want) {

@@ -59,13 +59,18 @@ int wmain(int argc, wchar_t** argv) {
         test_detect_string();
         test_main_file();
         test_export();
+        test_export_dialog();
         test_context_menu();
         test_checksum_files();
         test_dark();
+        test_long_name();
+        test_clipboard_value();
+        test_keys();
         test_next_and_close_during_work();
         test_bad_input();
         test_auto_compute_off();
         test_settings_dialog(96);
+        test_large_font();
         test_many_next_files();
         test_destroy_without_close();
     }
