@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
+#include <map>
 #include <optional>
 #include <set>
 
 #include "platform/platform.h"
 #include "platform/text_rules.h"
 #include "qln_version.h"
+#include "services/batch_hashing.h"
 #include "services/checksum_files.h"
 #include "services/reports.h"
 #include "services/verdicts.h"
@@ -81,7 +83,7 @@ std::string sum_line(const std::string& hash, const std::u16string& name, const 
     return "\\" + hash + " *" + escaped + suffix + "\n";
 }
 
-// The state of one run over the files; see process_file for the order of its steps.
+// The state of one run over the files: prepare_file runs ahead on the calling thread, finish_file prints in order.
 class FileRun {
 public:
     FileRun(const CliOptions& options, const Settings& settings,
@@ -93,7 +95,11 @@ public:
     int run() {
         const bool json = options_.format == "json";
         if (json) console_.out("[\n");
-        for (const std::u16string& file : options_.files) process_file(file);
+        BatchOptions batch;
+        batch.opener = opener_;
+        hash_batch(
+            options_.files.size(), [this](size_t i) { return prepare_file(i); },
+            [this](size_t i, HashOutcome* outcome) { finish_file(i, *outcome); }, batch);
         if (json) console_.out("\n]\n");
         // Nothing checked is not a success, as with sha256sum -c --ignore-missing: a script must be
         // able to trust the status after --verify.
@@ -107,8 +113,10 @@ public:
 private:
     std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
-    void process_file(const std::u16string& file) {
-        const std::string name = shown_name(file);
+    // The request for one file, and the checksum entries that will judge it; runs ahead of
+    // finish_file, in command-line order.
+    std::optional<HashRequest> prepare_file(size_t index) {
+        const std::u16string& file = options_.files[index];
         HashRequest request;
         request.path = file;
         request.algorithms = selection_;
@@ -124,8 +132,16 @@ private:
             checks = std::move(found.entries);
             add_entry_algorithms(request.algorithms, checks);
         }
+        pending_checks_[index] = std::move(checks);
+        return request;
+    }
 
-        HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, opener_);
+    // Prints one file's results and verdicts, in command-line order.
+    void finish_file(size_t index, HashOutcome& outcome) {
+        const std::u16string& file = options_.files[index];
+        const std::string name = shown_name(file);
+        const std::vector<ChecksumEntry> checks = std::move(pending_checks_[index]);
+        pending_checks_.erase(index);
         if (!outcome.ok) {
             console_.err(name + ": " + utf16_to_utf8(outcome.error_text) + "\n");
             status_ = 1;
@@ -136,7 +152,7 @@ private:
 
         if (!expected_.empty()) {
             // With a key, the value is an authenticity check: only the HMAC results may answer it.
-            const CompareScope scope = request.hmac_enabled ? CompareScope::hmac_only : CompareScope::every_result;
+            const CompareScope scope = !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
             const bool holds = compare_with_results(outcome.entries, expected_, {}, scope).verdict == Verdict::match;
             if (!options_.quiet) verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + "\n");
             if (!holds) status_ = 2;
@@ -221,6 +237,7 @@ private:
     ConsoleOutput& console_;
     const FileOpener& opener_;
     ChecksumIndex checksum_files_;
+    std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
     std::set<std::u16string> unreadable_reported_;
     size_t verified_ = 0;  // files that received at least one verdict from a checksum file
     bool first_csv_ = true;

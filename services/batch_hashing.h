@@ -1,0 +1,29 @@
+// Hashing many files in one run: each file is one job; outcomes come back in the callers' order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "services/file_hashing.h"
+
+namespace qln {
+
+struct BatchOptions {
+    FileOpener opener;  // stands in for the file system in tests; null: the real one
+    // Progress of item `index`; may be called from any thread, never after its outcome was delivered.
+    std::function<void(size_t index, uint64_t done, uint64_t size)> progress;
+    CancelFlag cancel;          // when set, items not yet started are delivered as cancelled
+    unsigned threads = 0;       // worker threads; 0: as many as the processors
+};
+
+// Hashes items 0..count-1. `request(i)` is asked on the calling thread, in order, at most once per
+// item and possibly ahead of delivery; nullopt means the item needs no hashing. `deliver(i, outcome)`
+// is called on the calling thread in order 0..count-1, exactly once per item; `outcome` is null for
+// an item that needed no hashing. Memory stays bounded whatever `count` is.
+void hash_batch(size_t count, const std::function<std::optional<HashRequest>(size_t index)>& request,
+                const std::function<void(size_t index, HashOutcome* outcome)>& deliver,
+                const BatchOptions& options = {});
+
+}  // namespace qln
