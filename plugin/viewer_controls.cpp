@@ -61,20 +61,30 @@ struct TextSize {
     int height;
 };
 
-// The height of a line of text in `font`, and the width of `text` in it.
-TextSize text_size(HFONT font, const std::wstring& text) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    TextSize size{0, static_cast<int>(metrics.tmHeight)};
-    SIZE extent{};
-    if (!text.empty() && GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent))
-        size.width = static_cast<int>(extent.cx);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return size;
-}
+// The height of a line of text in a font, and the width of a text in it, measured in one screen
+// device context taken once for all the measurements of a layout.
+class TextMeter {
+public:
+    TextMeter() : dc_(GetDC(nullptr)) {}
+    ~TextMeter() { ReleaseDC(nullptr, dc_); }
+    TextMeter(const TextMeter&) = delete;
+    TextMeter& operator=(const TextMeter&) = delete;
+
+    TextSize operator()(HFONT font, const std::wstring& text) const {
+        HGDIOBJ old = SelectObject(dc_, font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc_, &metrics);
+        TextSize size{0, static_cast<int>(metrics.tmHeight)};
+        SIZE extent{};
+        if (!text.empty() && GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &extent))
+            size.width = static_cast<int>(extent.cx);
+        SelectObject(dc_, old);
+        return size;
+    }
+
+private:
+    HDC dc_;
+};
 
 bool is_button(const Viewer& v, HWND control) {
     return control == v.copy_all_button || control == v.export_button || control == v.settings_button ||
@@ -421,6 +431,7 @@ void layout_controls(Viewer& v) {
     const int m = scale(8, dpi), g = m / 2;
     // Heights follow the fonts, so that a large hash font or system font is never clipped; the
     // scaled lengths are the least they get.
+    const TextMeter text_size;
     const int ui_height = text_size(v.ui_font, L"").height;
     const int lh = std::max(scale(22, dpi), text_size(v.ui_bold_font, L"").height + scale(6, dpi));
     const int eh = std::max(scale(26, dpi), text_size(v.hash_font, L"").height + scale(10, dpi));
