@@ -328,6 +328,28 @@ private:
 };
 }  // namespace
 
+namespace {
+class StandardInput : public InputFile {
+public:
+    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        for (;;) {
+            ssize_t n = ::read(STDIN_FILENO, buffer, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = static_cast<uint32_t>(errno);
+                got = 0;
+                return false;
+            }
+            got = static_cast<size_t>(n);
+            return true;
+        }
+    }
+    uint64_t size() override { return 0; }
+};
+}  // namespace
+
+std::unique_ptr<InputFile> open_standard_input() { return std::make_unique<StandardInput>(); }
+
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error) {
     int fd = open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

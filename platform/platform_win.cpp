@@ -2,8 +2,11 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <wincrypt.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -265,6 +268,35 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
     }
     return std::make_unique<WinInputFile>(h);
 }
+
+namespace {
+class StandardInput : public InputFile {
+public:
+    StandardInput() {
+        _setmode(_fileno(stdin), _O_BINARY);
+        h_ = GetStdHandle(STD_INPUT_HANDLE);
+    }
+    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        got = 0;
+        if (h_ == nullptr || h_ == INVALID_HANDLE_VALUE) return true;  // no standard input: empty
+        DWORD n = 0;
+        if (!ReadFile(h_, buffer, static_cast<DWORD>(length), &n, nullptr)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return true;  // the writer is done
+            error = code;
+            return false;
+        }
+        got = n;
+        return true;
+    }
+    uint64_t size() override { return 0; }
+
+private:
+    HANDLE h_ = nullptr;
+};
+}  // namespace
+
+std::unique_ptr<InputFile> open_standard_input() { return std::make_unique<StandardInput>(); }
 
 IniFile::IniFile(const std::u16string& path) : path_(path) {}
 
