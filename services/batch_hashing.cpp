@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kWorkerBuffer = 131072;  // bytes each worker reads at a time
 constexpr unsigned kMaxWorkers = 16;      // small files are bound by system calls, not processors
-constexpr size_t kJobsPerWorker = 4;      // requests prepared ahead of delivery, per worker
+constexpr size_t kJobsPerWorker = 16;     // requests prepared ahead of delivery, per worker
 
 // The one-file-at-a-time way, on the calling thread: for a single file, and when no worker can start.
 void hash_in_turn(size_t from, size_t count,
@@ -54,8 +54,32 @@ struct Batch {
     std::condition_variable done;  // a job finished
     std::vector<Slot> slots;
     std::deque<size_t> queue;      // requested items waiting for a worker, in order
+    size_t awaited = SIZE_MAX;     // the item the calling thread sleeps on, if it does
     bool ending = false;
 };
+
+// Runs the first queued item; called with the lock held, which it releases while hashing.
+void run_next(Batch& batch, const BatchOptions& options, uint8_t* buffer, std::unique_lock<std::mutex>& lock) {
+    const size_t index = batch.queue.front();
+    batch.queue.pop_front();
+    Batch::Slot& slot = batch.slot(index);
+    slot.state = Batch::State::running;
+    // Nobody else touches the request until the state says done.
+    const HashRequest& request = *slot.request;
+    lock.unlock();
+    HashOutcome outcome;
+    bool too_large = false;
+    if (!options.cancel || !options.cancel->load()) {
+        ProgressCallback progress;
+        if (options.progress)
+            progress = [&options, index](uint64_t done, uint64_t size) { options.progress(index, done, size); };
+        outcome = hash_file_on_this_thread(request, buffer, kWorkerBuffer, progress, options.cancel, options.opener,
+                                           options.alone_from, too_large);
+    }
+    lock.lock();
+    slot.outcome = std::move(outcome);
+    slot.state = too_large ? Batch::State::too_large : Batch::State::done;
+}
 
 void work(Batch& batch, const BatchOptions& options) {
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kWorkerBuffer);
@@ -64,25 +88,8 @@ void work(Batch& batch, const BatchOptions& options) {
         batch.work.wait(lock, [&] { return batch.ending || !batch.queue.empty(); });
         if (batch.queue.empty()) return;
         const size_t index = batch.queue.front();
-        batch.queue.pop_front();
-        Batch::Slot& slot = batch.slot(index);
-        slot.state = Batch::State::running;
-        // The request is not touched by anyone else until the state says done.
-        const HashRequest& request = *slot.request;
-        lock.unlock();
-        HashOutcome outcome;
-        bool too_large = false;
-        if (!options.cancel || !options.cancel->load()) {
-            ProgressCallback progress;
-            if (options.progress)
-                progress = [&options, index](uint64_t done, uint64_t size) { options.progress(index, done, size); };
-            outcome = hash_file_on_this_thread(request, buffer.get(), kWorkerBuffer, progress, options.cancel,
-                                               options.opener, options.alone_from, too_large);
-        }
-        lock.lock();
-        slot.outcome = std::move(outcome);
-        slot.state = too_large ? Batch::State::too_large : Batch::State::done;
-        batch.done.notify_one();
+        run_next(batch, options, buffer.get(), lock);
+        if (index == batch.awaited) batch.done.notify_one();
     }
 }
 
@@ -127,30 +134,43 @@ void hash_batch(size_t count, const std::function<std::optional<HashRequest>(siz
         }
     } ending{batch, threads};
 
+    std::unique_ptr<uint8_t[]> own_buffer;
     size_t requested = 0;
     for (size_t delivered = 0; delivered < count; ++delivered) {
-        // Keep the window full: the workers always have the next items at hand.
-        while (requested < count && requested - delivered < batch.slots.size()) {
-            std::optional<HashRequest> r = request(requested);
-            {
+        // Top the window up once it is half empty, so that the workers find the next items at
+        // hand and are woken once for many.
+        if (requested < count && requested - delivered <= batch.slots.size() / 2) {
+            bool queued = false;
+            for (; requested < count && requested - delivered < batch.slots.size(); ++requested) {
+                std::optional<HashRequest> r = request(requested);
                 std::lock_guard<std::mutex> lock(batch.mutex);
                 Batch::Slot& slot = batch.slot(requested);
                 slot.request = std::move(r);
                 slot.state = slot.request ? Batch::State::queued : Batch::State::no_hashing;
                 if (slot.request) batch.queue.push_back(requested);
+                // The first of a refill goes out at once: the workers may be idle.
+                if (slot.request && !queued) batch.work.notify_all();
+                queued = queued || slot.request.has_value();
             }
-            batch.work.notify_one();
-            ++requested;
         }
         Batch::Slot& slot = batch.slot(delivered);
         Batch::State state;
         HashOutcome outcome;
         {
             std::unique_lock<std::mutex> lock(batch.mutex);
-            batch.done.wait(lock, [&] {
+            auto ready = [&] {
                 return slot.state == Batch::State::done || slot.state == Batch::State::no_hashing ||
                        slot.state == Batch::State::too_large;
-            });
+            };
+            // Rather than sleep until a worker is done (and be woken, which costs more than
+            // hashing a small file), the calling thread takes on queued items itself.
+            while (!ready() && !batch.queue.empty()) {
+                if (!own_buffer) own_buffer = std::make_unique_for_overwrite<uint8_t[]>(kWorkerBuffer);
+                run_next(batch, options, own_buffer.get(), lock);
+            }
+            batch.awaited = delivered;
+            batch.done.wait(lock, ready);
+            batch.awaited = SIZE_MAX;
             state = slot.state;
             outcome = std::move(slot.outcome);
             slot.outcome = {};
