@@ -358,6 +358,9 @@ HashOutcome hash_file_on_this_thread(const HashRequest& request, uint8_t* buffer
         for (size_t i = 0; i < jobs.size(); ++i)
             if (leader[i] == i) jobs[i].hasher->update(buffer, got);
         total += got;
+        // A short read that reaches the size the file had when opened is its end: asking once
+        // more, to be told 0, costs as much as the rest of a small file's reading.
+        if (got < capacity && total == size) break;
         if (progress && total < size && now_ms() - last_report >= 100) {
             progress(total, size);
             last_report = now_ms();
