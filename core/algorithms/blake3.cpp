@@ -133,6 +133,20 @@ uint64_t Blake3::update_wide(const uint8_t* data, uint64_t length) {
         uint64_t n = kMaxSubtree;
         while (n > available || (chunk_counter_ & (n - 1)) != 0) n >>= 1;
         const uint8_t* base = data + consumed;
+        if (n < available && available <= lanes) {
+            // A short run of chunks that is no single subtree (a small file's first three of
+            // four): one wide call for all of them, merged chunk by chunk, rather than one call
+            // per power-of-two piece.
+            for (size_t j = 0; j < available; ++j) inputs[j] = base + j * chunk_size;
+            hash_many(inputs, static_cast<size_t>(available), chunk_size / block_size, kIv, chunk_counter_, true, 0,
+                      kChunkStart, kChunkEnd, cvs);
+            for (size_t j = 0; j < available; ++j) {
+                push_chunk(cvs[j]);
+                ++chunk_counter_;
+            }
+            consumed += available * chunk_size;
+            continue;
+        }
         for (uint64_t i = 0; i < n; i += lanes) {
             const size_t count = static_cast<size_t>(n - i < lanes ? n - i : lanes);
             for (size_t j = 0; j < count; ++j) inputs[j] = base + (i + j) * chunk_size;
