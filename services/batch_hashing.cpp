@@ -1,7 +1,6 @@
 #include "services/batch_hashing.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -105,7 +104,6 @@ void hash_batch(size_t count, const std::function<std::optional<HashRequest>(siz
         const unsigned known = options.starter.processors != 0 ? options.starter.processors : processors;
         workers = std::clamp(known, 1u, kMaxWorkers);
     }
-    if (const char* w = std::getenv("QLN_W")) workers = std::atoi(w);
     if (count <= 1) return hash_in_turn(0, count, request, deliver, options);
 
     Batch batch(std::max<size_t>(workers * kJobsPerWorker, 2));
