@@ -55,6 +55,7 @@ struct Batch {
     std::vector<Slot> slots;
     std::deque<size_t> queue;      // requested items waiting for a worker, in order
     size_t awaited = SIZE_MAX;     // the item the calling thread sleeps on, if it does
+    bool paused = false;           // a large file is being hashed: no new item starts
     bool ending = false;
 };
 
@@ -85,8 +86,8 @@ void work(Batch& batch, const BatchOptions& options) {
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kWorkerBuffer);
     std::unique_lock<std::mutex> lock(batch.mutex);
     for (;;) {
-        batch.work.wait(lock, [&] { return batch.ending || !batch.queue.empty(); });
-        if (batch.queue.empty()) return;
+        batch.work.wait(lock, [&] { return batch.ending || (!batch.paused && !batch.queue.empty()); });
+        if (batch.ending) return;
         const size_t index = batch.queue.front();
         run_next(batch, options, buffer.get(), lock);
         if (index == batch.awaited) batch.done.notify_one();
@@ -182,15 +183,23 @@ void hash_batch(size_t count, const std::function<std::optional<HashRequest>(siz
             continue;
         }
         if (state == Batch::State::too_large && (!options.cancel || !options.cancel->load())) {
-            // Meanwhile the workers finish the few items already queued and then wait: the
-            // processors are this file's.
+            // The workers finish what they have started and then wait: the processors are this file's.
             if (options.before_long_file) options.before_long_file();
+            {
+                std::lock_guard<std::mutex> lock(batch.mutex);
+                batch.paused = true;
+            }
             ProgressCallback progress;
             if (options.progress)
                 progress = [&options, delivered](uint64_t done, uint64_t size) {
                     options.progress(delivered, done, size);
                 };
             outcome = compute_file_hashes(*slot.request, progress, options.cancel, options.opener, options.starter);
+            {
+                std::lock_guard<std::mutex> lock(batch.mutex);
+                batch.paused = false;
+            }
+            batch.work.notify_all();
         }
         slot.request.reset();
         deliver(delivered, &outcome);
