@@ -138,7 +138,11 @@ uint64_t Blake3::update_wide(const uint8_t* data, uint64_t length) {
             // four): one wide call for all of them, merged chunk by chunk, rather than one call
             // per power-of-two piece.
             for (size_t j = 0; j < available; ++j) inputs[j] = base + j * chunk_size;
-            hash_many(inputs, static_cast<size_t>(available), chunk_size / block_size, kIv, chunk_counter_, true, 0,
+            // Lanes that carry nothing still cost: the narrower kernel when it is enough.
+            const HashMany few = available <= accel::kBlake3Avx2Lanes && cpu_has(kCpuAvx2)
+                                     ? accel::blake3_hash_many_avx2
+                                     : hash_many;
+            few(inputs, static_cast<size_t>(available), chunk_size / block_size, kIv, chunk_counter_, true, 0,
                       kChunkStart, kChunkEnd, cvs);
             for (size_t j = 0; j < available; ++j) {
                 push_chunk(cvs[j]);
