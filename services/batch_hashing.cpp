@@ -13,7 +13,8 @@ namespace {
 
 constexpr size_t kWorkerBuffer = 131072;  // bytes each worker reads at a time
 constexpr unsigned kMaxWorkers = 16;      // small files are bound by system calls, not processors
-constexpr size_t kJobsPerWorker = 16;     // requests prepared ahead of delivery, per worker
+constexpr size_t kJobsPerWorker = 64;     // requests prepared ahead of delivery, per worker
+constexpr size_t kMaxWindow = 256;        // and at most this many in all, whatever the workers
 
 // The one-file-at-a-time way, on the calling thread: for a single file, and when no worker can start.
 void hash_in_turn(size_t from, size_t count,
@@ -107,7 +108,7 @@ void hash_batch(size_t count, const std::function<std::optional<HashRequest>(siz
     }
     if (count <= 1) return hash_in_turn(0, count, request, deliver, options);
 
-    Batch batch(std::max<size_t>(workers * kJobsPerWorker, 2));
+    Batch batch(std::clamp<size_t>(workers * kJobsPerWorker, 2, kMaxWindow));
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned t = 0; t < workers; ++t) {

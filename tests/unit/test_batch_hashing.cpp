@@ -114,7 +114,7 @@ std::vector<Delivered> run_batch(const std::vector<std::u16string>& paths, const
         [&](size_t i) -> std::optional<HashRequest> {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             EXPECT_EQ(i, requested) << "requests in order, once each";
-            EXPECT_LE(i, out.size() + 64) << "requests run too far ahead of delivery";
+            EXPECT_LE(i, out.size() + 1024) << "requests run too far ahead of delivery";
             ++requested;
             if (paths[i].empty()) return std::nullopt;
             HashRequest r = base;
@@ -205,7 +205,7 @@ TEST(BatchHashing, EveryAlgorithmGivesTheSameOutcomesForOneWorkerAndMany) {
 TEST(BatchHashing, ManySmallFilesWithErrorsInTheirPlaces) {
     MemoryFiles fs;
     std::vector<std::u16string> paths;
-    for (size_t i = 0; i < 600; ++i) {
+    for (size_t i = 0; i < 1500; ++i) {
         const std::u16string name = name_of(i);
         paths.push_back(i % 97 == 5 ? u"missing" : i % 89 == 7 ? u"" : name);
         fs.files[name] = {test::pseudo_random_bytes(i * 13 % 5000, i), i % 61 == 11 ? 1 : 0, SIZE_MAX};
@@ -225,9 +225,9 @@ TEST(BatchHashing, ManySmallFilesWithErrorsInTheirPlaces) {
 TEST(BatchHashing, CancelLeavesTheRestCancelled) {
     MemoryFiles fs;
     std::vector<std::u16string> paths;
-    for (size_t i = 0; i < 200; ++i) {
+    for (size_t i = 0; i < 2000; ++i) {
         paths.push_back(name_of(i));
-        fs.files[paths.back()] = {test::pseudo_random_bytes(i % 3 == 0 ? kAlone + 10 : 5000, i)};
+        fs.files[paths.back()] = {test::pseudo_random_bytes(i % 50 == 0 ? kAlone + 10 : 5000, i)};
     }
     HashRequest base;
     base.algorithms = {find_algorithm("sha2-512"), find_algorithm("crc32b")};
@@ -264,8 +264,8 @@ TEST(BatchHashing, CancelLeavesTheRestCancelled) {
             },
             options);
         EXPECT_EQ(delivered, paths.size());
-        // Only items already handed to a worker may still finish.
-        EXPECT_LT(last_ok, cancel_at + 40);
+        // Only items already requested may still finish, and requests stay a bounded way ahead.
+        EXPECT_LT(last_ok, cancel_at + 1024);
     }
 }
 
