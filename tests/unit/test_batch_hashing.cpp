@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -315,6 +316,63 @@ TEST(BatchHashing, LargeFileLetsHeldOutputOutFirst) {
         [&](size_t, HashOutcome*) { ++delivered; }, options);
     // The fixture's large files that open: items 8, 9 and 10, each announced just before its turn.
     EXPECT_EQ(flushed_before, (std::vector<size_t>{8, 9, 10}));
+}
+
+TEST(BatchHashing, NoNewItemStartsWhileALargeFileRuns) {
+    // Small files around one large file that is read in many small pieces on the calling thread;
+    // the workers may finish what they hold, but start nothing new until it is done.
+    const std::vector<uint8_t> small = test::pseudo_random_bytes(3000, 1);
+    const std::vector<uint8_t> large = test::pseudo_random_bytes(kAlone + 500000, 2);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> small_opens{0};
+    std::atomic<int> opens_when_large_began{-1};
+    std::atomic<int> opens_when_large_ended{-1};
+    class LargeFile : public MemoryFile {
+    public:
+        LargeFile(const std::vector<uint8_t>& data, std::function<void(bool)> on_read)
+            : MemoryFile(data, 0, 4096), on_read_(std::move(on_read)) {}
+        bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+            const bool ok = MemoryFile::read(buffer, length, got, error);
+            on_read_(got == 0);
+            return ok;
+        }
+
+    private:
+        std::function<void(bool)> on_read_;
+    };
+    BatchOptions options;
+    options.threads = 2;
+    options.alone_from = kAlone;
+    options.opener = [&](const std::u16string& path, uint32_t&) -> std::unique_ptr<InputFile> {
+        if (path != u"large") {
+            // Slow enough that the workers have items left over when the large file's turn comes.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ++small_opens;
+            return std::make_unique<MemoryFile>(small, 0, SIZE_MAX);
+        }
+        return std::make_unique<LargeFile>(large, [&](bool end) {
+            if (std::this_thread::get_id() != caller) return;  // a worker only looks at its size
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            int expected = -1;
+            opens_when_large_began.compare_exchange_strong(expected, small_opens.load());
+            if (end) opens_when_large_ended = small_opens.load();
+        });
+    };
+    const size_t count = 300;
+    HashRequest base;
+    base.algorithms = {find_algorithm("sha2-256")};
+    size_t ok = 0;
+    hash_batch(
+        count,
+        [&](size_t i) -> std::optional<HashRequest> {
+            HashRequest r = base;
+            r.path = i == 20 ? u"large" : u"small";
+            return r;
+        },
+        [&](size_t, HashOutcome* outcome) { ok += outcome->ok ? 1 : 0; }, options);
+    EXPECT_EQ(ok, count);
+    ASSERT_GE(opens_when_large_began.load(), 0);
+    EXPECT_LE(opens_when_large_ended - opens_when_large_began, 2) << "items started during the large file";
 }
 
 }  // namespace
