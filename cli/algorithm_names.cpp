@@ -29,20 +29,20 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-// Levenshtein distance, one row at a time.
+// Edits from a to b: inserting, deleting or replacing a character, or swapping two neighbours
+// ("sha265" is one edit from "sha256"), each edited part edited once.
 size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }
-    return row[b.size()];
+    return d[a.size()][b.size()];
 }
 
 }  // namespace
@@ -64,12 +64,13 @@ std::optional<std::string> suggest_algorithm(std::string_view name) {
     for (const AlgorithmInfo& info : algorithm_catalogue()) known.emplace_back(info.id, info.id);
     for (const Alias& a : kAliases) known.emplace_back(a.name, a.id);
 
+    // Fewest edits first; between names as near, one that goes on from what was typed.
     std::optional<std::string> best;
-    size_t best_distance = 3;
+    std::pair<size_t, bool> best_rank{3, false};  // at most two edits
     for (const auto& [known_name, id] : known) {
-        const size_t d = edit_distance(key, known_name);
-        if (d < best_distance) {
-            best_distance = d;
+        const std::pair<size_t, bool> rank{edit_distance(key, known_name), known_name.rfind(key, 0) != 0};
+        if (rank < best_rank) {
+            best_rank = rank;
             best = id;
         }
     }
