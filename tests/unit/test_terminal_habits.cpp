@@ -140,7 +140,7 @@ protected:
         };
         walk_folder(
             root, [&](const std::u16string& p) { seen.push_back(relative(p)); },
-            [&](const std::u16string& p, uint32_t) { seen.push_back("!" + relative(p)); });
+            [&](const std::u16string& p, uint32_t) { seen.push_back(relative(p).insert(0, 1, '!')); });
         return seen;
     }
     fs::path dir_;
