@@ -182,3 +182,31 @@ def test_all_in_any_case_and_did_you_mean(tmp_path):
         r = run_qln("-a", "md5," + name, f)
         assert (r.status, r.out) == (1, b""), r
         assert r.err.decode() == f"unknown algorithm '{name}' (see --list)\n" + hint
+
+
+@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
+def test_progress_line_on_a_terminal_by_itself(slow_file):
+    import pty
+    from conftest import BIN
+    leader, follower = pty.openpty()
+    try:
+        proc = subprocess.Popen([str(BIN), "-a", "all", str(slow_file)], stdout=subprocess.PIPE,
+                                stderr=follower, env={**os.environ, "LC_ALL": "C.UTF-8"})
+        os.close(follower)
+        follower = None
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:  # the terminal closes with the program
+                break
+            if not chunk:
+                break
+            seen += chunk
+        out, _ = proc.communicate(timeout=600)
+    finally:
+        os.close(leader)
+        if follower is not None:
+            os.close(follower)
+    assert proc.returncode == 0 and b"\r" not in out and b"MD5: " in out
+    assert seen.count(b"\r") >= 3 and b"slow.bin" in seen and b"% " in seen
