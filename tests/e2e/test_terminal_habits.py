@@ -66,9 +66,9 @@ def test_double_dash_ends_the_options(tmp_path):
 
 @pytest.fixture
 def tree(tmp_path):
-    """d/{B, a/{x, deep/y}, a.txt, b/z, empty/} plus, natively, a link to a file and a loop."""
+    """d/{C, a/{x, deep/y}, a.txt, b/z, empty/} plus, natively, a link to a file and a loop."""
     d = tmp_path / "d"
-    for rel, data in [("B", b"upper"), ("a/x", b"x"), ("a/deep/y", b"y"), ("a.txt", b"t"), ("b/z", b"z")]:
+    for rel, data in [("C", b"upper"), ("a/x", b"x"), ("a/deep/y", b"y"), ("a.txt", b"t"), ("b/z", b"z")]:
         (d / rel).parent.mkdir(parents=True, exist_ok=True)
         (d / rel).write_bytes(data)
     (d / "empty").mkdir()
@@ -80,9 +80,9 @@ def tree(tmp_path):
 
 
 def tree_names(sep):
-    names = ["B", "a/deep/y", "a/x", "a.txt", "b/z"]
+    names = ["C", "a/deep/y", "a/x", "a.txt", "b/z"]
     if not WINE:
-        names = ["B", "a/deep/y", "a/x", "a.txt", "b/link", "b/z"]
+        names = ["C", "a/deep/y", "a/x", "a.txt", "b/link", "b/z"]
     return ["d" + sep + n.replace("/", sep) for n in names]
 
 
@@ -94,9 +94,9 @@ def test_recursive_walk_order_and_names(tree):
     r = run_qln("-r", "-a", "md5", "d" + SEP + "a" + SEP + "deep", cwd=tree)
     assert r.text == f"File: d{SEP}a{SEP}deep{SEP}y\nMD5: {oracle('md5sum', b'y')}\n\n"
     # Files named beside folders keep their place and their base name in sum lines.
-    r = run_qln("-r", "-a", "md5", "-f", "sum", host_path(tree / "d" / "B"), "d/b", cwd=tree)
+    r = run_qln("-r", "-a", "md5", "-f", "sum", host_path(tree / "d" / "C"), "d/b", cwd=tree)
     assert [line.split(" *", 1)[1] for line in r.text.splitlines()] == \
-        ["B"] + [n for n in tree_names("/") if n.startswith("d/b/")]
+        ["C"] + [n for n in tree_names("/") if n.startswith("d/b/")]
     # Without -r a folder is an error, as it always was.
     r = run_qln("-a", "md5", "d", cwd=tree)
     assert r.status == 1 and r.out == b""

@@ -148,12 +148,13 @@ protected:
 };
 
 TEST_F(WalkFolder, FilesInByteOrderDepthFirst) {
-    for (const char* name : {"t/b.txt", "t/B.txt", "t/a/z", "t/a/sub/deep", "t/a-", "t/\xC3\xA9", "t/e", "t/a.txt",
+    for (const char* name : {"t/b.txt", "t/C.txt", "t/a/z", "t/a/sub/deep", "t/a-", "t/\xC3\xA9", "t/e", "t/a.txt",
                              "t/c/only"})
         write(fs::u8path(name));
     fs::create_directories(dir_ / "t" / "empty");
-    // "a" sorts before "a-" and "a.txt" as a name, whatever its files are called.
-    const std::vector<std::string> want = {"t/B.txt", "t/a/sub/deep", "t/a/z", "t/a-", "t/a.txt",
+    // Upper case first (Windows would take "B.txt" and "b.txt" for one file); "a" sorts before "a-"
+    // and "a.txt" as a name, whatever its files are called.
+    const std::vector<std::string> want = {"t/C.txt", "t/a/sub/deep", "t/a/z", "t/a-", "t/a.txt",
                                            "t/b.txt", "t/c/only", "t/e", "t/\xC3\xA9"};
     EXPECT_EQ(walk((dir_ / "t").u16string()), want);
     // A root typed with a trailing separator gets no second one.
