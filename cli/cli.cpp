@@ -1,9 +1,13 @@
 #include "cli/cli.h"
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "cli/algorithm_names.h"
+#include "cli/folder_walk.h"
+#include "cli/progress.h"
 #include "platform/platform.h"
 #include "platform/text_rules.h"
 #include "qln_version.h"
@@ -19,9 +23,13 @@ constexpr const char* kHelpText =
     "Quillon " QLN_VERSION_TEXT " - file hash calculator\n"
     "\n"
     "Usage: qln [options] file...\n"
+    "       a file named '-' is standard input; '--' ends the options\n"
     "\n"
     "  -a, --algo LIST     comma separated algorithm ids, or 'all'\n"
     "                      (default: the algorithms ticked in Quillon.ini)\n"
+    "                      ids match in any letter case, and familiar names work too:\n"
+    "                      sha256 sha-256 sha512-256 blake2b blake2s ripemd160 tiger ...\n"
+    "                      note: the CRC-32 of zip, SFV files and rhash is 'crc32b'\n"
     "  -l, --list          list all algorithm ids and exit\n"
     "  -f, --format FMT    text (default), sum, csv or json\n"
     "                      'sum' prints '<hash> *<name>' lines (md5sum style)\n"
@@ -31,6 +39,11 @@ constexpr const char* kHelpText =
     "  -c, --compare HASH  compare against HASH (exit code 2 on mismatch)\n"
     "      --verify        use a checksum file next to each file (.md5, .sha256, .sfv, SHA256SUMS)\n"
     "  -q, --quiet         print nothing, only set the exit code (with -c / --verify)\n"
+    "  -r, --recursive     hash the files in the folders named and in their sub-folders,\n"
+    "                      in name order; links to folders are not followed\n"
+    "      --progress      show the progress line even when standard error is not a terminal\n"
+    "      --no-progress   never show the progress line (shown on a terminal for files\n"
+    "                      that take more than a second)\n"
     "  -h, --help          this help\n"
     "      --version       print the version\n"
     "\n"
@@ -70,18 +83,68 @@ std::string shown_name(const std::u16string& name) { return one_line(display_utf
 // A name in a checksum line, as coreutils writes it: the name's own bytes, so that md5sum -c and
 // our own reader find the file; a name holding a backslash, a line feed or a carriage return is
 // escaped ("\\", "\n", "\r") and its line starts with a backslash.
+// Where a backslash separates folders (Windows), it cannot be part of a name and is written as it
+// is, as Windows tools expect in a path.
 std::string sum_line(const std::string& hash, const std::u16string& name, const std::string& suffix) {
     const std::string bytes = encode_native_name(name);
-    if (bytes.find_first_of("\\\n\r") == std::string::npos) return hash + " *" + bytes + suffix + "\n";
+    const bool backslash_separates = is_path_separator(u'\\');
+    if (bytes.find_first_of(backslash_separates ? "\n\r" : "\\\n\r") == std::string::npos)
+        return hash + " *" + bytes + suffix + "\n";
     std::string escaped;
     for (char c : bytes) {
-        if (c == '\\') escaped += "\\\\";
+        if (c == '\\' && !backslash_separates) escaped += "\\\\";
         else if (c == '\n') escaped += "\\n";
         else if (c == '\r') escaped += "\\r";
         else escaped.push_back(c);
     }
     return "\\" + hash + " *" + escaped + suffix + "\n";
 }
+
+// One thing a run reads: a file named on the command line, a file a walk through a folder found,
+// standard input, or a folder of the walk that could not be listed (reported in its place).
+struct RunItem {
+    enum class Kind { file, walked_file, standard_input, unreadable_folder };
+    std::u16string path;  // as typed or as the walk built it; "-" for standard input
+    Kind kind = Kind::file;
+    uint32_t error = 0;  // why an unreadable folder could not be listed
+};
+
+// The items of a run, in command-line order, each folder's files (with -r) where it was named.
+std::vector<RunItem> run_items(const CliOptions& options, bool& walked) {
+    std::vector<RunItem> items;
+    walked = false;
+    for (const std::u16string& file : options.files) {
+        if (file == u"-") {
+            items.push_back({file, RunItem::Kind::standard_input});
+        } else if (options.recursive && folder_exists(file)) {
+            walked = true;
+            walk_folder(
+                file, [&](const std::u16string& path) { items.push_back({path, RunItem::Kind::walked_file}); },
+                [&](const std::u16string& path, uint32_t error) {
+                    items.push_back({path, RunItem::Kind::unreadable_folder, error});
+                });
+        } else {
+            items.push_back({file, RunItem::Kind::file});
+        }
+    }
+    return items;
+}
+
+// Standard input as a file of a run, counting the bytes it gives (its size is not known ahead).
+class CountedInput : public InputFile {
+public:
+    CountedInput(std::unique_ptr<InputFile> inner, std::atomic<uint64_t>& count) : inner_(std::move(inner)), count_(count) {}
+    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        const bool ok = inner_->read(buffer, length, got, error);
+        if (ok) count_ += got;
+        return ok;
+    }
+    uint64_t size() override { return inner_->size(); }
+
+private:
+    std::unique_ptr<InputFile> inner_;
+    std::atomic<uint64_t>& count_;
+};
 
 // The state of one run over the files: prepare_file runs ahead on the calling thread, finish_file prints in order.
 class FileRun {
@@ -90,17 +153,47 @@ public:
             const std::vector<const AlgorithmInfo*>& selection, const std::string& expected,
             ConsoleOutput& console, const FileOpener& opener)
         : options_(options), settings_(settings), selection_(selection), expected_(expected),
-          console_(console), opener_(opener) {}
+          console_(console), opener_(opener) {
+        items_ = run_items(options_, walked_);
+    }
 
     int run() {
         const bool json = options_.format == "json";
         if (json) out("[\n");
         BatchOptions batch;
-        batch.opener = opener_;
+        // "-" is standard input, read once; tests' openers stand in for it too.
+        batch.opener = [this](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
+            if (path == u"-") {
+                std::unique_ptr<InputFile> in = opener_ ? opener_(path, error) : open_standard_input();
+                return in ? std::make_unique<CountedInput>(std::move(in), stdin_bytes_) : nullptr;
+            }
+            return opener_ ? opener_(path, error) : open_input_file(path, error);
+        };
         batch.before_long_file = [this] { flush(); };
+        std::optional<ProgressLine> progress;
+        if (shows_progress()) {
+            // Asked for in so many words, it shows from the start; on its own, only for files that
+            // take a while.
+            const bool forced = options_.progress == CliOptions::Progress::on;
+            progress.emplace([this](std::string_view bytes) { console_.err(bytes); },
+                             [this](size_t i) { return shown_name(items_[i].path); },
+                             forced ? ProgressLine::Clock::duration::zero() : ProgressLine::kShowAfter);
+            batch.progress = [&progress](size_t i, uint64_t done, uint64_t size) { progress->update(i, done, size); };
+        }
+        progress_ = progress ? &*progress : nullptr;
         hash_batch(
-            options_.files.size(), [this](size_t i) { return prepare_file(i); },
-            [this](size_t i, HashOutcome* outcome) { finish_file(i, *outcome); }, batch);
+            items_.size(), [this](size_t i) { return prepare_file(i); },
+            [this](size_t i, HashOutcome* outcome) {
+                if (progress_ != nullptr) progress_->finish(i);
+                finish_item(i, outcome);
+                if (progress_ != nullptr) {
+                    // Someone is watching: each file's results go out before the next line is drawn.
+                    flush();
+                    progress_->release();
+                }
+            },
+            batch);
+        progress_ = nullptr;
         if (json) out("\n]\n");
         flush();
         // Nothing checked is not a success, as with sha256sum -c --ignore-missing: a script must be
@@ -133,10 +226,40 @@ private:
 
     std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
+    // The progress line is for people watching a terminal: never with -q; --progress and
+    // --no-progress decide over the terminal test, which only the process's own console takes.
+    bool shows_progress() const {
+        if (options_.quiet || options_.progress == CliOptions::Progress::off) return false;
+        if (options_.progress == CliOptions::Progress::on) return true;
+        return &console_ == &process_console() && stderr_is_terminal();
+    }
+
+    // Items that need no hashing say why in their place; the rest are files with results.
+    void finish_item(size_t index, HashOutcome* outcome) {
+        const RunItem& item = items_[index];
+        if (outcome != nullptr) {
+            finish_file(index, *outcome);
+        } else if (item.kind == RunItem::Kind::unreadable_folder) {
+            err("qln: " + shown_name(item.path) + ": " + display_utf8(system_error_text(item.error)) + "\n");
+            status_ = 1;
+        } else if (item.kind == RunItem::Kind::standard_input) {
+            err(options_.verify ? "-: standard input has no checksum file beside it\n"
+                                : "-: standard input was read already\n");
+            status_ = 1;
+        }
+    }
+
     // The request for one file, and the checksum entries that will judge it; runs ahead of
     // finish_file, in command-line order.
     std::optional<HashRequest> prepare_file(size_t index) {
-        const std::u16string& file = options_.files[index];
+        const RunItem& item = items_[index];
+        const std::u16string& file = item.path;
+        if (item.kind == RunItem::Kind::unreadable_folder) return std::nullopt;
+        if (item.kind == RunItem::Kind::standard_input) {
+            // Standard input is read once: a second "-" would find it empty, or half read by the first.
+            if (options_.verify || stdin_requested_) return std::nullopt;
+            stdin_requested_ = true;
+        }
         HashRequest request;
         request.path = file;
         request.algorithms = selection_;
@@ -158,7 +281,8 @@ private:
 
     // Prints one file's results and verdicts, in command-line order.
     void finish_file(size_t index, HashOutcome& outcome) {
-        const std::u16string& file = options_.files[index];
+        const RunItem& item = items_[index];
+        const std::u16string& file = item.path;
         const std::string name = shown_name(file);
         const std::vector<ChecksumEntry> checks = std::move(pending_checks_[index]);
         pending_checks_.erase(index);
@@ -172,7 +296,7 @@ private:
             status_ = 1;
             return;
         }
-        if (!options_.quiet) print_results(file, name, outcome.entries);
+        if (!options_.quiet) print_results(item, name, outcome.entries);
 
         if (!expected_.empty()) {
             // With a key, the value is an authenticity check: only the HMAC results may answer it.
@@ -216,8 +340,10 @@ private:
         }
     }
 
-    void print_results(const std::u16string& file, const std::string& name, const std::vector<HashEntry>& entries) {
-        const bool several_files = options_.files.size() >= 2;
+    void print_results(const RunItem& item, const std::string& name, const std::vector<HashEntry>& entries) {
+        const std::u16string& file = item.path;
+        // A folder walked is several files, however many it holds.
+        const bool several_files = items_.size() >= 2 || walked_;
         const std::string& format = options_.format;
         if (format == "text") {
             std::string text;
@@ -226,11 +352,13 @@ private:
             if (several_files) text += "\n";
             out(text);
         } else if (format == "sum") {
-            const std::u16string base(base_name(file));
+            // A file a walk found is written with the path from the folder named, so that a
+            // checksum list of a tree checks from where it was made.
+            const std::u16string base = item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
             for (const HashEntry& e : entries)
                 out(sum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
         } else if (format == "csv") {
-            std::string text = render(kExportCsv, file, file_size_by_name(file), entries);
+            std::string text = render(kExportCsv, file, size_of(item), entries);
             if (!first_csv_) {
                 size_t lf = text.find('\n');
                 text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
@@ -238,11 +366,16 @@ private:
             first_csv_ = false;
             out(text);
         } else {
-            std::string text = render(kExportJson, file, file_size_by_name(file), entries);
+            std::string text = render(kExportJson, file, size_of(item), entries);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
             out(first_json_ ? text : ",\n" + text);
             first_json_ = false;
         }
+    }
+
+    // Asked only where a format shows it: standard input's is what was read.
+    uint64_t size_of(const RunItem& item) const {
+        return item.kind == RunItem::Kind::standard_input ? stdin_bytes_.load() : file_size_by_name(item.path);
     }
 
     std::string render(int kind, const std::u16string& file, uint64_t size, const std::vector<HashEntry>& entries) {
@@ -259,6 +392,11 @@ private:
     const std::string& expected_;
     ConsoleOutput& console_;
     const FileOpener& opener_;
+    std::vector<RunItem> items_;
+    bool walked_ = false;  // a folder was walked
+    bool stdin_requested_ = false;
+    std::atomic<uint64_t> stdin_bytes_{0};
+    ProgressLine* progress_ = nullptr;  // while a run shows one
     ChecksumIndex checksum_files_;
     std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
     std::map<size_t, std::vector<UnreadableChecksumFile>> pending_unreadable_;
@@ -284,8 +422,17 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
         console.out(kHelpText);
         return 1;
     }
+    bool options_ended = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::u16string& a = args[i];
+        if (options_ended) {
+            options.files.push_back(a);
+            continue;
+        }
+        if (a == u"--") {
+            options_ended = true;
+            continue;
+        }
         if (a == u"-h" || a == u"--help" || a == u"/?") {
             console.out(kHelpText);
             return 0;
@@ -321,6 +468,12 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             options.verify = true;
         } else if (a == u"-q" || a == u"--quiet") {
             options.quiet = true;
+        } else if (a == u"-r" || a == u"--recursive") {
+            options.recursive = true;
+        } else if (a == u"--progress") {
+            options.progress = CliOptions::Progress::on;
+        } else if (a == u"--no-progress") {
+            options.progress = CliOptions::Progress::off;
         } else if (a.size() >= 2 && a[0] == u'-') {
             console.err("unknown option " + utf16_to_utf8(a) + "\n");
             return 1;
@@ -342,7 +495,7 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
     std::vector<const AlgorithmInfo*> selection;
     if (options.algo_list.empty()) {
         selection = enabled_algorithms(settings);
-    } else if (options.algo_list == "all") {
+    } else if (means_all_algorithms(options.algo_list)) {
         for (const AlgorithmInfo& info : algorithm_catalogue()) selection.push_back(&info);
     } else {
         size_t start = 0;
@@ -352,9 +505,11 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             std::string piece = options.algo_list.substr(start, comma - start);
             start = comma + 1;
             if (piece.empty()) continue;
-            const AlgorithmInfo* info = find_algorithm(piece);
+            const AlgorithmInfo* info = algorithm_by_name(piece);
             if (info == nullptr) {
                 console.err("unknown algorithm '" + piece + "' (see --list)\n");
+                if (std::optional<std::string> near = suggest_algorithm(piece))
+                    console.err("did you mean '" + *near + "'?\n");
                 return 1;
             }
             selection.push_back(info);

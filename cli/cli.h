@@ -16,7 +16,9 @@ struct CliOptions {
     std::string compare_value;
     bool verify = false;
     bool quiet = false;
-    std::vector<std::u16string> files;
+    bool recursive = false;  // -r: folders named are walked
+    enum class Progress { automatic, on, off } progress = Progress::automatic;
+    std::vector<std::u16string> files;  // "-" is standard input
 };
 
 // Where the console's text goes; tests capture it.

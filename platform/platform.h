@@ -62,6 +62,22 @@ bool file_exists(const std::u16string& path);     // exists and is not a folder
 uint64_t file_size_by_name(const std::u16string& path);  // 0 when the query fails
 // Names (not paths) of the regular files in a folder; empty on failure.
 std::vector<std::u16string> list_folder_files(const std::u16string& folder);
+// What an entry of a folder is to a walk through folders: a file to read (a regular file, or a
+// link to one; a link that leads nowhere counts as a file, so that reading it reports why), a
+// folder to enter, or something a walk leaves alone (a link or junction to a folder, which could
+// lead back into the walk, a device, a pipe, a socket).
+enum class EntryKind { file, folder, other };
+struct FolderEntry {
+    std::u16string name;  // the entry's own name, not its path
+    EntryKind kind;
+};
+// The entries of a folder in the order the system gives, "." and ".." left out; false with
+// `error` set when the folder cannot be read.
+bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>& entries, uint32_t& error);
+// True when `path` names a folder, following links.
+bool folder_exists(const std::u16string& path);
+// True when standard error goes to a terminal (on Windows, a console).
+bool stderr_is_terminal();
 // Creates a folder; failures are ignored.
 void create_folder(const std::u16string& path);
 // True when a new file can be created in `folder`. The probe has a fresh unique name, is created

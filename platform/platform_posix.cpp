@@ -241,6 +241,57 @@ std::vector<std::u16string> list_folder_files(const std::u16string& folder) {
     return names;
 }
 
+bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>& entries, uint32_t& error) {
+    const std::string dir = narrow(folder);
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        error = static_cast<uint32_t>(errno);
+        return false;
+    }
+    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    for (;;) {
+        errno = 0;
+        dirent* e = readdir(d);
+        if (e == nullptr) break;
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = e->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN) {
+            // Some file systems do not fill the type in.
+            type = lstat((prefix + name).c_str(), &st) != 0 ? DT_REG
+                   : S_ISREG(st.st_mode)                   ? DT_REG
+                   : S_ISDIR(st.st_mode)                   ? DT_DIR
+                   : S_ISLNK(st.st_mode)                   ? DT_LNK
+                                                           : DT_UNKNOWN;
+        }
+        EntryKind kind = EntryKind::other;
+        if (type == DT_REG) {
+            kind = EntryKind::file;
+        } else if (type == DT_DIR) {
+            kind = EntryKind::folder;
+        } else if (type == DT_LNK) {
+            if (stat((prefix + name).c_str(), &st) != 0) kind = EntryKind::file;
+            else if (S_ISREG(st.st_mode)) kind = EntryKind::file;
+        }
+        entries.push_back({decode_native_name(name), kind});
+    }
+    const int read_error = errno;
+    closedir(d);
+    if (read_error != 0) {
+        error = static_cast<uint32_t>(read_error);
+        return false;
+    }
+    return true;
+}
+
+bool folder_exists(const std::u16string& path) {
+    struct stat st;
+    return stat(narrow(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 void create_folder(const std::u16string& path) { mkdir(narrow(path).c_str(), 0777); }
 
 bool folder_is_writable(const std::u16string& folder) {

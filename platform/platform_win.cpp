@@ -196,6 +196,49 @@ std::vector<std::u16string> list_folder_files(const std::u16string& folder) {
     return names;
 }
 
+bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>& entries, uint32_t& error) {
+    std::u16string pattern = folder;
+    if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') pattern += u'\\';
+    pattern += u'*';
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(native_path(pattern).c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) return true;  // a drive's empty root has no "." either
+        error = code;
+        return false;
+    }
+    do {
+        const std::u16string name = u(data.cFileName);
+        if (name == u"." || name == u"..") continue;
+        const DWORD a = data.dwFileAttributes;
+        // A junction or a link to a folder is a reparse point with the folder attribute; it is
+        // not entered, so a walk never loops. A link to a file is read like the file.
+        const EntryKind kind = !(a & FILE_ATTRIBUTE_DIRECTORY)       ? EntryKind::file
+                               : (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::other
+                                                                    : EntryKind::folder;
+        entries.push_back({name, kind});
+    } while (FindNextFileW(h, &data));
+    const DWORD code = GetLastError();
+    FindClose(h);
+    if (code != ERROR_NO_MORE_FILES) {
+        error = code;
+        return false;
+    }
+    return true;
+}
+
+bool folder_exists(const std::u16string& path) {
+    DWORD a = GetFileAttributesW(native_path(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool stderr_is_terminal() {
+    DWORD mode = 0;
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
 void create_folder(const std::u16string& path) { CreateDirectoryW(native_path(path).c_str(), nullptr); }
 
 bool folder_is_writable(const std::u16string& folder) {

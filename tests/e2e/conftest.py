@@ -41,14 +41,15 @@ def host_path(path):
     return path
 
 
-def run_qln(*args, cwd=None, env=None, bin_path=None):
+def run_qln(*args, cwd=None, env=None, bin_path=None, input=None):
     exe = str(bin_path or BIN)
     cmd = (["wine", exe] if RUNNER == "wine" else [exe]) + [str(a) for a in args]
     full_env = dict(os.environ)
     full_env["LC_ALL"] = "C.UTF-8"  # Wine decodes arguments and paths with the locale's charset
     if env:
         full_env.update(env)
-    proc = subprocess.run(cmd, capture_output=True, cwd=cwd, env=full_env, timeout=600)
+    # Standard input is the test's own unless `input` (bytes) is given.
+    proc = subprocess.run(cmd, capture_output=True, cwd=cwd, env=full_env, timeout=600, input=input)
     # A sanitizer's report fails the test that ran the program, even where the test looks at
     # neither the exit status nor standard error.
     assert not SANITIZER_REPORT.search(proc.stderr), \

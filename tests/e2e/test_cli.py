@@ -35,9 +35,9 @@ def files(tmp_path):
 def test_help_text_is_exact():
     out = help_text().decode()
     lines = out.split("\n")
-    assert len(lines) == 20 and lines[-1] == ""
+    assert len(lines) == 29 and lines[-1] == ""
     assert lines[0] == f"Quillon {VERSION} - file hash calculator"
-    assert lines[18] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
+    assert lines[27] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
     assert "\r" not in out
 
 
@@ -58,8 +58,7 @@ def test_help_text_is_exact():
     (["--format=text", "file"], 1, b"", b"unknown option --format=text\n"),
     (["-f", "TEXT", "file"], 1, b"", b"unknown format 'TEXT'\n"),
     (["-f", "xml", "-a", "nosuch", "name"], 1, b"", b"unknown format 'xml'\n"),
-    (["-a", "md5, sha1", "file"], 1, b"", b"unknown algorithm ' sha1' (see --list)\n"),
-    (["-a", "ALL", "file"], 1, b"", b"unknown algorithm 'ALL' (see --list)\n"),
+    (["-a", "md5, sha1", "file"], 1, b"", b"unknown algorithm ' sha1' (see --list)\ndid you mean 'sha1'?\n"),
     (["-a", "hmac:md5", "file"], 1, b"", b"unknown algorithm 'hmac:md5' (see --list)\n"),
     (["-c", "not-a-hash", "file"], 1, b"", b"the --compare value is not a hash\n"),
     (["-c", "0x1234", "file"], 1, b"", b"the --compare value is not a hash\n"),
@@ -103,8 +102,6 @@ def test_failing_file_prints_only_its_error_and_run_goes_on(files):
     assert err.startswith(missing + ": ") and err.endswith("\n") and err.count("\n") == 1
     r = run_qln("-a", "md5", host_path(files))  # a folder
     assert r.status == 1 and r.out == b"" and r.err.decode().startswith(host_path(files) + ": ")
-    r = run_qln("-a", "md5", "-")
-    assert r.status == 1 and r.err.startswith(b"-: ")
 
 
 def test_sum_format_and_text_forms(files):

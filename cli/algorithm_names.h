@@ -1,0 +1,35 @@
+// The names qln takes for algorithms after -a: catalogue ids in any letter case, and the names
+// other tools use for the common ones.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/catalogue.h"
+
+namespace qln {
+
+// The catalogue record `name` stands for: a catalogue id, letter case ignored, or a familiar name
+// from the table below (also in any case); nullptr when it is neither.
+//
+//   sha224 sha256 sha384 sha512, sha-224 sha-256 sha-384 sha-512  -> sha2-224 ... sha2-512
+//   sha-1                                                          -> sha1
+//   sha512-224 sha512-256, sha-512/224 sha-512/256                 -> sha2-512-224, sha2-512-256
+//   blake2b blake2b512, blake2s blake2s256                         -> blake2b-512, blake2s-256
+//   ripemd160 rmd160                                               -> ripemd-160
+//   tiger (rhash --tiger, Tiger/192 in 3 passes)                   -> tiger-192-3
+//
+// "crc32" stays the catalogue's own CRC-32; the CRC-32 of zip, SFV and rhash is "crc32b".
+const AlgorithmInfo* algorithm_by_name(std::string_view name);
+
+// True when the -a value is "all", in any letter case: every catalogue algorithm.
+bool means_all_algorithms(std::string_view list);
+
+// The catalogue id to suggest for a name that matched nothing: the nearest id or familiar name
+// within two edits (insert, delete, replace one character; letter case ignored), else the first
+// id that the name begins with or that begins with the name (three characters at least).
+// Nothing when no id is that close.
+std::optional<std::string> suggest_algorithm(std::string_view name);
+
+}  // namespace qln

@@ -1,0 +1,212 @@
+"""Standard input as '-', '--', -r folder walks, the progress line and familiar algorithm names."""
+import json
+import os
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import RUNNER, host_path, run_qln
+
+WINE = RUNNER == "wine"
+SEP = "\\" if WINE else "/"
+
+
+def oracle(tool, data, *args):
+    """The hex digest `tool` prints for `data` on its standard input."""
+    if shutil.which(tool) is None:
+        pytest.skip(f"{tool} is not installed")
+    out = subprocess.run([tool, *args], input=data, capture_output=True, check=True).stdout.decode()
+    return out.split()[0].lower()
+
+
+# Bytes a text-mode reader would change: CR LF pairs, Ctrl-Z, NUL; over two 2 MiB chunks.
+STDIN_DATA = b"a\r\nb\x1a\x00c\n\r" * 600_000
+
+
+def test_standard_input_in_every_format():
+    sha = oracle("sha256sum", STDIN_DATA)
+    r = run_qln("-a", "sha2-256", "-", input=STDIN_DATA)
+    assert (r.status, r.text, r.err) == (0, f"SHA2 256: {sha}\n", b"")
+    r = run_qln("-a", "sha2-256", "-f", "sum", "-", input=STDIN_DATA)
+    assert (r.status, r.text) == (0, f"{sha} *-\n")
+    r = run_qln("-a", "sha2-256", "-f", "csv", "-", input=STDIN_DATA)
+    assert r.text.replace("\r\n", "\n") == f"file,size,algorithm,hash\n-,{len(STDIN_DATA)},SHA2 256,{sha}\n"
+    r = run_qln("-a", "sha2-256", "-f", "json", "-", input=STDIN_DATA)
+    doc = json.loads(r.text)
+    assert doc == [{"file": "-", "size": len(STDIN_DATA), "hashes": {"SHA2 256": sha}}]
+
+
+def test_standard_input_among_files_is_read_once(tmp_path):
+    (tmp_path / "f").write_bytes(b"file")
+    f = host_path(tmp_path / "f")
+    md5_in, md5_f = oracle("md5sum", b"piped"), oracle("md5sum", b"file")
+    r = run_qln("-a", "md5", "-f", "sum", f, "-", f, input=b"piped")
+    assert (r.status, r.text) == (0, f"{md5_f} *f\n{md5_in} *-\n{md5_f} *f\n")
+    r = run_qln("-a", "md5", "-f", "sum", "-", "-", input=b"piped")
+    assert (r.status, r.text, r.err) == (1, f"{md5_in} *-\n", b"-: standard input was read already\n")
+    r = run_qln("--verify", "-", input=b"piped")
+    assert r.status == 1 and r.out == b""
+    assert r.err.decode().splitlines() == ["-: standard input has no checksum file beside it", "no file was verified"]
+
+
+def test_double_dash_ends_the_options(tmp_path):
+    (tmp_path / "-n").write_bytes(b"abc")
+    md5 = oracle("md5sum", b"abc")
+    r = run_qln("-a", "md5", "-f", "sum", "-n", cwd=tmp_path)
+    assert (r.status, r.out, r.err) == (1, b"", b"unknown option -n\n")
+    r = run_qln("-a", "md5", "-f", "sum", "--", "-n", cwd=tmp_path)
+    assert (r.status, r.text) == (0, f"{md5} *-n\n")
+    # After "--" a lone "-" is still standard input, and an option is a file name.
+    r = run_qln("-a", "md5", "-f", "sum", "--", "-", "-a", cwd=tmp_path, input=b"abc")
+    assert r.status == 1 and r.text == f"{md5} *-\n" and r.err.startswith(b"-a: ")
+    r = run_qln("--", cwd=tmp_path)
+    assert r.status == 1 and r.out.startswith(b"Quillon ")
+
+
+@pytest.fixture
+def tree(tmp_path):
+    """d/{C, a/{x, deep/y}, a.txt, b/z, empty/} plus, natively, a link to a file and a loop."""
+    d = tmp_path / "d"
+    for rel, data in [("C", b"upper"), ("a/x", b"x"), ("a/deep/y", b"y"), ("a.txt", b"t"), ("b/z", b"z")]:
+        (d / rel).parent.mkdir(parents=True, exist_ok=True)
+        (d / rel).write_bytes(data)
+    (d / "empty").mkdir()
+    if not WINE:
+        os.symlink("../a.txt", d / "b" / "link")
+        os.symlink("..", d / "a" / "loop")
+        os.symlink("a", d / "folder-link")
+    return tmp_path
+
+
+def tree_names(sep):
+    names = ["C", "a/deep/y", "a/x", "a.txt", "b/z"]
+    if not WINE:
+        names = ["C", "a/deep/y", "a/x", "a.txt", "b/link", "b/z"]
+    return ["d" + sep + n.replace("/", sep) for n in names]
+
+
+def test_recursive_walk_order_and_names(tree):
+    r = run_qln("-r", "-a", "md5", "-f", "sum", "d", cwd=tree)
+    assert r.status == 0, r
+    assert [line.split(" *", 1)[1] for line in r.text.splitlines()] == tree_names(SEP)
+    # A folder walked prints "File:" headers even for a single file.
+    r = run_qln("-r", "-a", "md5", "d" + SEP + "a" + SEP + "deep", cwd=tree)
+    assert r.text == f"File: d{SEP}a{SEP}deep{SEP}y\nMD5: {oracle('md5sum', b'y')}\n\n"
+    # Files named beside folders keep their place and their base name in sum lines.
+    r = run_qln("-r", "-a", "md5", "-f", "sum", host_path(tree / "d" / "C"), "d/b", cwd=tree)
+    assert [line.split(" *", 1)[1] for line in r.text.splitlines()] == \
+        ["C"] + [n for n in tree_names("/") if n.startswith("d/b/")]
+    # Without -r a folder is an error, as it always was.
+    r = run_qln("-a", "md5", "d", cwd=tree)
+    assert r.status == 1 and r.out == b""
+
+
+def test_recursive_sum_list_checks_with_sha256sum(tree):
+    # The separator typed is the one written, so "d/" gives lines sha256sum -c reads on any system.
+    r = run_qln("-r", "-f", "sum", "-a", "sha2-256", "d/", cwd=tree)
+    assert r.status == 0, r
+    (tree / "SUMS").write_bytes(r.out)
+    check = subprocess.run(["sha256sum", "-c", "SUMS"], cwd=tree, capture_output=True)
+    assert check.returncode == 0, check
+    assert check.stdout.decode().count(": OK\n") == len(tree_names("/"))
+
+
+@pytest.mark.skipif(WINE or os.geteuid() == 0, reason="needs a native run by a user that folder modes bind")
+def test_unreadable_sub_folder_is_reported_and_the_walk_goes_on(tree):
+    locked = tree / "d" / "a" / "deep"
+    locked.chmod(0)
+    try:
+        r = run_qln("-r", "-a", "md5", "-f", "sum", "d", cwd=tree)
+    finally:
+        locked.chmod(0o755)
+    assert r.status == 1
+    assert r.err.decode().startswith("qln: d/a/deep: ") and r.err.count(b"\n") == 1
+    assert [line.split(" *", 1)[1] for line in r.text.splitlines()] == [n for n in tree_names("/") if "deep" not in n]
+
+
+@pytest.fixture
+def slow_file(tmp_path):
+    """A file that takes well over a second with every algorithm."""
+    p = tmp_path / "slow.bin"
+    p.write_bytes(os.urandom(24 << 20))
+    return p
+
+
+def test_progress_line_when_forced_and_never_on_a_pipe(slow_file):
+    name = host_path(slow_file)
+    plain = run_qln("-a", "all", "--no-progress", name)
+    r = run_qln("-a", "all", "--progress", name)
+    assert r.status == 0 and r.out == plain.out  # the results are untouched
+    err = r.err.decode()
+    assert err.startswith("\r") and err.count("\r") >= 3, err
+    assert "slow.bin" in err and "%" in err and "MB/s" in err and "left" in err
+    # The last thing written blanks the line out and returns to its start.
+    last = err[err.rstrip("\r").rfind("\r"):]
+    assert last.replace(" ", "") == "\r\r" and len(last) > 20
+    # Standard error is a pipe here: no line unless asked for, never with -q.
+    r = run_qln("-a", "all", name)
+    assert r.err == b"" and r.out == plain.out
+    r = run_qln("-a", "all", "--progress", "-q", name)
+    assert r.err == b"" and r.out == b""
+
+
+@pytest.mark.parametrize("names, tool, args", [
+    ("SHA256", "sha256sum", []),
+    ("sha-512", "sha512sum", []),
+    ("Sha224", "sha224sum", []),
+    ("blake2b", "b2sum", []),
+    ("tiger", "rhash", ["--tiger", "-"]),
+    ("ripemd160", "rhash", ["--ripemd160", "-"]),
+    ("CRC32B", "rhash", ["--crc32", "--simple", "-"]),
+])
+def test_familiar_names_match_peer_tools(tmp_path, names, tool, args):
+    data = os.urandom(5000)
+    (tmp_path / "f").write_bytes(data)
+    r = run_qln("-a", names, "-f", "sum", host_path(tmp_path / "f"))
+    assert r.status == 0, r
+    assert r.text.split(" ", 1)[0] == oracle(tool, data, *args)
+
+
+def test_all_in_any_case_and_did_you_mean(tmp_path):
+    (tmp_path / "f").write_bytes(b"abc")
+    f = host_path(tmp_path / "f")
+    assert run_qln("-a", "ALL", f).out == run_qln("-a", "all", f).out
+    cases = [
+        ("sha2_256", "did you mean 'sha2-256'?\n"),
+        ("sha256sum", "did you mean 'sha2-256'?\n"),
+        ("blake2", "did you mean 'blake2b-512'?\n"),
+        ("nonsense", ""),
+    ]
+    for name, hint in cases:
+        r = run_qln("-a", "md5," + name, f)
+        assert (r.status, r.out) == (1, b""), r
+        assert r.err.decode() == f"unknown algorithm '{name}' (see --list)\n" + hint
+
+
+@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
+def test_progress_line_on_a_terminal_by_itself(slow_file):
+    import pty
+    from conftest import BIN
+    leader, follower = pty.openpty()
+    try:
+        proc = subprocess.Popen([str(BIN), "-a", "all", str(slow_file)], stdout=subprocess.PIPE,
+                                stderr=follower, env={**os.environ, "LC_ALL": "C.UTF-8"})
+        os.close(follower)
+        follower = None
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:  # the terminal closes with the program
+                break
+            if not chunk:
+                break
+            seen += chunk
+        out, _ = proc.communicate(timeout=600)
+    finally:
+        os.close(leader)
+        if follower is not None:
+            os.close(follower)
+    assert proc.returncode == 0 and b"\r" not in out and b"MD5: " in out
+    assert seen.count(b"\r") >= 3 and b"slow.bin" in seen and b"% " in seen
