@@ -16,6 +16,9 @@ struct CliOptions {
     std::string compare_value;
     bool verify = false;
     bool quiet = false;
+    bool check = false;           // the files are checksum lists to verify
+    bool ignore_missing = false;
+    bool strict = false;
     std::vector<std::u16string> files;
 };
 
