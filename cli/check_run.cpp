@@ -1,5 +1,8 @@
 #include "cli/check_run.h"
 
+#include <memory>
+#include <optional>
+
 #include "cli/shown_names.h"
 #include "platform/platform.h"
 #include "platform/text_rules.h"
