@@ -28,7 +28,7 @@ public:
         const bool json = options_.json && !options_.quiet;
         if (json) console_.out("[\n");
         for (const std::u16string& list : lists) check_list(list);
-        if (json) console_.out(first_object_ ? "]\n" : "\n]\n");
+        if (json) console_.out("\n]\n");
 
         const size_t failed = mismatched_ + missing_ + unreadable_;
         if (failed != 0 && !options_.quiet) {

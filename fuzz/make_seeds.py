@@ -82,6 +82,9 @@ CLIS = [
     ["-c", "AB-CD-EF", "-a", "crc32b", "-"],
     ["-x"], ["-h"], ["--version"], ["-l", "file"], ["-a"], ["-f", "TEXT", "a"],
     ["-c", "not-a-hash", "a"], [],
+    ["-C", f"{MD5}  x"],
+    ["--check", "-f", "json", "--ignore-missing", f"{SHA1}  !gone\n{MD5} *?broken", "-"],
+    ["-C", "--strict", "-q", "-a", "sha1", f"SHA1 (y) = {SHA1}\r\nnot a line"],
 ]
 for i, args in enumerate(CLIS):
     write("fuzz_cli", f"args-{i}", b"\x00".join(a.encode() for a in args))
