@@ -69,6 +69,7 @@ private:
             return std::nullopt;
         }
         std::string bytes;
+        if (file->size() <= kMaxCheckListSize) bytes.reserve(static_cast<size_t>(file->size()));
         std::vector<uint8_t> buffer(1 << 20);
         for (;;) {
             size_t got = 0;
@@ -134,7 +135,7 @@ private:
             [&](size_t i, HashOutcome* outcome) {
                 const CheckLine& l = list.lines[i];
                 const std::string name = display_utf8(list.name_of(l));
-                const std::string_view expected = list.hash_of(l);
+                const std::string expected = list.hash_of(l);
                 if (outcome != nullptr && outcome->ok && outcome->entries.size() == 1) {
                     const std::string actual = to_hex(outcome->entries[0].digest, false);
                     const bool ok = actual == expected;
@@ -177,7 +178,7 @@ private:
         std::string object = first_object_ ? "  {" : ",\n  {";
         first_object_ = false;
         object += "\"file\": \"" + json_escape(name) + "\", \"algorithm\": \"" + list.algorithm_of(l).id +
-                  "\", \"expected\": \"" + std::string(list.hash_of(l)) + "\", \"actual\": " +
+                  "\", \"expected\": \"" + list.hash_of(l) + "\", \"actual\": " +
                   (actual != nullptr ? "\"" + *actual + "\"" : std::string("null")) + ", \"verdict\": \"" + word +
                   "\"}";
         console_.out(object);

@@ -10,6 +10,8 @@
 namespace qln {
 namespace {
 
+int nibble(char16_t c) { return c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10; }
+
 bool windows_names() {
     static const bool windows = path_separator() == u'\\';
     return windows;
@@ -41,13 +43,14 @@ public:
         CheckLine l;
         l.name = static_cast<uint32_t>(list_.names.size());
         l.name_length = static_cast<uint32_t>(parsed_.name.size());
-        l.hash = static_cast<uint32_t>(list_.hashes.size());
-        l.hash_length = static_cast<uint16_t>(parsed_.hash.size());
+        l.hash = static_cast<uint32_t>(list_.digests.size());
+        l.hash_length = static_cast<uint16_t>(parsed_.hash.size() / 2);
         l.algorithm = static_cast<uint16_t>(info - algorithm_catalogue().data());
         l.escaped = parsed_.escaped;
         list_.names += parsed_.name;
-        for (char16_t c : parsed_.hash)
-            list_.hashes.push_back(static_cast<char>(c >= u'A' && c <= u'F' ? c - u'A' + u'a' : c));
+        // Kept as bytes: half the room of the digits. Every digest has an even number of them.
+        for (size_t i = 0; i + 1 < parsed_.hash.size(); i += 2)
+            list_.digests.push_back(static_cast<char>(nibble(parsed_.hash[i]) << 4 | nibble(parsed_.hash[i + 1])));
         list_.lines.push_back(l);
     }
 
@@ -78,6 +81,11 @@ void for_each_line(Text text, Visit visit) {
 }
 
 }  // namespace
+
+std::string CheckList::hash_of(const CheckLine& l) const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(digests.data()) + l.hash;
+    return to_hex(std::vector<uint8_t>(bytes, bytes + l.hash_length), false);
+}
 
 std::string algorithm_for_list_name(std::u16string_view list_name) {
     std::u16string lower = ascii_lower(list_name);
@@ -132,23 +140,27 @@ const AlgorithmInfo* algorithm_for_check_line(const std::string& line_algorithm,
 CheckList parse_check_list(std::string_view bytes, std::u16string_view list_name, const AlgorithmInfo* chosen) {
     CheckList list;
     LineReader reader(list, list_name, chosen);
-    const TextFileLayout layout = text_file_layout(bytes);
-    if (layout.encoding == TextEncoding::utf16le) {
+    const bool utf16 = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
+    if (!utf16 && !windows_names()) {
+        // Where names are bytes (POSIX), a line's name keeps its bytes whatever they are, as the
+        // file system has them: no need to ask whether the whole list is UTF-8. Line by line, so
+        // a large list is never held twice.
+        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        for_each_line(bytes, [&](std::string_view line) { reader.add(decode_native_name(line)); });
+    } else if (const TextFileLayout layout = text_file_layout(bytes); layout.encoding == TextEncoding::utf16le) {
         // Decoded whole: UTF-16 text is never longer than its bytes.
         const std::u16string text = decode_text(layout);
         for_each_line(std::u16string_view(text), [&](std::u16string_view line) { reader.add(line); });
         // A last byte that is half a character was cut off a line.
         if (layout.body.size() % 2 != 0) ++list.bad_lines;
     } else {
-        // Line by line, so a large list is never held twice. Where names are bytes (POSIX), a
-        // line's name keeps its bytes whatever they are, as the file system has them.
         const bool ansi = layout.encoding == TextEncoding::ansi;
         for_each_line(layout.body, [&](std::string_view line) {
-            reader.add(!windows_names() ? decode_native_name(line) : ansi ? ansi_to_utf16(line) : utf8_to_utf16(line));
+            reader.add(ansi ? ansi_to_utf16(line) : utf8_to_utf16(line));
         });
     }
     list.names.shrink_to_fit();
-    list.hashes.shrink_to_fit();
+    list.digests.shrink_to_fit();
     list.lines.shrink_to_fit();
     return list;
 }

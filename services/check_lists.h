@@ -19,22 +19,23 @@ inline constexpr uint64_t kMaxCheckListSize = uint64_t(1) << 30;
 struct CheckLine {
     uint32_t name = 0;          // offset of the name in CheckList::names
     uint32_t name_length = 0;
-    uint32_t hash = 0;          // offset of the lower-case hexadecimal hash in CheckList::hashes
-    uint16_t hash_length = 0;
+    uint32_t hash = 0;          // offset of the expected digest's bytes in CheckList::digests
+    uint16_t hash_length = 0;   // bytes
     uint16_t algorithm = 0;     // position in the catalogue
     bool escaped = false;       // written in GNU's escaped form
 };
 
 struct CheckList {
     std::u16string names;
-    std::string hashes;
+    std::string digests;
     std::vector<CheckLine> lines;  // list order
     size_t bad_lines = 0;          // lines that are neither blank, a comment nor usable
 
     std::u16string_view name_of(const CheckLine& l) const {
         return std::u16string_view(names).substr(l.name, l.name_length);
     }
-    std::string_view hash_of(const CheckLine& l) const { return std::string_view(hashes).substr(l.hash, l.hash_length); }
+    // The expected digest, as lower-case hexadecimal.
+    std::string hash_of(const CheckLine& l) const;
     const AlgorithmInfo& algorithm_of(const CheckLine& l) const { return algorithm_catalogue()[l.algorithm]; }
 };
 
