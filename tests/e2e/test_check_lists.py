@@ -118,6 +118,12 @@ SITUATIONS = [
      re.compile(rb"qln: LIST: \d+ lines are improperly formatted\nqln: LIST: no properly formatted checksum lines found\n")),
     ("utf16-odd-byte", lambda f: b"\xff\xfeA", [], "LIST", None, 1, [],
      b"qln: LIST: 1 line is improperly formatted\nqln: LIST: no properly formatted checksum lines found\n"),
+    ("utf16-names-beyond-ascii",
+     lambda f: (f / "caf\u00e9 \u00fc\u4e2d.bin").write_bytes(b"") or
+     b"\xff\xfe" + f"{SHA_EMPTY}  caf\u00e9 \u00fc\u4e2d.bin\r\n".encode("utf-16-le"),
+     [], "LIST", None, 0, ["OK: caf\u00e9 \u00fc\u4e2d.bin"], b""),
+    ("utf8-signature-crlf", lambda f: b"\xef\xbb\xbf" + f"{SHA_EMPTY} *empty\r\n".encode(), [], "LIST", None, 0,
+     ["OK: empty"], b""),
     ("no-such-list", lambda f: None, [], "nolist", None, 1, [], re.compile(rb"qln: nolist: \S[^\n]*\n")),
     ("bad-line-warns", lambda f: f"{SHA_EMPTY}  empty\nnot a line\n".encode(), [], "LIST", None, 0, ["OK: empty"],
      b"qln: LIST: 1 line is improperly formatted\n"),
