@@ -324,6 +324,10 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
         }
     }
 
+    if (!options.check && (options.ignore_missing || options.strict)) {
+        console.err("--ignore-missing and --strict go with --check\n");
+        return 1;
+    }
     if (options.check) {
         if (options.verify || !options.compare_value.empty() || !options.hmac_arg.empty() ||
             (f != "text" && f != "json")) {

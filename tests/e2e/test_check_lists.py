@@ -213,3 +213,7 @@ def test_options_that_do_not_go_with_check(tmp_path):
     for extra in (["--verify"], ["-c", SHA_EMPTY], ["--hmac", "k"], ["-f", "csv"], ["-f", "sum"]):
         r = run_qln("-C", *extra, "LIST", cwd=tmp_path)
         assert r.status == 1 and r.out == b"" and b"--check" in r.err, (extra, r)
+    for option in ("--ignore-missing", "--strict"):
+        (tmp_path / "f").write_bytes(b"")
+        r = run_qln(option, "f", cwd=tmp_path)
+        assert (r.status, r.out, r.err) == (1, b"", b"--ignore-missing and --strict go with --check\n"), r
