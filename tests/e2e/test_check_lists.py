@@ -124,6 +124,8 @@ SITUATIONS = [
      [], "LIST", None, 0, ["OK: caf\u00e9 \u00fc\u4e2d.bin"], b""),
     ("utf8-signature-crlf", lambda f: b"\xef\xbb\xbf" + f"{SHA_EMPTY} *empty\r\n".encode(), [], "LIST", None, 0,
      ["OK: empty"], b""),
+    ("absolute-name", lambda f: f"{SHA_EMPTY}  {host_path(f / 'sub' / 'e')}\n".encode(), [], "sub/LIST", None, 0,
+     [re.compile(r"OK: .*e")], b""),
     ("no-such-list", lambda f: None, [], "nolist", None, 1, [], re.compile(rb"qln: nolist: \S[^\n]*\n")),
     ("bad-line-warns", lambda f: f"{SHA_EMPTY}  empty\nnot a line\n".encode(), [], "LIST", None, 0, ["OK: empty"],
      b"qln: LIST: 1 line is improperly formatted\n"),
