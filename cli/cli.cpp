@@ -76,23 +76,43 @@ public:
 
     int run() {
         const bool json = options_.format == "json";
-        if (json) console_.out("[\n");
+        if (json) out("[\n");
         BatchOptions batch;
         batch.opener = opener_;
+        batch.before_long_file = [this] { flush(); };
         hash_batch(
             options_.files.size(), [this](size_t i) { return prepare_file(i); },
             [this](size_t i, HashOutcome* outcome) { finish_file(i, *outcome); }, batch);
-        if (json) console_.out("\n]\n");
+        if (json) out("\n]\n");
+        flush();
         // Nothing checked is not a success, as with sha256sum -c --ignore-missing: a script must be
         // able to trust the status after --verify.
         if (options_.verify && verified_ == 0) {
-            console_.err("no file was verified\n");
+            err("no file was verified\n");
             if (status_ != 2) status_ = 1;
         }
         return status_;
     }
 
 private:
+    // Standard output is held back and written in large pieces: one write per file would cost more
+    // than hashing a small one. Anything for standard error first lets out what is held, so the two
+    // streams interleave as they would unheld.
+    static constexpr size_t kHeldOutput = 65536;
+    void out(std::string_view bytes) {
+        held_ += bytes;
+        if (held_.size() >= kHeldOutput) flush();
+    }
+    void err(std::string_view bytes) {
+        flush();
+        console_.err(bytes);
+    }
+    void flush() {
+        if (held_.empty()) return;
+        console_.out(held_);
+        held_.clear();
+    }
+
     std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
     // The request for one file, and the checksum entries that will judge it; runs ahead of
@@ -110,9 +130,9 @@ private:
             // A bare name lies in the current folder; discovery needs a folder to look in.
             std::u16string where = has_folder_part(file) ? file : current_directory() + path_separator() + file;
             ChecksumLookup found = checksum_files_.find(where);
-            report_unreadable(file, found.unreadable);
             checks = std::move(found.entries);
             add_entry_algorithms(request.algorithms, checks);
+            pending_unreadable_[index] = std::move(found.unreadable);
         }
         pending_checks_[index] = std::move(checks);
         return request;
@@ -124,13 +144,17 @@ private:
         const std::string name = shown_name(file);
         const std::vector<ChecksumEntry> checks = std::move(pending_checks_[index]);
         pending_checks_.erase(index);
+        // Said when the file's turn comes, as if it had been looked at just then.
+        if (auto found = pending_unreadable_.find(index); found != pending_unreadable_.end()) {
+            report_unreadable(file, found->second);
+            pending_unreadable_.erase(found);
+        }
         if (!outcome.ok) {
-            console_.err(name + ": " + utf16_to_utf8(outcome.error_text) + "\n");
+            err(name + ": " + utf16_to_utf8(outcome.error_text) + "\n");
             status_ = 1;
             return;
         }
-        const uint64_t size = file_size_by_name(file);
-        if (!options_.quiet) print_results(file, name, size, outcome.entries);
+        if (!options_.quiet) print_results(file, name, outcome.entries);
 
         if (!expected_.empty()) {
             // With a key, the value is an authenticity check: only the HMAC results may answer it.
@@ -158,9 +182,9 @@ private:
     // or one CSV table.
     void verdict_line(const std::string& line) {
         if (options_.format == "json" || options_.format == "csv")
-            console_.err(line);
+            err(line);
         else
-            console_.out(line);
+            out(line);
     }
 
     // A checksum file that is there but cannot be read is said once per run, named as the file
@@ -170,12 +194,11 @@ private:
         for (const UnreadableChecksumFile& u : unreadable) {
             const std::u16string shown = folder + u.checksum_file;
             if (!unreadable_reported_.insert(shown).second) continue;
-            console_.err(shown_name(shown) + ": " + utf16_to_utf8(u.reason) + "\n");
+            err(shown_name(shown) + ": " + utf16_to_utf8(u.reason) + "\n");
         }
     }
 
-    void print_results(const std::u16string& file, const std::string& name, uint64_t size,
-                       const std::vector<HashEntry>& entries) {
+    void print_results(const std::u16string& file, const std::string& name, const std::vector<HashEntry>& entries) {
         const bool several_files = options_.files.size() >= 2;
         const std::string& format = options_.format;
         if (format == "text") {
@@ -183,23 +206,23 @@ private:
             if (several_files) text += "File: " + name + "\n";
             for (const HashEntry& e : entries) text += e.display_name + ": " + hash_of(e) + "\n";
             if (several_files) text += "\n";
-            console_.out(text);
+            out(text);
         } else if (format == "sum") {
             const std::u16string base(base_name(file));
             for (const HashEntry& e : entries)
-                console_.out(sum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
+                out(sum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
         } else if (format == "csv") {
-            std::string text = render(kExportCsv, file, size, entries);
+            std::string text = render(kExportCsv, file, file_size_by_name(file), entries);
             if (!first_csv_) {
                 size_t lf = text.find('\n');
                 text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
             }
             first_csv_ = false;
-            console_.out(text);
+            out(text);
         } else {
-            std::string text = render(kExportJson, file, size, entries);
+            std::string text = render(kExportJson, file, file_size_by_name(file), entries);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            console_.out(first_json_ ? text : ",\n" + text);
+            out(first_json_ ? text : ",\n" + text);
             first_json_ = false;
         }
     }
@@ -220,6 +243,8 @@ private:
     const FileOpener& opener_;
     ChecksumIndex checksum_files_;
     std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
+    std::map<size_t, std::vector<UnreadableChecksumFile>> pending_unreadable_;
+    std::string held_;  // standard output not yet written
     std::set<std::u16string> unreadable_reported_;
     size_t verified_ = 0;  // files that received at least one verdict from a checksum file
     bool first_csv_ = true;

@@ -359,15 +359,17 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         close(fd);
         error = EISDIR;
         return nullptr;
     }
+    const uint64_t size = known ? static_cast<uint64_t>(st.st_size) : 0;
 #ifdef POSIX_FADV_SEQUENTIAL
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead matters only for files of many reads; for a small one it is a system call for nothing.
+    if (size >= 1048576 || !known || !S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    uint64_t size = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     return std::make_unique<PosixInputFile>(fd, size);
 }
 

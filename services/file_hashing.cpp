@@ -321,4 +321,58 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     return outcome;
 }
 
+HashOutcome hash_file_on_this_thread(const HashRequest& request, uint8_t* buffer, size_t capacity,
+                                     const ProgressCallback& progress, const CancelFlag& cancel,
+                                     const FileOpener& opener, uint64_t alone_from, bool& too_large) {
+    too_large = false;
+    HashOutcome outcome;
+    uint32_t error = 0;
+    std::unique_ptr<InputFile> file = opener ? opener(request.path, error) : open_input_file(request.path, error);
+    if (!file) {
+        outcome.error_text = system_error_text(error);
+        return outcome;
+    }
+    const uint64_t size = file->size();
+    if (alone_from != 0 && size >= alone_from) {
+        too_large = true;
+        return outcome;
+    }
+    std::vector<HashJob> jobs = build_jobs(request);
+    // As in compute_file_hashes, a job that shares its running state with an earlier one is not
+    // fed; it takes over that state before final().
+    std::vector<size_t> leader(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        leader[i] = i;
+        for (size_t j = 0; j < i && leader[i] == i; ++j)
+            if (leader[j] == j && same_running_state(*jobs[j].hasher, *jobs[i].hasher)) leader[i] = j;
+    }
+    uint64_t last_report = 0;
+    for (uint64_t total = 0;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return outcome;
+        size_t got = 0;
+        if (!file->read(buffer, capacity, got, error)) {
+            outcome.error_text = system_error_text(error);
+            return outcome;
+        }
+        if (got == 0) break;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (leader[i] == i) jobs[i].hasher->update(buffer, got);
+        total += got;
+        // A short read that reaches the size the file had when opened is its end: asking once
+        // more, to be told 0, costs as much as the rest of a small file's reading.
+        if (got < capacity && total == size) break;
+        if (progress && total < size && now_ms() - last_report >= 100) {
+            progress(total, size);
+            last_report = now_ms();
+        }
+    }
+    file.reset();
+    if (progress) progress(size, size);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (leader[i] != i) copy_running_state(*jobs[leader[i]].hasher, *jobs[i].hasher);
+    for (HashJob& job : jobs) outcome.entries.push_back({job.id, job.display_name, job.hasher->final()});
+    outcome.ok = true;
+    return outcome;
+}
+
 }  // namespace qln

@@ -72,4 +72,13 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
                                 const CancelFlag& cancel = nullptr, const FileOpener& opener = nullptr,
                                 const ThreadStarter& threads = {});
 
+// Hashes one file on the calling thread alone, reading it through `buffer` (`capacity` bytes, any
+// size): no helper threads and no buffers of its own, so that each thread of a pool can run many
+// small files one after another with one buffer. When `alone_from` is not 0 and the opened file is
+// at least that large, nothing is hashed and `too_large` is set: such a file goes to
+// compute_file_hashes, which spreads its algorithms over the processors.
+HashOutcome hash_file_on_this_thread(const HashRequest& request, uint8_t* buffer, size_t capacity,
+                                     const ProgressCallback& progress, const CancelFlag& cancel,
+                                     const FileOpener& opener, uint64_t alone_from, bool& too_large);
+
 }  // namespace qln

@@ -133,6 +133,35 @@ uint64_t Blake3::update_wide(const uint8_t* data, uint64_t length) {
         uint64_t n = kMaxSubtree;
         while (n > available || (chunk_counter_ & (n - 1)) != 0) n >>= 1;
         const uint8_t* base = data + consumed;
+        // The chunk that stays open, when it is whole, can be hashed in the same call: it follows
+        // other chunks, so it is not the root, and its end is known.
+        const bool last_whole = length - consumed - available * chunk_size == chunk_size;
+        const uint64_t wide = available + (last_whole ? 1 : 0);
+        if ((n < available || last_whole) && wide <= lanes) {
+            // A short run of chunks that is no single subtree (a small file's four): one wide call
+            // for all of them, merged chunk by chunk, rather than one call per power-of-two piece.
+            for (size_t j = 0; j < wide; ++j) inputs[j] = base + j * chunk_size;
+            // Lanes that carry nothing still cost: the narrower kernel when it is enough.
+            const HashMany few = wide <= accel::kBlake3Avx2Lanes && cpu_has(kCpuAvx2)
+                                     ? accel::blake3_hash_many_avx2
+                                     : hash_many;
+            few(inputs, static_cast<size_t>(wide), chunk_size / block_size, kIv, chunk_counter_, true, 0,
+                kChunkStart, kChunkEnd, cvs);
+            for (size_t j = 0; j < available; ++j) {
+                push_chunk(cvs[j]);
+                ++chunk_counter_;
+            }
+            consumed += available * chunk_size;
+            if (last_whole) {
+                // The open chunk is whole; its chaining value waits until the message goes on or ends.
+                std::memcpy(finished_cv_, cvs[available], sizeof finished_cv_);
+                chunk_finished_ = true;
+                blocks_compressed_ = chunk_size / block_size - 1;
+                block_fill_ = block_size;
+                consumed += chunk_size;
+            }
+            continue;
+        }
         for (uint64_t i = 0; i < n; i += lanes) {
             const size_t count = static_cast<size_t>(n - i < lanes ? n - i : lanes);
             for (size_t j = 0; j < count; ++j) inputs[j] = base + (i + j) * chunk_size;
@@ -172,6 +201,10 @@ Blake3::Blake3() { std::memcpy(chunk_cv_, kIv, sizeof chunk_cv_); }
 uint32_t Blake3::start_flag() const { return blocks_compressed_ == 0 ? kChunkStart : 0; }
 
 void Blake3::chunk_output(uint32_t out[8]) const {
+    if (chunk_finished_) {
+        std::memcpy(out, finished_cv_, sizeof finished_cv_);
+        return;
+    }
     uint8_t last[block_size] = {};
     std::memcpy(last, block_, static_cast<size_t>(block_fill_));
     uint32_t m[16];
@@ -195,6 +228,7 @@ void Blake3::reset_chunk() {
     std::memcpy(chunk_cv_, kIv, sizeof chunk_cv_);
     block_fill_ = 0;
     blocks_compressed_ = 0;
+    chunk_finished_ = false;
 }
 
 void Blake3::update(const uint8_t* data, uint64_t length) {
@@ -218,6 +252,7 @@ void Blake3::update(const uint8_t* data, uint64_t length) {
             const uint64_t used = update_wide(data, length);
             data += used;
             length -= used;
+            if (length == 0) break;  // the wide path took the open chunk too
         }
         uint64_t take = chunk_size - chunk_length();
         if (take > length) take = length;

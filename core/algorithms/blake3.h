@@ -37,6 +37,9 @@ private:
     uint64_t block_fill_ = 0;
     uint32_t blocks_compressed_ = 0;
     uint64_t chunk_counter_ = 0;
+    // The open chunk was hashed whole by the wide path (never the root): its chaining value.
+    bool chunk_finished_ = false;
+    uint32_t finished_cv_[8] = {};
     uint32_t stack_[max_stack][8] = {};
     int32_t stack_length_ = 0;
 };

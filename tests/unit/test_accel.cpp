@@ -24,7 +24,8 @@ protected:
 // bytes, 1 KiB BLAKE3 chunks and their subtrees of up to 256 chunks), plus odd ones.
 const size_t kLengths[] = {0,    1,    15,   16,   17,   55,   56,   63,   64,    65,    111,   112,
                            127,  128,  129,  191,  255,  256,  257,  319,  320,   1000,  1023,  1024,
-                           1025, 2047, 2048, 2049, 4097, 8191, 9216, 16385, 33793, 65536, 65537, 131071};
+                           1025, 2047, 2048, 2049, 3072, 4096, 4097, 8191, 8192, 9216, 16385, 33793, 65536,
+                           65537, 131071};
 constexpr size_t kLongLength = 262144 + 3 * 1024 + 77;  // a full 256-chunk subtree and a tail
 
 std::string hex_in_pieces(const AlgorithmInfo& info, const std::vector<uint8_t>& data, size_t length,
@@ -63,6 +64,9 @@ TEST_F(AccelPaths, EveryAlgorithmMatchesThePortablePath) {
                     << where << ", " << kLengths[i] << " bytes";
             ASSERT_EQ(hex_in_pieces(info, data, kLongLength, {kLongLength}), expected_long) << where;
             ASSERT_EQ(hex_in_pieces(info, data, kLongLength, uneven), expected_long) << where << ", split";
+            // Whole chunks in each update, so that a message goes on after its open chunk was whole.
+            ASSERT_EQ(hex_in_pieces(info, data, kLongLength, {4096, 2048, 1024, 9216}), expected_long)
+                << where << ", split at chunks";
         }
     }
 }
