@@ -1,5 +1,5 @@
-"""qln --verify over many small files that share one SHA256SUMS, beside sha256sum -c on that list;
-driven by bench/verify_many.sh."""
+"""qln --verify and qln --check over many small files that share one SHA256SUMS, beside sha256sum -c on
+that list; driven by bench/verify_many.sh."""
 
 import argparse
 import os
@@ -43,6 +43,7 @@ def main():
         cases = [
             ("qln -q --verify *.dat", [qln, "-q", "--verify", *names]),
             ("qln -q --verify -a sha2-256 *.dat", [qln, "-q", "--verify", "-a", "sha2-256", *names]),
+            ("qln -q --check SHA256SUMS", [qln, "-q", "--check", "SHA256SUMS"]),
         ]
         print(f"{args.files} files of {args.size} bytes, one SHA256SUMS; {args.runs} alternating runs, median; "
               f"{os.cpu_count()} logical processors\n")

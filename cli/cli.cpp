@@ -6,8 +6,10 @@
 #include <set>
 
 #include "cli/algorithm_names.h"
+#include "cli/check_run.h"
 #include "cli/folder_walk.h"
 #include "cli/progress.h"
+#include "cli/shown_names.h"
 #include "platform/platform.h"
 #include "platform/text_rules.h"
 #include "qln_version.h"
@@ -38,7 +40,12 @@ constexpr const char* kHelpText =
     "      --hmac KEY      also print HMAC-<algo> where supported\n"
     "  -c, --compare HASH  compare against HASH (exit code 2 on mismatch)\n"
     "      --verify        use a checksum file next to each file (.md5, .sha256, .sfv, SHA256SUMS)\n"
-    "  -q, --quiet         print nothing, only set the exit code (with -c / --verify)\n"
+    "  -C, --check         the files are checksum lists: verify every file they name\n"
+    "                      (sha256sum, BSD tag, SFV, b3sum lines; '-' reads standard input)\n"
+    "      --ignore-missing\n"
+    "                      with --check: pass over listed files that are not there\n"
+    "      --strict        with --check: improperly formatted lines are an error\n"
+    "  -q, --quiet         print nothing, only set the exit code (with -c / --verify / --check)\n"
     "  -r, --recursive     hash the files in the folders named and in their sub-folders,\n"
     "                      in name order; links to folders are not followed\n"
     "      --progress      show the progress line even when standard error is not a terminal\n"
@@ -54,31 +61,6 @@ public:
     void out(std::string_view bytes) override { write_stdout(bytes); }
     void err(std::string_view bytes) override { write_stderr(bytes); }
 };
-
-// Every line for people is one line. A name holding a line feed or a carriage return (possible on
-// Linux) could otherwise start a line of its own that reads like "OK: ...", and an escape could
-// recolour or rewrite the terminal, so control characters (C0, DEL and C1) in names are shown as
-// '?'. Takes and gives UTF-8.
-std::string one_line(const std::string& name) {
-    std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F) {
-            out.push_back('?');
-        } else if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
-            out.push_back('?');  // U+0080..U+009F
-            ++i;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
-// A file name as people read it: valid UTF-8 ('?' for bytes that are not), on one line.
-std::string shown_name(const std::u16string& name) { return one_line(display_utf8(name)); }
 
 // A name in a checksum line, as coreutils writes it: the name's own bytes, so that md5sum -c and
 // our own reader find the file; a name holding a backslash, a line feed or a carriage return is
@@ -474,6 +456,12 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             options.progress = CliOptions::Progress::on;
         } else if (a == u"--no-progress") {
             options.progress = CliOptions::Progress::off;
+        } else if (a == u"-C" || a == u"--check") {
+            options.check = true;
+        } else if (a == u"--ignore-missing") {
+            options.ignore_missing = true;
+        } else if (a == u"--strict") {
+            options.strict = true;
         } else if (a.size() >= 2 && a[0] == u'-') {
             console.err("unknown option " + utf16_to_utf8(a) + "\n");
             return 1;
@@ -514,6 +502,26 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             }
             selection.push_back(info);
         }
+    }
+
+    if (!options.check && (options.ignore_missing || options.strict)) {
+        console.err("--ignore-missing and --strict go with --check\n");
+        return 1;
+    }
+    if (options.check) {
+        if (options.verify || options.recursive || !options.compare_value.empty() || !options.hmac_arg.empty() ||
+            (f != "text" && f != "json")) {
+            console.err("--check takes no --compare, --verify, --hmac or -r, and prints text or json\n");
+            return 1;
+        }
+        CheckOptions check;
+        check.ignore_missing = options.ignore_missing;
+        check.strict = options.strict;
+        check.quiet = options.quiet;
+        check.json = f == "json";
+        // A line that says nothing of its algorithm may take the one the user named.
+        if (!options.algo_list.empty() && selection.size() == 1) check.chosen = selection.front();
+        return run_check(options.files, check, console, opener);
     }
 
     std::string expected;

@@ -16,6 +16,9 @@ struct CliOptions {
     std::string compare_value;
     bool verify = false;
     bool quiet = false;
+    bool check = false;           // the files are checksum lists to verify
+    bool ignore_missing = false;
+    bool strict = false;
     bool recursive = false;  // -r: folders named are walked
     enum class Progress { automatic, on, off } progress = Progress::automatic;
     std::vector<std::u16string> files;  // "-" is standard input

@@ -55,7 +55,7 @@ cover="-fsanitize=fuzzer-no-link"
         echo "build $obj: plain $here/$src"
         objs+=("$obj")
     done
-    for src in core/*.cpp platform/platform_posix.cpp platform/ini_text.cpp services/*.cpp cli/cli.cpp; do
+    for src in core/*.cpp platform/platform_posix.cpp platform/ini_text.cpp services/*.cpp cli/cli.cpp cli/check_run.cpp cli/shown_names.cpp; do
         obj="obj/${src//\//_}.o"
         echo "build $obj: cover $here/$src"
         objs+=("$obj")

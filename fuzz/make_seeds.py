@@ -82,6 +82,9 @@ CLIS = [
     ["-c", "AB-CD-EF", "-a", "crc32b", "-"],
     ["-x"], ["-h"], ["--version"], ["-l", "file"], ["-a"], ["-f", "TEXT", "a"],
     ["-c", "not-a-hash", "a"], [],
+    ["-C", f"{MD5}  x"],
+    ["--check", "-f", "json", "--ignore-missing", f"{SHA1}  !gone\n{MD5} *?broken", "-"],
+    ["-C", "--strict", "-q", "-a", "sha1", f"SHA1 (y) = {SHA1}\r\nnot a line"],
 ]
 for i, args in enumerate(CLIS):
     write("fuzz_cli", f"args-{i}", b"\x00".join(a.encode() for a in args))
@@ -110,3 +113,24 @@ FOLDERS = {
 }
 for name, files in FOLDERS.items():
     write("fuzz_verify_folder", name, folder(TARGET, *files))
+
+
+def check_list(choice, listing, *files):
+    out = bytes([choice]) + struct.pack("<H", len(listing)) + listing
+    for name, content in files:
+        out += bytes([len(name)]) + name + struct.pack("<H", len(content)) + content
+    return out
+
+
+BLAKE3_OF_EMPTY = "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"
+CHECK_LISTS = {
+    "sums": (0, f"{SHA256}  data.bin\n{SHA256}  gone\n{SHA256[::-1]}  other\n".encode()),
+    "md5-crlf": (1, f"{MD5} *data.bin\r\n# comment\r\n{SHA1}  data.bin\r\n".encode()),
+    "sfv": (2, f"; made by hand\ndata.bin {CRC.upper()}\nother 00000000\n".encode()),
+    "bsd-tags": (5, f"MD5 (data.bin) = {MD5}\nSHA3-256 (other) = {SHA3}\nBLAKE2b (data.bin) = {BLAKE2B}\n".encode()),
+    "utf16": (0, utf16(f"{SHA256}  data.bin\r\n{SHA256}  sub\\data.bin\r\n") + b"x"),
+    "escaped": (0, f"\\{SHA256}  data\\\\bin\n\\{SHA256}  data.bin\n".encode()),
+    "chosen": (0x85, f"{BLAKE3_OF_EMPTY}  other\n{SHA256}  data.bin\n".encode()),
+}
+for name, (choice, listing) in CHECK_LISTS.items():
+    write("fuzz_check_list", name, check_list(choice, listing, (b"data.bin", TARGET), (b"other", b"")))

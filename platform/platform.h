@@ -98,6 +98,9 @@ public:
 };
 // Opens an existing regular file, or returns nullptr with `error` set.
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error);
+// Whether an error of open_input_file says that nothing of that name is there (no such file, or
+// a folder on the way that does not exist).
+bool is_not_found_error(uint32_t error);
 // The process's standard input as an input file, read as bytes (binary mode on Windows); its size
 // reads as 0. Each call gives a new reader of the same stream, which stays open after it.
 std::unique_ptr<InputFile> open_standard_input();

@@ -401,6 +401,8 @@ public:
 
 std::unique_ptr<InputFile> open_standard_input() { return std::make_unique<StandardInput>(); }
 
+bool is_not_found_error(uint32_t error) { return error == ENOENT || error == ENOTDIR; }
+
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error) {
     int fd = open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

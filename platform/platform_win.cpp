@@ -303,6 +303,8 @@ private:
 };
 }  // namespace
 
+bool is_not_found_error(uint32_t error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error) {
     HANDLE h = open_shared(path, FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) {

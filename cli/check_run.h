@@ -1,0 +1,26 @@
+// qln --check: verifies every line of checksum lists against the files they name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "core/catalogue.h"
+
+namespace qln {
+
+struct CheckOptions {
+    bool ignore_missing = false;  // files that are not there are passed over in silence
+    bool strict = false;          // improperly formatted lines fail the run
+    bool quiet = false;           // nothing on standard output, no warnings: only the status
+    bool json = false;            // one JSON array instead of verdict lines
+    const AlgorithmInfo* chosen = nullptr;  // the one algorithm the user named, for lines nothing else decides
+};
+
+// Checks the lists in order ("-" is standard input) and returns the exit status: 2 when a file
+// did not match, else 1 when a file was missing or unreadable, a list could not be read or used,
+// or (strict) held improperly formatted lines, else 0.
+int run_check(const std::vector<std::u16string>& lists, const CheckOptions& options, ConsoleOutput& console,
+              const FileOpener& opener = nullptr);
+
+}  // namespace qln

@@ -1,0 +1,221 @@
+"""qln --check over lists the peer tools write: verdicts, statuses, the summary, lists that cannot
+be used, standard input, --ignore-missing, --strict, -q and JSON. Every case runs natively and
+against qln.exe under Wine."""
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import BIN, RUNNER, SANITIZER_REPORT, host_path, run_qln
+
+FILES = {"a.bin": b"first file\n", "sub/b c.bin": b"second file, in a folder\n", "c.bin": b"third\n" * 1000}
+NAMES = list(FILES)
+
+
+def tool(folder, *cmd):
+    """Standard output of a peer tool run in `folder`; skipped when the tool is missing."""
+    if not shutil.which(cmd[0]):
+        pytest.skip(f"{cmd[0]} not installed")
+    proc = subprocess.run(cmd, cwd=folder, capture_output=True)
+    if proc.returncode != 0:
+        pytest.skip(f"{' '.join(cmd)} failed here: {proc.stderr.decode(errors='replace').strip()}")
+    return proc.stdout
+
+
+def make_files(folder):
+    for name, content in FILES.items():
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        (folder / name).write_bytes(content)
+
+
+def check(*args, cwd, stdin=b""):
+    """run_qln with bytes on standard input."""
+    exe = str(BIN)
+    cmd = (["wine", exe] if RUNNER == "wine" else [exe]) + [str(a) for a in args]
+    proc = subprocess.run(cmd, input=stdin, capture_output=True, cwd=cwd, timeout=600,
+                          env={**os.environ, "LC_ALL": "C.UTF-8"})
+    assert not SANITIZER_REPORT.search(proc.stderr), proc.stderr.decode("utf-8", "replace")[-4000:]
+    return proc
+
+
+# id, list name, writer (the tool's output for the files, run in their folder)
+WRITERS = [
+    ("sha256sum", "SHA256SUMS", lambda f: tool(f, "sha256sum", *NAMES)),
+    ("sha256sum-tag", "CHECKSUMS", lambda f: tool(f, "sha256sum", "--tag", *NAMES)),
+    ("md5sum", "MD5SUMS", lambda f: tool(f, "md5sum", *NAMES)),
+    ("b2sum", "B2SUMS", lambda f: tool(f, "b2sum", *NAMES)),
+    ("b3sum", "release.b3", lambda f: tool(f, "b3sum", *NAMES)),
+    ("rhash-bsd", "checksums.txt", lambda f: tool(f, "rhash", "--bsd", "--sha1", *NAMES)),
+    ("rhash-sfv", "disc.sfv", lambda f: tool(f, "rhash", "--sfv", *NAMES)),
+    ("sha512sum-utf16-crlf", "SHA512SUMS",
+     lambda f: b"\xff\xfe" + tool(f, "sha512sum", *NAMES).replace(b"\n", b"\r\n").decode().encode("utf-16-le")),
+    ("sha256sum-windows-made", "SHA256SUMS", lambda f: tool(f, "sha256sum", *NAMES).replace(b"/", b"\\")),
+]
+
+# id, what happens to c.bin, extra options, status, verdicts, standard error
+DAMAGE = [
+    ("intact", None, [], 0, ["OK", "OK", "OK"], b""),
+    ("changed", "change", [], 2, ["OK", "OK", "MISMATCH"], b"qln: 1 of 3 files did not match\n"),
+    ("missing", "remove", [], 1, ["OK", "OK", "MISSING"], b"qln: 1 of 3 files missing\n"),
+    ("missing-ignored", "remove", ["--ignore-missing"], 0, ["OK", "OK"], b""),
+    ("changed-quiet", "change", ["-q"], 2, [], b""),
+]
+
+
+@pytest.mark.parametrize("damage", DAMAGE, ids=[d[0] for d in DAMAGE])
+@pytest.mark.parametrize("writer", WRITERS, ids=[w[0] for w in WRITERS])
+def test_round_trip(tmp_path, writer, damage):
+    writer_id, list_name, write = writer
+    _, what, options, status, verdicts, err = damage
+    data = tmp_path / "data"
+    data.mkdir()
+    make_files(data)
+    (data / list_name).write_bytes(write(data))
+    if what == "change":
+        (data / "c.bin").write_bytes(b"third\n" * 999 + b"THIRD\n")
+    elif what == "remove":
+        (data / "c.bin").unlink()
+    # Run from elsewhere: names are found beside the list.
+    r = check("--check", *options, host_path(data / list_name), cwd=tmp_path)
+    # Names are shown as the list writes them.
+    shown = [n.replace("/", "\\") for n in NAMES] if writer_id.endswith("windows-made") else NAMES
+    assert r.stdout.decode().splitlines() == [f"{v}: {n}" for v, n in zip(verdicts, shown)], r
+    assert (r.returncode, r.stderr) == (status, err), r
+
+
+def unreadable_file(folder, name):
+    """A file that is there but fails to read, even for root: a link to the reading process's own
+    memory, whose first page is never mapped."""
+    os.symlink("/proc/self/mem", folder / name)
+
+
+SHA_EMPTY = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+MD5_EMPTY = "d41d8cd98f00b204e9800998ecf8427e"
+
+
+def binary_list():
+    rng = random.Random(7)
+    return bytes(rng.randrange(256) for _ in range(4096))
+
+
+# id, set-up of the folder (returns the list bytes), options, list argument, stdin, status,
+# standard output lines, standard error (bytes or regular expression)
+SITUATIONS = [
+    ("folder-in-list", lambda f: (f / "dir").mkdir() or f"{SHA_EMPTY}  dir\n{SHA_EMPTY}  empty\n".encode(),
+     [], "LIST", None, 1, [re.compile(r"ERROR: dir: \S.*"), "OK: empty"], b"qln: 1 of 2 files unreadable\n"),
+    ("unreadable-file", lambda f: unreadable_file(f, "mem") or f"{SHA_EMPTY}  mem\n{SHA_EMPTY}  gone\n".encode(),
+     [], "LIST", None, 1, [re.compile(r"ERROR: mem: \S.*"), "MISSING: gone"],
+     b"qln: 1 of 2 files missing, 1 unreadable\n"),
+    ("empty-list", lambda f: b"", [], "LIST", None, 1, [],
+     b"qln: LIST: no properly formatted checksum lines found\n"),
+    ("comments-only", lambda f: b"# nothing here\n; nor here\n\n", [], "LIST", None, 1, [],
+     b"qln: LIST: no properly formatted checksum lines found\n"),
+    ("binary-list", lambda f: binary_list(), [], "LIST", None, 1, [],
+     re.compile(rb"qln: LIST: \d+ lines are improperly formatted\nqln: LIST: no properly formatted checksum lines found\n")),
+    ("utf16-odd-byte", lambda f: b"\xff\xfeA", [], "LIST", None, 1, [],
+     b"qln: LIST: 1 line is improperly formatted\nqln: LIST: no properly formatted checksum lines found\n"),
+    ("utf16-names-beyond-ascii",
+     lambda f: (f / "caf\u00e9 \u00fc\u4e2d.bin").write_bytes(b"") or
+     b"\xff\xfe" + f"{SHA_EMPTY}  caf\u00e9 \u00fc\u4e2d.bin\r\n".encode("utf-16-le"),
+     [], "LIST", None, 0, ["OK: caf\u00e9 \u00fc\u4e2d.bin"], b""),
+    ("utf8-signature-crlf", lambda f: b"\xef\xbb\xbf" + f"{SHA_EMPTY} *empty\r\n".encode(), [], "LIST", None, 0,
+     ["OK: empty"], b""),
+    ("absolute-name", lambda f: f"{SHA_EMPTY}  {host_path(f / 'sub' / 'e')}\n".encode(), [], "sub/LIST", None, 0,
+     [re.compile(r"OK: .*e")], b""),
+    ("no-such-list", lambda f: None, [], "nolist", None, 1, [], re.compile(rb"qln: nolist: \S[^\n]*\n")),
+    ("bad-line-warns", lambda f: f"{SHA_EMPTY}  empty\nnot a line\n".encode(), [], "LIST", None, 0, ["OK: empty"],
+     b"qln: LIST: 1 line is improperly formatted\n"),
+    ("bad-line-strict", lambda f: f"{SHA_EMPTY}  empty\nnot a line\n{SHA_EMPTY}\n".encode(), ["--strict"], "LIST",
+     None, 1, ["OK: empty"], b"qln: LIST: 2 lines are improperly formatted\n"),
+    ("length-fits-no-algorithm", lambda f: f"{MD5_EMPTY}  empty\n".encode(), [], "x.sha256", None, 1, [],
+     b"qln: x.sha256: 1 line is improperly formatted\nqln: x.sha256: no properly formatted checksum lines found\n"),
+    ("all-missing-ignored", lambda f: f"{SHA_EMPTY}  gone\n".encode(), ["--ignore-missing"], "LIST", None, 1, [],
+     b"qln: LIST: no file was verified\n"),
+    ("standard-input", lambda f: None, [], "-", f"{SHA_EMPTY}  empty\n{MD5_EMPTY}  sub/e\n".encode(), 0,
+     ["OK: empty", "OK: sub/e"], b""),
+    ("standard-input-empty", lambda f: None, [], "-", b"", 1, [],
+     b"qln: -: no properly formatted checksum lines found\n"),
+    ("quiet-missing", lambda f: f"{SHA_EMPTY}  gone\n".encode(), ["-q"], "LIST", None, 1, [], b""),
+    ("quiet-bad-list", lambda f: b"junk\n", ["-q"], "LIST", None, 1, [],
+     b"qln: LIST: no properly formatted checksum lines found\n"),
+]
+
+
+def matches(expected, actual):
+    if isinstance(expected, re.Pattern):
+        return expected.fullmatch(actual) is not None
+    return expected == actual
+
+
+@pytest.mark.parametrize("case", SITUATIONS, ids=[c[0] for c in SITUATIONS])
+def test_situations(tmp_path, case):
+    _, setup, options, list_arg, stdin, status, out, err = case
+    (tmp_path / "empty").write_bytes(b"")
+    (tmp_path / "sub").mkdir()
+    (tmp_path / "sub" / "e").write_bytes(b"")
+    content = setup(tmp_path)
+    if content is not None:
+        (tmp_path / list_arg).write_bytes(content)
+    r = check("-C", *options, list_arg, cwd=tmp_path, stdin=stdin or b"")
+    lines = r.stdout.decode().splitlines()
+    assert len(lines) == len(out) and all(matches(e, a) for e, a in zip(out, lines)), r
+    assert r.returncode == status and matches(err, r.stderr), r
+
+
+def test_several_lists_and_the_algorithm_named(tmp_path):
+    """Lists are checked in order and summed up once; a line nothing else decides takes the one
+    algorithm named with -a, so b3sum's lines in a list of any name check against BLAKE3."""
+    make_files(tmp_path)
+    (tmp_path / "hashes").write_bytes(tool(tmp_path, "b3sum", "a.bin", "c.bin"))
+    (tmp_path / "sub" / "MD5SUMS").write_bytes(tool(tmp_path / "sub", "md5sum", "b c.bin") +
+                                               f"{MD5_EMPTY}  none\n".encode())
+    r = run_qln("-C", "-a", "blake3", "hashes", "sub/MD5SUMS", cwd=tmp_path)
+    assert r.text.splitlines() == ["OK: a.bin", "OK: c.bin", "OK: b c.bin", "MISSING: none"], r
+    assert (r.status, r.err) == (1, b"qln: 1 of 4 files missing\n"), r
+    # Without -a the 64 digits read as SHA-256, which these files do not match.
+    r = run_qln("-C", "hashes", cwd=tmp_path)
+    assert r.text.splitlines() == ["MISMATCH: a.bin", "MISMATCH: c.bin"], r
+    assert (r.status, r.err) == (2, b"qln: 2 of 2 files did not match\n"), r
+
+
+def test_json(tmp_path):
+    make_files(tmp_path)
+    listing = tool(tmp_path, "sha256sum", *NAMES)
+    sums = [line.split(b" ", 1)[0].decode() for line in listing.splitlines()]
+    (tmp_path / "SHA256SUMS").write_bytes(listing + f"{SHA_EMPTY}  gone\n".encode())
+    (tmp_path / "c.bin").write_bytes(b"changed")
+    changed = tool(tmp_path, "sha256sum", "c.bin").split(b" ", 1)[0].decode()
+    r = run_qln("--check", "-f", "json", "SHA256SUMS", cwd=tmp_path)
+    assert r.status == 2, r
+    assert json.loads(r.out) == [
+        {"file": "a.bin", "algorithm": "sha2-256", "expected": sums[0], "actual": sums[0], "verdict": "OK"},
+        {"file": "sub/b c.bin", "algorithm": "sha2-256", "expected": sums[1], "actual": sums[1], "verdict": "OK"},
+        {"file": "c.bin", "algorithm": "sha2-256", "expected": sums[2], "actual": changed, "verdict": "MISMATCH"},
+        {"file": "gone", "algorithm": "sha2-256", "expected": SHA_EMPTY, "actual": None, "verdict": "MISSING"},
+    ]
+    assert r.err == b"qln: 1 of 4 files did not match, 1 missing\n", r
+    r = run_qln("--check", "-f", "json", "nolist", cwd=tmp_path)
+    assert r.status == 1 and json.loads(r.out) == [], r
+
+
+@pytest.mark.skipif(RUNNER == "wine", reason="Windows names cannot hold a backslash or a line break")
+def test_escaped_names(tmp_path):
+    for name in ("back\\slash", "line\nfeed"):
+        (tmp_path / name).write_bytes(name.encode())
+    (tmp_path / "SHA256SUMS").write_bytes(tool(tmp_path, "sha256sum", "back\\slash", "line\nfeed"))
+    r = run_qln("-C", "SHA256SUMS", cwd=tmp_path)
+    assert (r.status, r.text, r.err) == (0, "OK: back\\slash\nOK: line?feed\n", b""), r
+
+
+def test_options_that_do_not_go_with_check(tmp_path):
+    for extra in (["--verify"], ["-c", SHA_EMPTY], ["--hmac", "k"], ["-f", "csv"], ["-f", "sum"]):
+        r = run_qln("-C", *extra, "LIST", cwd=tmp_path)
+        assert r.status == 1 and r.out == b"" and b"--check" in r.err, (extra, r)
+    for option in ("--ignore-missing", "--strict"):
+        (tmp_path / "f").write_bytes(b"")
+        r = run_qln(option, "f", cwd=tmp_path)
+        assert (r.status, r.out, r.err) == (1, b"", b"--ignore-missing and --strict go with --check\n"), r
