@@ -1,4 +1,5 @@
-// BLAKE3 in its plain hashing mode with a 32-byte digest, one chunk after another on the calling thread.
+// BLAKE3 in its plain hashing mode with a 32-byte digest. Long updates are hashed as whole subtrees,
+// shared with helping threads when offered some.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ public:
     Blake3();
     void update(const uint8_t* data, uint64_t length) override;
     std::vector<uint8_t> final() override;
+    void share_work(WorkShare* work) override { work_ = work; }
 
 private:
     uint64_t chunk_length() const { return uint64_t(blocks_compressed_) * block_size + block_fill_; }
@@ -27,10 +29,13 @@ private:
     void chunk_output(uint32_t out[8]) const;
     void push_chunk(const uint32_t cv[8]);
     void reset_chunk();
-    // The accelerated path: hashes whole chunks that cannot end the message several at a time and
-    // merges them into the stack as complete subtrees; returns the bytes it took (0 when the
-    // processor offers no wide path). Called only at a chunk boundary.
+    // Hashes whole chunks that cannot end the message as complete subtrees, several chunks at a time
+    // (and on several threads when work is shared), and merges them into the stack; returns the
+    // bytes it took (0 when the processor offers no wide path and no threads help). Called only at a
+    // chunk boundary.
     uint64_t update_wide(const uint8_t* data, uint64_t length);
+    // Merges the chaining value of the next `chunks` chunks (a complete subtree) into the stack.
+    void push_subtree(const uint32_t cv[8], uint64_t chunks);
 
     uint32_t chunk_cv_[8];
     uint8_t block_[block_size] = {};
@@ -39,6 +44,7 @@ private:
     uint64_t chunk_counter_ = 0;
     uint32_t stack_[max_stack][8] = {};
     int32_t stack_length_ = 0;
+    WorkShare* work_ = nullptr;
 };
 
 }  // namespace qln
