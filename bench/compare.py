@@ -24,6 +24,7 @@ CASES = [
     ("sm3", "sm3", ["openssl", "dgst", "-sm3"]),
     ("blake2b-512", "blake2b-512", ["b2sum"]),
     ("blake3", "blake3", ["b3sum", "--num-threads", "1"]),
+    ("blake3 (all processors)", "blake3", ["xxhsum", "-H1"]),
     ("xxh32", "xxh32", ["xxhsum", "-H0"]),
     ("xxh64", "xxh64", ["xxhsum", "-H1"]),
     ("crc32b", "crc32b", ["rhash", "--crc32"]),
