@@ -94,12 +94,17 @@ def main():
     size = os.path.getsize(path)
     warm(path)
 
-    only = set(args.only.split(",")) if args.only else None
+    def chosen(label):  # a label may hold a comma itself: the whole of --only may be one label
+        return args.only is None or args.only == label or (
+            args.only not in labels and label in args.only.split(","))
+
+    labels = [c[0] for c in CASES] + [WINE_LABEL]
+
     cases = [(label, algos, peer, ["-a", algos]) for label, algos, peer in CASES
-             if (only is None or label in only) and shutil.which(peer[0])]
+             if chosen(label) and shutil.which(peer[0])]
     wine_env = None
     qln_exe = os.path.join(ROOT, "build", "windows", "qln.exe")
-    if (only is None or WINE_LABEL in only) and shutil.which("wine") and os.path.exists(qln_exe):
+    if chosen(WINE_LABEL) and shutil.which("wine") and os.path.exists(qln_exe):
         wine_env = dict(os.environ, WINEPREFIX=os.path.join(ROOT, "build", "wineprefix"), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         # qln.exe takes the file as a Windows path through Wine's Z: drive.
@@ -120,7 +125,11 @@ def main():
                 ours = [args.qln] + options + ["-f", "sum", path]
                 theirs = peer + [path]
                 shown = f"`{' '.join(peer)}`"
-            if peer is None:  # untimed: creates the prefix on first use and starts wineserver
+            if peer is None:
+                # A wineserver kept running through the row (30 s past its last client), as beside any long-lived Windows program
+                # (the file manager holding the plug-in); each qln.exe still starts up in full. Then
+                # one untimed run, which creates the prefix on first use.
+                subprocess.run(["wineserver", "-p30"], env=wine_env, check=False)
                 subprocess.run(ours, env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             q_t, p_t, q_m, p_m = [], [], [], []
             for _ in range(args.runs):
@@ -132,6 +141,8 @@ def main():
                 p_m.append(m)
             q = size / 1e6 / statistics.median(q_t)
             p = size / 1e6 / statistics.median(p_t)
+            if peer is None:
+                subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
             print(f"| {label} | {shown} | {q:.0f} | {p:.0f} | {q / p:.2f}x | "
                   f"{max(q_m) / 1024:.1f} | {max(p_m) / 1024:.1f} |", flush=True)
     finally:
