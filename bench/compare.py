@@ -24,6 +24,7 @@ CASES = [
     ("sm3", "sm3", ["openssl", "dgst", "-sm3"]),
     ("blake2b-512", "blake2b-512", ["b2sum"]),
     ("blake3", "blake3", ["b3sum", "--num-threads", "1"]),
+    ("blake3 (all processors)", "blake3", ["xxhsum", "-H1"]),
     ("xxh32", "xxh32", ["xxhsum", "-H0"]),
     ("xxh64", "xxh64", ["xxhsum", "-H1"]),
     ("crc32b", "crc32b", ["rhash", "--crc32"]),
@@ -40,6 +41,9 @@ CASES = [
     ("all (74 vs 31)", "all", ["rhash", "-a"]),
 ]
 
+# qln.exe under Wine beside the native build, on the default six; Wine's start-up counts.
+WINE_LABEL = "default six, qln.exe under Wine"
+
 
 def make_file(path, mib):
     # Pseudo-random bytes (not all zeros, so no path can shortcut on them), written in 1 MiB pieces.
@@ -55,11 +59,11 @@ def warm(path):
             pass
 
 
-def timed(cmd, cwd=None):
+def timed(cmd, cwd=None, env=None):
     """Wall time in seconds and peak resident set in KiB of one run."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + cmd, cwd=cwd,
+        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + cmd, cwd=cwd, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         elapsed = time.perf_counter() - start
         match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read())
@@ -90,20 +94,46 @@ def main():
     size = os.path.getsize(path)
     warm(path)
 
-    only = set(args.only.split(",")) if args.only else None
-    cases = [c for c in CASES if (only is None or c[0] in only) and shutil.which(c[2][0])]
+    def chosen(label):  # a label may hold a comma itself: the whole of --only may be one label
+        return args.only is None or args.only == label or (
+            args.only not in labels and label in args.only.split(","))
+
+    labels = [c[0] for c in CASES] + [WINE_LABEL]
+
+    cases = [(label, algos, peer, ["-a", algos]) for label, algos, peer in CASES
+             if chosen(label) and shutil.which(peer[0])]
+    wine_env = None
+    qln_exe = os.path.join(ROOT, "build", "windows", "qln.exe")
+    if chosen(WINE_LABEL) and shutil.which("wine") and os.path.exists(qln_exe):
+        wine_env = dict(os.environ, WINEPREFIX=os.path.join(ROOT, "build", "wineprefix"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        # qln.exe takes the file as a Windows path through Wine's Z: drive.
+        cases.append((WINE_LABEL, DEFAULT_SIX, None, ["-a", DEFAULT_SIX]))
 
     print(f"file: {size / 2**20:.0f} MiB, {args.runs} alternating runs, median; "
           f"{os.cpu_count()} logical processors; MB = 10^6 bytes\n")
     print("| Algorithm | Peer | qln MB/s | peer MB/s | qln/peer | qln peak MiB | peer peak MiB |")
     print("|---|---|---:|---:|---:|---:|---:|")
     try:
-        for label, algos, peer in cases:
-            ours = ([args.qln, "-a", algos, "-f", "sum", path])
-            theirs = peer + [path]
+        for label, algos, peer, options in cases:
+            if peer is None:
+                # The Wine row: qln.exe is "ours", the native qln the peer.
+                ours = ["wine", qln_exe] + options + ["-f", "sum", "Z:" + path.replace("/", "\\")]
+                theirs = [args.qln] + options + ["-f", "sum", path]
+                shown = "native `qln`"
+            else:
+                ours = [args.qln] + options + ["-f", "sum", path]
+                theirs = peer + [path]
+                shown = f"`{' '.join(peer)}`"
+            if peer is None:
+                # A wineserver kept running through the row (30 s past its last client), as beside any long-lived Windows program
+                # (the file manager holding the plug-in); each qln.exe still starts up in full. Then
+                # one untimed run, which creates the prefix on first use.
+                subprocess.run(["wineserver", "-p30"], env=wine_env, check=False)
+                subprocess.run(ours, env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             q_t, p_t, q_m, p_m = [], [], [], []
             for _ in range(args.runs):
-                t, m = timed(ours)
+                t, m = timed(ours, env=wine_env if peer is None else None)
                 q_t.append(t)
                 q_m.append(m)
                 t, m = timed(theirs)
@@ -111,7 +141,9 @@ def main():
                 p_m.append(m)
             q = size / 1e6 / statistics.median(q_t)
             p = size / 1e6 / statistics.median(p_t)
-            print(f"| {label} | `{' '.join(peer)}` | {q:.0f} | {p:.0f} | {q / p:.2f}x | "
+            if peer is None:
+                subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
+            print(f"| {label} | {shown} | {q:.0f} | {p:.0f} | {q / p:.2f}x | "
                   f"{max(q_m) / 1024:.1f} | {max(p_m) / 1024:.1f} |", flush=True)
     finally:
         if scratch:

@@ -8,6 +8,7 @@
 
 #include "core/algorithms/hmac.h"
 #include "core/running_state.h"
+#include "core/work_share.h"
 
 namespace qln {
 namespace {
@@ -215,6 +216,10 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
         std::vector<size_t> claim_order;  // jobs claimed longest first (see below)
         std::vector<int64_t> took;        // nanoseconds per job, written by the thread that ran it
     };
+    // Threads with no job left take pieces of the jobs that can split their work.
+    WorkShare work;
+    if (threads > 1)
+        for (size_t i : fed) jobs[i].hasher->share_work(&work);
     Slot slots[2];
     for (Slot& slot : slots) {
         slot.claim_order = fed;
@@ -231,7 +236,11 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
         for (;;) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
             const size_t k = slot.next_job.fetch_add(1);
-            if (k >= slot.claim_order.size()) return;
+            if (k >= slot.claim_order.size()) {
+                // Nothing left to claim: help a job that splits its chunk (BLAKE3) instead of waiting.
+                work.help();
+                return;
+            }
             const size_t i = slot.claim_order[k];
             const auto start = std::chrono::steady_clock::now();
             jobs[i].hasher->update(slot.data, slot.length);

@@ -8,6 +8,7 @@
 #include "core/algorithms/bytes.h"
 #include "core/algorithms/factories.h"
 #include "core/cpu_features.h"
+#include "core/work_share.h"
 
 namespace qln {
 namespace {
@@ -101,99 +102,153 @@ void parent_cv(const uint32_t* left, const uint32_t* right, uint32_t* out) {
     compress(kIv, m, 0, 64, kParent, out);
 }
 
-#ifdef QLN_X86_KERNELS
-// The widest subtree the accelerated path builds at once: 256 chunks, 256 KiB of input.
+using HashMany = void (*)(const uint8_t* const[], size_t, size_t, const uint32_t*, uint64_t, bool, uint32_t,
+                          uint32_t, uint32_t, uint32_t (*)[8]);
+
+// The wide kernels' contract on one input at a time, for threads sharing a long update on a
+// processor without a wide path. Input i is read whole before out[i] is written.
+void hash_many_portable(const uint8_t* const inputs[], size_t count, size_t blocks, const uint32_t* key,
+                        uint64_t counter, bool increment_counter, uint32_t flags, uint32_t flags_start,
+                        uint32_t flags_end, uint32_t (*out)[8]) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t cv[8];
+        std::memcpy(cv, key, sizeof cv);
+        for (size_t b = 0; b < blocks; ++b) {
+            uint32_t m[16];
+            load_block(m, inputs[i] + b * 64);
+            const uint32_t f = flags | (b == 0 ? flags_start : 0) | (b + 1 == blocks ? flags_end : 0);
+            compress(cv, m, counter + (increment_counter ? i : 0), 64, f, cv);
+        }
+        std::memcpy(out[i], cv, sizeof cv);
+    }
+}
+
+// The widest subtree hashed at once: 256 chunks, 256 KiB of input, also the share one thread takes.
 constexpr uint64_t kMaxSubtree = 256;
-#endif
+// Subtrees planned (and shared out) together: 8 MiB of input at most, so the plan stays small.
+constexpr size_t kMaxPieces = 32;
+
+struct Subtree {
+    const uint8_t* data;
+    uint64_t chunks;  // a power of two, at most kMaxSubtree
+    uint64_t counter;
+    uint32_t cv[8];
+};
+
+void hash_subtree(Subtree& t, HashMany hash_many, size_t lanes) {
+    const uint8_t* inputs[16];
+    uint32_t cvs[kMaxSubtree][8];
+    const uint64_t n = t.chunks;
+    for (uint64_t i = 0; i < n; i += lanes) {
+        const size_t count = static_cast<size_t>(n - i < lanes ? n - i : lanes);
+        for (size_t j = 0; j < count; ++j) inputs[j] = t.data + (i + j) * Blake3::chunk_size;
+        hash_many(inputs, count, Blake3::chunk_size / Blake3::block_size, kIv, t.counter + i, true, 0, kChunkStart,
+                  kChunkEnd, cvs + i);
+    }
+    // Pairs of neighbouring chaining values are exactly the 64-byte parent blocks.
+    for (uint64_t m = n; m > 1; m /= 2) {
+        for (uint64_t i = 0; i < m / 2; i += lanes) {
+            const size_t count = static_cast<size_t>(m / 2 - i < lanes ? m / 2 - i : lanes);
+            for (size_t j = 0; j < count; ++j) inputs[j] = reinterpret_cast<const uint8_t*>(cvs[2 * (i + j)]);
+            hash_many(inputs, count, 1, kIv, 0, false, kParent, 0, 0, cvs + i);
+        }
+    }
+    std::memcpy(t.cv, cvs[0], sizeof t.cv);
+}
 
 }  // namespace
 
-uint64_t Blake3::update_wide(const uint8_t* data, uint64_t length) {
+void Blake3::push_subtree(const uint32_t cv[8], uint64_t chunks) {
+    // As push_chunk would after the subtree's last chunk, counting in whole subtrees.
+    uint32_t value[8];
+    std::memcpy(value, cv, sizeof value);
+    for (uint64_t done = (chunk_counter_ + chunks) / chunks; (done & 1) == 0; done >>= 1) {
+        --stack_length_;
+        parent_cv(stack_[stack_length_], value, value);
+    }
+    std::memcpy(stack_[stack_length_], value, sizeof value);
+    ++stack_length_;
+    chunk_counter_ += chunks;
+}
+
+bool Blake3::hash_short_run(const uint8_t* data, uint64_t length, uint64_t& consumed, HashManyFn hash_many,
+                            size_t lanes) {
+    const uint64_t available = (length - consumed - 1) / chunk_size;
+    uint64_t n = kMaxSubtree;
+    while (n > available || (chunk_counter_ & (n - 1)) != 0) n >>= 1;
+    // The chunk that stays open, when it is whole, can be hashed in the same call: it follows
+    // other chunks, so it is not the root, and its end is known.
+    const bool last_whole = length - consumed - available * chunk_size == chunk_size;
+    const uint64_t wide = available + (last_whole ? 1 : 0);
+    if (!((n < available || last_whole) && wide <= lanes)) return false;
+    // A short run of chunks that is no single subtree (a small file's four): one wide call for all
+    // of them, merged chunk by chunk, rather than one call per power-of-two piece.
+    const uint8_t* inputs[16];
+    uint32_t cvs[16][8];
+    const uint8_t* base = data + consumed;
+    for (size_t j = 0; j < wide; ++j) inputs[j] = base + j * chunk_size;
+    HashMany few = hash_many;
 #ifdef QLN_X86_KERNELS
-    using HashMany = void (*)(const uint8_t* const[], size_t, size_t, const uint32_t*, uint64_t, bool, uint32_t,
-                              uint32_t, uint32_t, uint32_t(*)[8]);
-    HashMany hash_many;
-    size_t lanes;
+    // Lanes that carry nothing still cost: the narrower kernel when it is enough.
+    if (wide <= accel::kBlake3Avx2Lanes && cpu_has(kCpuAvx2)) few = accel::blake3_hash_many_avx2;
+#endif
+    few(inputs, static_cast<size_t>(wide), chunk_size / block_size, kIv, chunk_counter_, true, 0, kChunkStart,
+        kChunkEnd, cvs);
+    for (size_t j = 0; j < available; ++j) {
+        push_chunk(cvs[j]);
+        ++chunk_counter_;
+    }
+    consumed += available * chunk_size;
+    if (last_whole) {
+        // The open chunk is whole; its chaining value waits until the message goes on or ends.
+        std::memcpy(finished_cv_, cvs[available], sizeof finished_cv_);
+        chunk_finished_ = true;
+        blocks_compressed_ = chunk_size / block_size - 1;
+        block_fill_ = block_size;
+        consumed += chunk_size;
+    }
+    return true;
+}
+
+uint64_t Blake3::update_wide(const uint8_t* data, uint64_t length) {
+    HashMany hash_many = nullptr;
+    size_t lanes = 16;
+#ifdef QLN_X86_KERNELS
     if (cpu_has(kCpuAvx512)) {
         hash_many = accel::blake3_hash_many_avx512;
         lanes = accel::kBlake3Avx512Lanes;
     } else if (cpu_has(kCpuAvx2)) {
         hash_many = accel::blake3_hash_many_avx2;
         lanes = accel::kBlake3Avx2Lanes;
-    } else {
-        return 0;
+    }
+#endif
+    if (!hash_many) {
+        if (!work_) return 0;
+        hash_many = hash_many_portable;
     }
     uint64_t consumed = 0;
-    const uint8_t* inputs[accel::kBlake3Avx512Lanes];
-    uint32_t cvs[kMaxSubtree][8];
+    Subtree plan[kMaxPieces];
     // At least one byte must stay behind: the message's last chunk is finished differently.
     while (length - consumed > chunk_size) {
-        const uint64_t available = (length - consumed - 1) / chunk_size;
-        // The subtree must start at a multiple of its own size to be a subtree of the final tree.
-        uint64_t n = kMaxSubtree;
-        while (n > available || (chunk_counter_ & (n - 1)) != 0) n >>= 1;
-        const uint8_t* base = data + consumed;
-        // The chunk that stays open, when it is whole, can be hashed in the same call: it follows
-        // other chunks, so it is not the root, and its end is known.
-        const bool last_whole = length - consumed - available * chunk_size == chunk_size;
-        const uint64_t wide = available + (last_whole ? 1 : 0);
-        if ((n < available || last_whole) && wide <= lanes) {
-            // A short run of chunks that is no single subtree (a small file's four): one wide call
-            // for all of them, merged chunk by chunk, rather than one call per power-of-two piece.
-            for (size_t j = 0; j < wide; ++j) inputs[j] = base + j * chunk_size;
-            // Lanes that carry nothing still cost: the narrower kernel when it is enough.
-            const HashMany few = wide <= accel::kBlake3Avx2Lanes && cpu_has(kCpuAvx2)
-                                     ? accel::blake3_hash_many_avx2
-                                     : hash_many;
-            few(inputs, static_cast<size_t>(wide), chunk_size / block_size, kIv, chunk_counter_, true, 0,
-                kChunkStart, kChunkEnd, cvs);
-            for (size_t j = 0; j < available; ++j) {
-                push_chunk(cvs[j]);
-                ++chunk_counter_;
-            }
-            consumed += available * chunk_size;
-            if (last_whole) {
-                // The open chunk is whole; its chaining value waits until the message goes on or ends.
-                std::memcpy(finished_cv_, cvs[available], sizeof finished_cv_);
-                chunk_finished_ = true;
-                blocks_compressed_ = chunk_size / block_size - 1;
-                block_fill_ = block_size;
-                consumed += chunk_size;
-            }
-            continue;
+        if (hash_short_run(data, length, consumed, hash_many, lanes)) continue;
+        size_t count = 0;
+        uint64_t counter = chunk_counter_;
+        while (count < kMaxPieces && length - consumed > chunk_size) {
+            const uint64_t available = (length - consumed - 1) / chunk_size;
+            // The subtree must start at a multiple of its own size to be a subtree of the final tree.
+            uint64_t n = kMaxSubtree;
+            while (n > available || (counter & (n - 1)) != 0) n >>= 1;
+            plan[count++] = {data + consumed, n, counter, {}};
+            counter += n;
+            consumed += n * chunk_size;
         }
-        for (uint64_t i = 0; i < n; i += lanes) {
-            const size_t count = static_cast<size_t>(n - i < lanes ? n - i : lanes);
-            for (size_t j = 0; j < count; ++j) inputs[j] = base + (i + j) * chunk_size;
-            hash_many(inputs, count, chunk_size / block_size, kIv, chunk_counter_ + i, true, 0, kChunkStart,
-                      kChunkEnd, cvs + i);
-        }
-        // Pairs of neighbouring chaining values are exactly the 64-byte parent blocks.
-        for (uint64_t m = n; m > 1; m /= 2) {
-            for (uint64_t i = 0; i < m / 2; i += lanes) {
-                const size_t count = static_cast<size_t>(m / 2 - i < lanes ? m / 2 - i : lanes);
-                for (size_t j = 0; j < count; ++j) inputs[j] = reinterpret_cast<const uint8_t*>(cvs[2 * (i + j)]);
-                hash_many(inputs, count, 1, kIv, 0, false, kParent, 0, 0, cvs + i);
-            }
-        }
-        // Merge as push_chunk would after the subtree's last chunk, counting in whole subtrees.
-        uint32_t value[8];
-        std::memcpy(value, cvs[0], sizeof value);
-        for (uint64_t done = (chunk_counter_ + n) / n; (done & 1) == 0; done >>= 1) {
-            --stack_length_;
-            parent_cv(stack_[stack_length_], value, value);
-        }
-        std::memcpy(stack_[stack_length_], value, sizeof value);
-        ++stack_length_;
-        chunk_counter_ += n;
-        consumed += n * chunk_size;
+        if (work_ && count > 1)
+            work_->run(count, [&](size_t i) { hash_subtree(plan[i], hash_many, lanes); });
+        else
+            for (size_t i = 0; i < count; ++i) hash_subtree(plan[i], hash_many, lanes);
+        for (size_t i = 0; i < count; ++i) push_subtree(plan[i].cv, plan[i].chunks);
     }
     return consumed;
-#else
-    (void)data;
-    (void)length;
-    return 0;
-#endif
 }
 
 Blake3::Blake3() { std::memcpy(chunk_cv_, kIv, sizeof chunk_cv_); }

@@ -1,4 +1,5 @@
-// BLAKE3 in its plain hashing mode with a 32-byte digest, one chunk after another on the calling thread.
+// BLAKE3 in its plain hashing mode with a 32-byte digest. Long updates are hashed as whole subtrees,
+// shared with helping threads when offered some.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ public:
     Blake3();
     void update(const uint8_t* data, uint64_t length) override;
     std::vector<uint8_t> final() override;
+    void share_work(WorkShare* work) override { work_ = work; }
 
 private:
     uint64_t chunk_length() const { return uint64_t(blocks_compressed_) * block_size + block_fill_; }
@@ -27,10 +29,21 @@ private:
     void chunk_output(uint32_t out[8]) const;
     void push_chunk(const uint32_t cv[8]);
     void reset_chunk();
-    // The accelerated path: hashes whole chunks that cannot end the message several at a time and
-    // merges them into the stack as complete subtrees; returns the bytes it took (0 when the
-    // processor offers no wide path). Called only at a chunk boundary.
+    // Hashes whole chunks that cannot end the message as complete subtrees, several chunks at a time
+    // (and on several threads when work is shared), and merges them into the stack; returns the
+    // bytes it took (0 when the processor offers no wide path and no threads help). Called only at a
+    // chunk boundary.
     uint64_t update_wide(const uint8_t* data, uint64_t length);
+    // Merges the chaining value of the next `chunks` chunks (a complete subtree) into the stack.
+    void push_subtree(const uint32_t cv[8], uint64_t chunks);
+    // A wide kernel: `count` inputs of `blocks` blocks each, one chaining value per input.
+    using HashManyFn = void (*)(const uint8_t* const[], size_t count, size_t blocks, const uint32_t* key,
+                                uint64_t counter, bool increment_counter, uint32_t flags, uint32_t flags_start,
+                                uint32_t flags_end, uint32_t (*out)[8]);
+    // When what is left before the last chunk is a short run that is no single subtree, hashes it
+    // (and a whole open chunk after it) in one wide call and advances `consumed`; else returns false.
+    bool hash_short_run(const uint8_t* data, uint64_t length, uint64_t& consumed, HashManyFn hash_many,
+                        size_t lanes);
 
     uint32_t chunk_cv_[8];
     uint8_t block_[block_size] = {};
@@ -42,6 +55,7 @@ private:
     uint32_t finished_cv_[8] = {};
     uint32_t stack_[max_stack][8] = {};
     int32_t stack_length_ = 0;
+    WorkShare* work_ = nullptr;
 };
 
 }  // namespace qln
