@@ -13,12 +13,14 @@ struct Alias {
 
 constexpr Alias kAliases[] = {
     {"sha-1", "sha1"},
+    // clang-format off
     {"sha224", "sha2-224"},         {"sha256", "sha2-256"},         {"sha384", "sha2-384"},
     {"sha512", "sha2-512"},         {"sha-224", "sha2-224"},        {"sha-256", "sha2-256"},
     {"sha-384", "sha2-384"},        {"sha-512", "sha2-512"},        {"sha512-224", "sha2-512-224"},
     {"sha512-256", "sha2-512-256"}, {"sha-512/224", "sha2-512-224"}, {"sha-512/256", "sha2-512-256"},
     {"blake2b", "blake2b-512"},     {"blake2b512", "blake2b-512"},  {"blake2s", "blake2s-256"},
     {"blake2s256", "blake2s-256"},  {"ripemd160", "ripemd-160"},    {"rmd160", "ripemd-160"},
+    // clang-format on
     {"tiger", "tiger-192-3"},
 };
 

@@ -40,9 +40,9 @@ public:
                 line += std::to_string(missing_) + " of " + counted(checked_, "file", "files") + " missing";
             }
             if (unreadable_ != 0)
-                line += (mismatched_ + missing_ != 0 ? ", " + std::to_string(unreadable_)
-                                                     : std::to_string(unreadable_) + " of " +
-                                                           counted(checked_, "file", "files")) +
+                line += (mismatched_ + missing_ != 0
+                             ? ", " + std::to_string(unreadable_)
+                             : std::to_string(unreadable_) + " of " + counted(checked_, "file", "files")) +
                         " unreadable";
             console_.err(line + "\n");
         }
@@ -115,8 +115,8 @@ private:
             if (!is_path_separator(u'\\') && !l.escaped)
                 for (char16_t& c : name)
                     if (c == u'\\') c = u'/';
-            const bool absolute = is_path_separator(name[0]) ||
-                                  (is_path_separator(u'\\') && name.size() >= 2 && name[1] == u':');
+            const bool absolute =
+                is_path_separator(name[0]) || (is_path_separator(u'\\') && name.size() >= 2 && name[1] == u':');
             return absolute ? name : folder + name;
         };
 
@@ -178,17 +178,17 @@ private:
         std::string object = first_object_ ? "  {" : ",\n  {";
         first_object_ = false;
         object += "\"file\": \"" + json_escape(name) + "\", \"algorithm\": \"" + list.algorithm_of(l).id +
-                  "\", \"expected\": \"" + list.hash_of(l) + "\", \"actual\": " +
-                  (actual != nullptr ? "\"" + *actual + "\"" : std::string("null")) + ", \"verdict\": \"" + word +
-                  "\"}";
+                  "\", \"expected\": \"" + list.hash_of(l) +
+                  "\", \"actual\": " + (actual != nullptr ? "\"" + *actual + "\"" : std::string("null")) +
+                  ", \"verdict\": \"" + word + "\"}";
         console_.out(object);
     }
 
     const CheckOptions& options_;
     ConsoleOutput& console_;
     const FileOpener& opener_;
-    size_t checked_ = 0;     // files given a verdict
-    size_t verified_ = 0;    // files read and compared
+    size_t checked_ = 0;   // files given a verdict
+    size_t verified_ = 0;  // files read and compared
     size_t mismatched_ = 0;
     size_t missing_ = 0;
     size_t unreadable_ = 0;

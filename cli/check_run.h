@@ -10,10 +10,10 @@
 namespace qln {
 
 struct CheckOptions {
-    bool ignore_missing = false;  // files that are not there are passed over in silence
-    bool strict = false;          // improperly formatted lines fail the run
-    bool quiet = false;           // nothing on standard output, no warnings: only the status
-    bool json = false;            // one JSON array instead of verdict lines
+    bool ignore_missing = false;            // files that are not there are passed over in silence
+    bool strict = false;                    // improperly formatted lines fail the run
+    bool quiet = false;                     // nothing on standard output, no warnings: only the status
+    bool json = false;                      // one JSON array instead of verdict lines
     const AlgorithmInfo* chosen = nullptr;  // the one algorithm the user named, for lines nothing else decides
 };
 

@@ -22,7 +22,8 @@ namespace qln {
 namespace {
 
 constexpr const char* kHelpText =
-    "Quillon " QLN_VERSION_TEXT " - file hash calculator\n"
+    "Quillon " QLN_VERSION_TEXT
+    " - file hash calculator\n"
     "\n"
     "Usage: qln [options] file...\n"
     "       a file named '-' is standard input; '--' ends the options\n"
@@ -74,10 +75,14 @@ std::string sum_line(const std::string& hash, const std::u16string& name, const 
         return hash + " *" + bytes + suffix + "\n";
     std::string escaped;
     for (char c : bytes) {
-        if (c == '\\' && !backslash_separates) escaped += "\\\\";
-        else if (c == '\n') escaped += "\\n";
-        else if (c == '\r') escaped += "\\r";
-        else escaped.push_back(c);
+        if (c == '\\' && !backslash_separates)
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else
+            escaped.push_back(c);
     }
     return "\\" + hash + " *" + escaped + suffix + "\n";
 }
@@ -101,7 +106,10 @@ std::vector<RunItem> run_items(const CliOptions& options, bool& walked) {
         } else if (options.recursive && folder_exists(file)) {
             walked = true;
             walk_folder(
-                file, [&](const std::u16string& path) { items.push_back({path, RunItem::Kind::walked_file}); },
+                file,
+                [&](const std::u16string& path) {
+                    items.push_back({path, RunItem::Kind::walked_file});
+                },
                 [&](const std::u16string& path, uint32_t error) {
                     items.push_back({path, RunItem::Kind::unreadable_folder, error});
                 });
@@ -115,7 +123,8 @@ std::vector<RunItem> run_items(const CliOptions& options, bool& walked) {
 // Standard input as a file of a run, counting the bytes it gives (its size is not known ahead).
 class CountedInput : public InputFile {
 public:
-    CountedInput(std::unique_ptr<InputFile> inner, std::atomic<uint64_t>& count) : inner_(std::move(inner)), count_(count) {}
+    CountedInput(std::unique_ptr<InputFile> inner, std::atomic<uint64_t>& count)
+        : inner_(std::move(inner)), count_(count) {}
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
         const bool ok = inner_->read(buffer, length, got, error);
         if (ok) count_ += got;
@@ -131,11 +140,10 @@ private:
 // The state of one run over the files: prepare_file runs ahead on the calling thread, finish_file prints in order.
 class FileRun {
 public:
-    FileRun(const CliOptions& options, const Settings& settings,
-            const std::vector<const AlgorithmInfo*>& selection, const std::string& expected,
-            ConsoleOutput& console, const FileOpener& opener)
-        : options_(options), settings_(settings), selection_(selection), expected_(expected),
-          console_(console), opener_(opener) {
+    FileRun(const CliOptions& options, const Settings& settings, const std::vector<const AlgorithmInfo*>& selection,
+            const std::string& expected, ConsoleOutput& console, const FileOpener& opener)
+        : options_(options), settings_(settings), selection_(selection), expected_(expected), console_(console),
+          opener_(opener) {
         items_ = run_items(options_, walked_);
     }
 
@@ -282,7 +290,8 @@ private:
 
         if (!expected_.empty()) {
             // With a key, the value is an authenticity check: only the HMAC results may answer it.
-            const CompareScope scope = !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
+            const CompareScope scope =
+                !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
             const bool holds = compare_with_results(outcome.entries, expected_, {}, scope).verdict == Verdict::match;
             if (!options_.quiet) verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + "\n");
             if (!holds) status_ = 2;
@@ -336,7 +345,8 @@ private:
         } else if (format == "sum") {
             // A file a walk found is written with the path from the folder named, so that a
             // checksum list of a tree checks from where it was made.
-            const std::u16string base = item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
+            const std::u16string base =
+                item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
             for (const HashEntry& e : entries)
                 out(sum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
         } else if (format == "csv") {

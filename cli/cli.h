@@ -16,7 +16,7 @@ struct CliOptions {
     std::string compare_value;
     bool verify = false;
     bool quiet = false;
-    bool check = false;           // the files are checksum lists to verify
+    bool check = false;  // the files are checksum lists to verify
     bool ignore_missing = false;
     bool strict = false;
     bool recursive = false;  // -r: folders named are walked

@@ -29,8 +29,10 @@ struct Walk {
         const bool ends_with_separator = !path.empty() && is_path_separator(path.back());
         const std::u16string prefix = ends_with_separator ? path : path + separator;
         for (const auto& [bytes, e] : sorted) {
-            if (e.kind == EntryKind::file) file(prefix + e.name);
-            else if (e.kind == EntryKind::folder) folder(prefix + e.name);
+            if (e.kind == EntryKind::file)
+                file(prefix + e.name);
+            else if (e.kind == EntryKind::folder)
+                folder(prefix + e.name);
         }
     }
 };

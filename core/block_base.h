@@ -111,7 +111,8 @@ private:
 #else
     [[gnu::noipa]]
 #endif
-    void compress(const uint8_t* data, size_t count) {
+    void
+    compress(const uint8_t* data, size_t count) {
         static_cast<Family*>(this)->compress_blocks(data, count);
     }
 };

@@ -138,9 +138,7 @@ constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 
 }  // namespace
 
-void register_algorithm(std::vector<AlgorithmInfo>& catalogue, const AlgorithmInfo& info) {
-    catalogue.push_back(info);
-}
+void register_algorithm(std::vector<AlgorithmInfo>& catalogue, const AlgorithmInfo& info) { catalogue.push_back(info); }
 
 const std::vector<AlgorithmInfo>& algorithm_catalogue() {
     static const std::vector<AlgorithmInfo> catalogue = [] {

@@ -18,9 +18,8 @@ struct FeatureName {
 };
 
 constexpr FeatureName kNames[] = {
-    {kCpuSsse3, "ssse3"}, {kCpuSse41, "sse4.1"}, {kCpuSse42, "sse4.2"}, {kCpuPclmul, "pclmul"},
-    {kCpuSha, "sha"},     {kCpuAvx, "avx"},      {kCpuAvx2, "avx2"},    {kCpuBmi2, "bmi2"},
-    {kCpuAvx512, "avx512"},
+    {kCpuSsse3, "ssse3"}, {kCpuSse41, "sse4.1"}, {kCpuSse42, "sse4.2"}, {kCpuPclmul, "pclmul"}, {kCpuSha, "sha"},
+    {kCpuAvx, "avx"},     {kCpuAvx2, "avx2"},    {kCpuBmi2, "bmi2"},    {kCpuAvx512, "avx512"},
 };
 
 #ifdef QLN_PROBE_X86

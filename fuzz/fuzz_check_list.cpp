@@ -60,8 +60,8 @@ struct Reader {
     }
 };
 
-constexpr const char* kListNames[] = {"SHA256SUMS", "list.md5", "disc.sfv", "release.b3", "B2SUMS", "hashes",
-                                      "MD5SUMS.txt", "sums.sha1"};
+constexpr const char* kListNames[] = {"SHA256SUMS", "list.md5", "disc.sfv",    "release.b3",
+                                      "B2SUMS",     "hashes",   "MD5SUMS.txt", "sums.sha1"};
 
 }  // namespace
 
@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.push_back(decode_native_name(prefix + list_name));
     const int status = run_qln(args, Settings(), console, opener);
 
-    const CheckList list = parse_check_list(list_bytes, utf8_to_utf16(list_name), chosen ? find_algorithm("blake3") : nullptr);
+    const CheckList list =
+        parse_check_list(list_bytes, utf8_to_utf16(list_name), chosen ? find_algorithm("blake3") : nullptr);
     std::vector<std::string> lines;
     for (size_t start = 0; start < console.out_text.size();) {
         size_t end = console.out_text.find('\n', start);

@@ -10,8 +10,7 @@ namespace {
 
 bool is_space(char16_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 bool known_algorithm(const std::string& id) { return id.empty() || find_algorithm(id) != nullptr; }
@@ -27,7 +26,7 @@ void check_decoding(std::string_view bytes, const std::u16string& text) {
     if (is_valid_utf8(body))
         FUZZ_CHECK(utf16_to_utf8(text) == body);  // UTF-8 round-trips exactly
     else
-        FUZZ_CHECK(text.size() == body.size());   // one unit per byte in the 8-bit code page
+        FUZZ_CHECK(text.size() == body.size());  // one unit per byte in the 8-bit code page
 }
 
 void check_line(std::u16string_view line, bool sfv) {
@@ -68,7 +67,8 @@ void check_line(std::u16string_view line, bool sfv) {
     if (out.tag.empty() && !sfv && !out.name.empty() && out.name.front() != u'*' && !blank_end(out.name.front()) &&
         !blank_end(out.name.back())) {
         std::u16string rewritten = u"\\" + out.hash + u"  ";
-        for (char16_t c : out.name) rewritten += c == u'\\' ? u"\\\\" : c == u'\n' ? u"\\n" : c == u'\r' ? u"\\r" : std::u16string(1, c);
+        for (char16_t c : out.name)
+            rewritten += c == u'\\' ? u"\\\\" : c == u'\n' ? u"\\n" : c == u'\r' ? u"\\r" : std::u16string(1, c);
         ChecksumLine again;
         FUZZ_CHECK(parse_checksum_line(rewritten, false, again));
         if (again.tag.empty()) FUZZ_CHECK(again.escaped && again.hash == out.hash && again.name == out.name);

@@ -87,16 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status == 0 && check) {
         for (size_t start = 0; start < console.err_text.size();) {
             const size_t end = console.err_text.find('\n', start);
-            FUZZ_CHECK(std::string_view(console.err_text).substr(start, end - start).ends_with(" improperly formatted"));
+            FUZZ_CHECK(
+                std::string_view(console.err_text).substr(start, end - start).ends_with(" improperly formatted"));
             start = end + 1;
         }
     }
     // A mismatch is said: on standard output, or on standard error beside a JSON or CSV document.
-    if (status == 2) FUZZ_CHECK(console.out_text.find("MISMATCH: ") != std::string::npos ||
-                                console.err_text.find("MISMATCH: ") != std::string::npos ||
-                                console.out_text.find("\"verdict\": \"MISMATCH\"") != std::string::npos ||
-                                std::find(args.begin(), args.end(), u"-q") != args.end() ||
-                                std::find(args.begin(), args.end(), u"--quiet") != args.end());
+    if (status == 2)
+        FUZZ_CHECK(console.out_text.find("MISMATCH: ") != std::string::npos ||
+                   console.err_text.find("MISMATCH: ") != std::string::npos ||
+                   console.out_text.find("\"verdict\": \"MISMATCH\"") != std::string::npos ||
+                   std::find(args.begin(), args.end(), u"-q") != args.end() ||
+                   std::find(args.begin(), args.end(), u"--quiet") != args.end());
     // Only the JSON form starts with a bracket, and its array is always closed.
     if (console.out_text.rfind("[\n", 0) == 0) {
         FUZZ_CHECK(console.out_text.size() >= 5);

@@ -18,7 +18,8 @@ int32_t reference_int(std::u16string_view v) {
     bool negative = i < v.size() && v[i] == u'-';
     if (negative) ++i;
     uint64_t n = 0;
-    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) n = std::min<uint64_t>(n * 10 + (v[i] - u'0'), 0xFFFFFFFFu);
+    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i)
+        n = std::min<uint64_t>(n * 10 + (v[i] - u'0'), 0xFFFFFFFFu);
     uint32_t u = static_cast<uint32_t>(n);
     return static_cast<int32_t>(negative ? 0u - u : u);
 }
@@ -26,8 +27,10 @@ int32_t reference_int(std::u16string_view v) {
 std::u16string swap_case(std::u16string_view s) {
     std::u16string out(s);
     for (char16_t& c : out) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-        else if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+        else if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
     }
     return out;
 }
@@ -59,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string text = decode_text_file(bytes);
 
     static const std::pair<const char16_t*, const char16_t*> kKeys[] = {
-        {u"Font", u"Face"},           {u"Font", u"Size"},      {u"Display", u"Base64"},
-        {u"Display", u"AutoCompute"}, {u"Hmac", u"Key"},       {u"Algorithms", u"md5"},
-        {u"Algorithms", u"sha2-256"}, {u"", u""},              {u"a", u"b"},
+        {u"Font", u"Face"},           {u"Font", u"Size"}, {u"Display", u"Base64"},
+        {u"Display", u"AutoCompute"}, {u"Hmac", u"Key"},  {u"Algorithms", u"md5"},
+        {u"Algorithms", u"sha2-256"}, {u"", u""},         {u"a", u"b"},
     };
     for (auto [section, key] : kKeys) check_lookup(text, section, key);
     // And a section and key named by the input itself: its first line split at '='.

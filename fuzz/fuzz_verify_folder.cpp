@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (entries.empty()) verdicts = "NO CHECKSUM FILE: " + utf16_to_utf8(path) + "\n";
     const std::string& out = console.out_text;
-    FUZZ_CHECK(out.size() >= verdicts.size() && out.compare(out.size() - verdicts.size(), verdicts.size(), verdicts) == 0);
+    FUZZ_CHECK(out.size() >= verdicts.size() &&
+               out.compare(out.size() - verdicts.size(), verdicts.size(), verdicts) == 0);
     FUZZ_CHECK(status == (entries.empty() ? 1 : any_mismatch ? 2 : 0));
     size_t lines = 0;
     for (char c : verdicts) lines += c == '\n';

@@ -58,7 +58,7 @@ void write_stderr(std::string_view bytes);
 bool close_stdout(uint32_t& error);
 
 // File system queries by name; none of them throws.
-bool file_exists(const std::u16string& path);     // exists and is not a folder
+bool file_exists(const std::u16string& path);            // exists and is not a folder
 uint64_t file_size_by_name(const std::u16string& path);  // 0 when the query fails
 // Names (not paths) of the regular files in a folder; empty on failure.
 std::vector<std::u16string> list_folder_files(const std::u16string& folder);
@@ -130,13 +130,13 @@ private:
     mutable std::map<std::u16string, std::pair<size_t, size_t>> sections_;
 };
 // One lookup each, reading the file for it.
-std::u16string ini_read_string(const std::u16string& path, const std::u16string& section,
-                               const std::u16string& key, const std::u16string& fallback);
-int32_t ini_read_int(const std::u16string& path, const std::u16string& section,
-                     const std::u16string& key, int32_t fallback);
+std::u16string ini_read_string(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                               const std::u16string& fallback);
+int32_t ini_read_int(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                     int32_t fallback);
 // Writes one value, keeping everything else in the file; returns false on failure.
-bool ini_write_string(const std::u16string& path, const std::u16string& section,
-                      const std::u16string& key, const std::u16string& value);
+bool ini_write_string(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                      const std::u16string& value);
 // Creates the file with the UTF-16 LE byte-order mark only when it does not exist.
 void ini_create_utf16(const std::u16string& path);
 

@@ -45,8 +45,7 @@ std::string encode_utf8(std::u16string_view text, Unpaired unpaired) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -78,7 +77,10 @@ std::u16string decode_utf8(std::string_view text, Invalid invalid) {
             good = true;
             for (size_t k = 1; k <= need; ++k) {
                 uint8_t c = static_cast<uint8_t>(text[i + k]);
-                if ((c & 0xC0) != 0x80) { good = false; break; }
+                if ((c & 0xC0) != 0x80) {
+                    good = false;
+                    break;
+                }
                 v = (v << 6) | (c & 0x3F);
             }
             static const uint32_t min_for[4] = {0, 0x80, 0x800, 0x10000};
@@ -235,7 +237,8 @@ std::vector<std::u16string> list_folder_files(const std::u16string& folder) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         struct stat st;
-        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(decode_native_name(name));
+        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(decode_native_name(name));
     }
     closedir(d);
     return names;
@@ -260,10 +263,10 @@ bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>&
         if (type == DT_UNKNOWN) {
             // Some file systems do not fill the type in.
             type = lstat((prefix + name).c_str(), &st) != 0 ? DT_REG
-                   : S_ISREG(st.st_mode)                   ? DT_REG
-                   : S_ISDIR(st.st_mode)                   ? DT_DIR
-                   : S_ISLNK(st.st_mode)                   ? DT_LNK
-                                                           : DT_UNKNOWN;
+                   : S_ISREG(st.st_mode)                    ? DT_REG
+                   : S_ISDIR(st.st_mode)                    ? DT_DIR
+                   : S_ISLNK(st.st_mode)                    ? DT_LNK
+                                                            : DT_UNKNOWN;
         }
         EntryKind kind = EntryKind::other;
         if (type == DT_REG) {
@@ -271,8 +274,10 @@ bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>&
         } else if (type == DT_DIR) {
             kind = EntryKind::folder;
         } else if (type == DT_LNK) {
-            if (stat((prefix + name).c_str(), &st) != 0) kind = EntryKind::file;
-            else if (S_ISREG(st.st_mode)) kind = EntryKind::file;
+            if (stat((prefix + name).c_str(), &st) != 0)
+                kind = EntryKind::file;
+            else if (S_ISREG(st.st_mode))
+                kind = EntryKind::file;
         }
         entries.push_back({decode_native_name(name), kind});
     }
@@ -301,7 +306,8 @@ bool folder_is_writable(const std::u16string& folder) {
     std::random_device random;
     const std::string prefix = narrow(folder) + "/qln_write_test_" + std::to_string(getpid()) + "_";
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string probe = prefix + std::to_string(counter.fetch_add(1)) + "_" + std::to_string(random()) + ".tmp";
+        const std::string probe =
+            prefix + std::to_string(counter.fetch_add(1)) + "_" + std::to_string(random()) + ".tmp";
         int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             unlink(probe.c_str());
@@ -334,7 +340,10 @@ std::optional<std::string> read_file_bytes(const std::u16string& path, uint64_t 
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { close(fd); return std::nullopt; }
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
         if (n == 0) break;
         data.append(buffer, static_cast<size_t>(n));
         if (data.size() > limit) {
@@ -455,18 +464,17 @@ int32_t IniFile::read_int(const std::u16string& section, const std::u16string& k
     return value ? ini_parse_int(*value) : fallback;
 }
 
-std::u16string ini_read_string(const std::u16string& path, const std::u16string& section,
-                               const std::u16string& key, const std::u16string& fallback) {
+std::u16string ini_read_string(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                               const std::u16string& fallback) {
     return IniFile(path).read_string(section, key, fallback);
 }
 
-int32_t ini_read_int(const std::u16string& path, const std::u16string& section,
-                     const std::u16string& key, int32_t fallback) {
+int32_t ini_read_int(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                     int32_t fallback) {
     return IniFile(path).read_int(section, key, fallback);
 }
 
-bool ini_write_string(const std::u16string&, const std::u16string&, const std::u16string&,
-                      const std::u16string&) {
+bool ini_write_string(const std::u16string&, const std::u16string&, const std::u16string&, const std::u16string&) {
     return false;  // The console program only reads its settings.
 }
 

@@ -70,9 +70,8 @@ DWORD write_handle(DWORD which, std::string_view bytes) {
 DWORD stdout_error = 0;  // the first failed write to standard output
 
 HANDLE open_shared(const std::u16string& path, DWORD flags) {
-    return CreateFileW(native_path(path).c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       flags, nullptr);
+    return CreateFileW(native_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 }  // namespace
@@ -109,15 +108,15 @@ std::string display_utf8(std::u16string_view text) {
 
 bool is_valid_utf8(std::string_view text) {
     if (text.empty()) return true;
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                               nullptr, 0) > 0;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) >
+           0;
 }
 
 std::u16string system_error_text(uint32_t code) {
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::u16string text = n != 0 && buffer != nullptr ? u(buffer, n) : std::u16string();
     if (buffer != nullptr) LocalFree(buffer);
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
@@ -214,7 +213,7 @@ bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>&
         const DWORD a = data.dwFileAttributes;
         // A junction or a link to a folder is a reparse point with the folder attribute; it is
         // not entered, so a walk never loops. A link to a file is read like the file.
-        const EntryKind kind = !(a & FILE_ATTRIBUTE_DIRECTORY)       ? EntryKind::file
+        const EntryKind kind = !(a & FILE_ATTRIBUTE_DIRECTORY)      ? EntryKind::file
                                : (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::other
                                                                     : EntryKind::folder;
         entries.push_back({name, kind});
@@ -247,8 +246,10 @@ bool folder_is_writable(const std::u16string& folder) {
     static std::atomic<uint32_t> counter{0};
     const std::wstring prefix = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::wstring name = L"\\qln_write_test_" + prefix + L"_" + std::to_wstring(counter.fetch_add(1)) + L".tmp";
-        const std::u16string probe = folder + std::u16string(reinterpret_cast<const char16_t*>(name.c_str()), name.size());
+        const std::wstring name =
+            L"\\qln_write_test_" + prefix + L"_" + std::to_wstring(counter.fetch_add(1)) + L".tmp";
+        const std::u16string probe =
+            folder + std::u16string(reinterpret_cast<const char16_t*>(name.c_str()), name.size());
         HANDLE h = CreateFileW(native_path(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -354,21 +355,21 @@ int32_t IniFile::read_int(const std::u16string& section, const std::u16string& k
     return ini_read_int(path_, section, key, fallback);
 }
 
-std::u16string ini_read_string(const std::u16string& path, const std::u16string& section,
-                               const std::u16string& key, const std::u16string& fallback) {
+std::u16string ini_read_string(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                               const std::u16string& fallback) {
     wchar_t buffer[1024];
     std::u16string def = fallback.substr(0, 1023);
     DWORD n = GetPrivateProfileStringW(w(section), w(key), w(def), buffer, 1024, w(path));
     return u(buffer, n);
 }
 
-int32_t ini_read_int(const std::u16string& path, const std::u16string& section,
-                     const std::u16string& key, int32_t fallback) {
+int32_t ini_read_int(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                     int32_t fallback) {
     return static_cast<int32_t>(GetPrivateProfileIntW(w(section), w(key), fallback, w(path)));
 }
 
-bool ini_write_string(const std::u16string& path, const std::u16string& section,
-                      const std::u16string& key, const std::u16string& value) {
+bool ini_write_string(const std::u16string& path, const std::u16string& section, const std::u16string& key,
+                      const std::u16string& value) {
     return WritePrivateProfileStringW(w(section), w(key), w(value), w(path)) != 0;
 }
 

@@ -58,16 +58,16 @@ inline TextFileLayout text_file_layout(std::string_view bytes) {
 inline std::u16string decode_text(const TextFileLayout& layout) {
     const std::string_view bytes = layout.body;
     switch (layout.encoding) {
-    case TextEncoding::utf16le: {
-        std::u16string text;
-        text.reserve(bytes.size() / 2);
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                                 (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-        return text;
-    }
-    case TextEncoding::utf8: return utf8_to_utf16(bytes);
-    case TextEncoding::ansi: break;
+        case TextEncoding::utf16le: {
+            std::u16string text;
+            text.reserve(bytes.size() / 2);
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+                text.push_back(
+                    static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+            return text;
+        }
+        case TextEncoding::utf8: return utf8_to_utf16(bytes);
+        case TextEncoding::ansi: break;
     }
     return ansi_to_utf16(bytes);
 }

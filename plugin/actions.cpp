@@ -60,8 +60,10 @@ std::wstring hash_like_value(const std::wstring& clipboard, const qln::Settings&
     if (text.empty() || text.size() > 300) return {};
     size_t digits = 0;
     for (wchar_t c : text) {
-        if (qln::is_hex_digit(c)) ++digits;
-        else if (c != L' ' && c != L':' && c != L'-') return {};
+        if (qln::is_hex_digit(c))
+            ++digits;
+        else if (c != L' ' && c != L':' && c != L'-')
+            return {};
     }
     const std::string hex = qln::normalize_expected_hash(to_u16(text));
     if (hex.size() != digits || hex.find_first_of("abcdef") == std::string::npos) return {};
@@ -70,8 +72,8 @@ std::wstring hash_like_value(const std::wstring& clipboard, const qln::Settings&
 
 bool ends_with_no_case(const std::wstring& text, const std::wstring& tail) {
     if (tail.size() > text.size()) return false;
-    return CompareStringOrdinal(text.c_str() + (text.size() - tail.size()), static_cast<int>(tail.size()),
-                                tail.c_str(), static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(text.c_str() + (text.size() - tail.size()), static_cast<int>(tail.size()), tail.c_str(),
+                                static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The name the dialog returned plus the chosen form's extension, by the rule that keeps "image.iso"
@@ -86,8 +88,9 @@ std::wstring apply_extension_rule(const std::wstring& chosen, const std::wstring
 // Whether two paths name one file (also through another spelling, a short name or a hard link).
 bool same_file(const std::wstring& a, const std::wstring& b) {
     auto identity = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-        HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE file =
+            CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) return false;
         bool ok = GetFileInformationByHandle(file, &info) != 0;
         CloseHandle(file);
@@ -155,7 +158,8 @@ bool plan_export(const Viewer& v, HWND owner, const std::wstring& chosen, int fi
     }
     if (GetFileAttributesW(plan.target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         std::wstring question = plan.target + L" already exists.\r\nDo you want to replace it?";
-        if (MessageBoxW(owner, question.c_str(), kTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
+        if (MessageBoxW(owner, question.c_str(), kTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return false;
     }
     return true;
 }
@@ -270,7 +274,8 @@ bool ask_export_plan(const Viewer& v, ExportPlan& plan) {
         dialog->SetFileName(proposals[0].c_str());
         const std::wstring folder = parent_folder(path);
         IShellItem* folder_item = nullptr;
-        if (!folder.empty() && SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&folder_item)))) {
+        if (!folder.empty() &&
+            SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&folder_item)))) {
             dialog->SetFolder(folder_item);
             folder_item->Release();
         }
@@ -337,8 +342,8 @@ void copy_selected(Viewer& v, bool hash_only) {
     }
     std::wstring text;
     int index = -1;
-    while ((index = static_cast<int>(SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(index),
-                                                  LVNI_SELECTED))) >= 0) {
+    while ((index = static_cast<int>(
+                SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >= 0) {
         if (static_cast<size_t>(index) >= v.rows.size()) continue;
         const ListRow& row = v.rows[static_cast<size_t>(index)];
         std::wstring hash = row_hash_text(v, row);
@@ -346,8 +351,10 @@ void copy_selected(Viewer& v, bool hash_only) {
         if (!text.empty()) text += L"\r\n";
         text += hash_only ? hash : utf8_to_wide(row.display_name) + L": " + hash;
     }
-    if (text.empty()) copy_all(v);
-    else set_clipboard_text(v.hwnd, text);
+    if (text.empty())
+        copy_all(v);
+    else
+        set_clipboard_text(v.hwnd, text);
 }
 
 void select_all_rows(Viewer& v) {
@@ -373,8 +380,9 @@ MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (selected >= 0 ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kDisable),
                 L"Don't calculate this algorithm");
-    UINT command = static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                                    screen_point.x, screen_point.y, 0, v.hwnd, nullptr));
+    UINT command =
+        static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                         screen_point.x, screen_point.y, 0, v.hwnd, nullptr));
     DestroyMenu(menu);
     return {static_cast<MenuCommand>(command), selected};
 }
@@ -442,8 +450,10 @@ void export_hashes(Viewer& v) {
     ExportPlan plan;
     SaveDialogAnswer answer;
     bool accepted = false;
-    if (seams::save_dialog_answer(answer)) accepted = plan_export(v, v.hwnd, answer.path, answer.filter_index, plan);
-    else accepted = ask_export_plan(v, plan);
+    if (seams::save_dialog_answer(answer))
+        accepted = plan_export(v, v.hwnd, answer.path, answer.filter_index, plan);
+    else
+        accepted = ask_export_plan(v, plan);
     // The host may have closed the viewer while the dialog ran.
     if (!accepted || !viewer_alive(window, &v)) return;
     if (write_file_safely(plan.target, plan.text)) {

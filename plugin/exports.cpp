@@ -68,8 +68,10 @@ __declspec(dllexport) void __stdcall ListCloseWindow(HWND list_window) { close_v
 __declspec(dllexport) int __stdcall ListSendCommand(HWND list_window, int command, int) {
     Viewer* v = viewer_of(list_window);
     if (v == nullptr) return kListerOk;
-    if (command == kCommandCopy) copy_selected(*v, true);
-    else if (command == kCommandSelectAll) select_all_rows(*v);
+    if (command == kCommandCopy)
+        copy_selected(*v, true);
+    else if (command == kCommandSelectAll)
+        select_all_rows(*v);
     return kListerOk;
 }
 

@@ -42,9 +42,9 @@ struct SettingsDialog {
     HFONT preview_font = nullptr;
     bool done = false;
     bool ok = false;
-    bool destroyed = false;  // by someone else than the dialog's own end
-    int preview_extra = 0;   // pixels the font line grew by for a large preview font
-    RECT work{};             // the work area of the owner's monitor
+    bool destroyed = false;      // by someone else than the dialog's own end
+    int preview_extra = 0;       // pixels the font line grew by for a large preview font
+    RECT work{};                 // the work area of the owner's monitor
     std::vector<HWND> controls;  // in the order of kControls
     HWND font_label = nullptr;
     HWND uppercase_check = nullptr;
@@ -110,7 +110,8 @@ void tick_item(HWND list, int index, bool on) {
 }
 
 bool item_ticked(HWND list, int index) {
-    UINT state = static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_STATEIMAGEMASK));
+    UINT state =
+        static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_STATEIMAGEMASK));
     return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
 }
 
@@ -156,9 +157,12 @@ void place_controls(SettingsDialog& d) {
     for (size_t i = 0; i < std::size(kControls) && i < d.controls.size(); ++i) {
         const ControlSpec& row = kControls[i];
         int y = scale(row.y, d.dpi), height = scale(row.height, d.dpi);
-        if (row.y > font_row_y) y += extra;                                  // below the font line
-        else if (row.id == kIdFontLabel || (row.id == 0 && row.y < font_row_y)) height += extra;  // it, its group
-        else if (row.id == kIdChooseFont) y += extra / 2;
+        if (row.y > font_row_y)
+            y += extra;  // below the font line
+        else if (row.id == kIdFontLabel || (row.id == 0 && row.y < font_row_y))
+            height += extra;  // it, its group
+        else if (row.id == kIdChooseFont)
+            y += extra / 2;
         SetWindowPos(d.controls[i], nullptr, scale(row.x, d.dpi), y, scale(row.width, d.dpi), height,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
@@ -258,10 +262,10 @@ void create_dialog_controls(SettingsDialog& d) {
     d.dpi = query_window_dpi(d.hwnd);
     d.ui_font = create_message_font(d.dpi);
     for (const ControlSpec& row : kControls) {
-        HWND control = CreateWindowExW(row.ex_style, row.cls, row.text, WS_CHILD | WS_VISIBLE | row.style,
-                                       scale(row.x, d.dpi), scale(row.y, d.dpi), scale(row.width, d.dpi),
-                                       scale(row.height, d.dpi), d.hwnd,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), g_module, nullptr);
+        HWND control =
+            CreateWindowExW(row.ex_style, row.cls, row.text, WS_CHILD | WS_VISIBLE | row.style, scale(row.x, d.dpi),
+                            scale(row.y, d.dpi), scale(row.width, d.dpi), scale(row.height, d.dpi), d.hwnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), g_module, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(d.ui_font), TRUE);
         d.controls.push_back(control);
         switch (row.id) {
@@ -315,24 +319,15 @@ LRESULT CALLBACK settings_dialog_proc(HWND window, UINT message, WPARAM wparam, 
             d->done = true;
             d->ok = true;
             return 0;
-        case IDCANCEL:
-            d->done = true;
-            return 0;
-        case kIdChooseFont:
-            choose_font(*d);
-            return 0;
-        case kIdSelectAll:
-            tick_all(*d, true);
-            return 0;
-        case kIdSelectNone:
-            tick_all(*d, false);
-            return 0;
+        case IDCANCEL: d->done = true; return 0;
+        case kIdChooseFont: choose_font(*d); return 0;
+        case kIdSelectAll: tick_all(*d, true); return 0;
+        case kIdSelectNone: tick_all(*d, false); return 0;
         case kIdDefaults:
             d->settings.algorithm_flags.clear();
             fill_algorithm_checklist(*d);
             return 0;
-        default:
-            break;
+        default: break;
         }
     }
     return DefWindowProcW(window, message, wparam, lparam);

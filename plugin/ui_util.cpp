@@ -63,8 +63,9 @@ int query_window_dpi(HWND window) {
     static std::once_flag once;
     std::call_once(once, [] {
         HMODULE user32 = GetModuleHandleW(L"user32.dll");
-        if (user32) get_dpi = reinterpret_cast<GetDpiForWindowFn>(
-            reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+        if (user32)
+            get_dpi =
+                reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
     });
     if (get_dpi != nullptr && window != nullptr) {
         UINT dpi = get_dpi(window);

@@ -26,7 +26,8 @@ std::wstring entry_text(const qln::ChecksumEntry& entry, qln::Verdict verdict) {
     const std::wstring file = to_wide(entry.checksum_file);
     switch (verdict) {
     case qln::Verdict::match: return L"OK - " + file + L" (" + name + L") matches";
-    case qln::Verdict::mismatch: return L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected);
+    case qln::Verdict::mismatch:
+        return L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected);
     case qln::Verdict::none: break;
     }
     return file + L": " + name + L" not calculated";
@@ -63,8 +64,10 @@ CompareLine judge_compare_value(std::wstring_view typed, bool has_results, bool 
         line.text = L"MATCH - " + join(matching, L", ");
     } else {
         line.text = L"NO MATCH";
-        if (!same_length.empty()) line.text += L" - same length as " + join(same_length, L", ");
-        else line.text += L" - no calculated algorithm has " + std::to_wstring(expected.size()) + L" hex characters";
+        if (!same_length.empty())
+            line.text += L" - same length as " + join(same_length, L", ");
+        else
+            line.text += L" - no calculated algorithm has " + std::to_wstring(expected.size()) + L" hex characters";
     }
     return line;
 }
@@ -101,9 +104,11 @@ ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& e
         if (counts[2]) parts.push_back(std::to_wstring(counts[2]) + L" MISMATCH");
         if (counts[1]) parts.push_back(std::to_wstring(counts[1]) + L" OK");
         if (counts[0]) parts.push_back(std::to_wstring(counts[0]) + L" not calculated");
-        const qln::Verdict rest = counts[2] ? qln::Verdict::mismatch : counts[1] ? qln::Verdict::match : qln::Verdict::none;
-        out.lines.push_back({rest, L"and " + std::to_wstring(entries.size() - shown) + L" more checksum files: " +
-                                       join(parts, L", ")});
+        const qln::Verdict rest = counts[2]   ? qln::Verdict::mismatch
+                                  : counts[1] ? qln::Verdict::match
+                                              : qln::Verdict::none;
+        out.lines.push_back(
+            {rest, L"and " + std::to_wstring(entries.size() - shown) + L" more checksum files: " + join(parts, L", ")});
     }
     return out;
 }

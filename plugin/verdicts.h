@@ -39,8 +39,8 @@ struct ChecksumLine {
 
 struct ChecksumVerdicts {
     qln::Verdict verdict = qln::Verdict::none;  // all entries together
-    std::vector<ChecksumLine> lines;           // empty without entries or results
-    RowMarks marks;                            // an algorithm with any mismatching entry is a mismatch
+    std::vector<ChecksumLine> lines;            // empty without entries or results
+    RowMarks marks;                             // an algorithm with any mismatching entry is a mismatch
 };
 
 // The checksum verdicts, one line per entry ("Checksum file: OK - a.sha256 (SHA2 256) matches"). With

@@ -91,7 +91,7 @@ struct Viewer {
     uint64_t start_tick = 0;
     qln::Verdict compare_state = qln::Verdict::none;
     qln::Verdict checkfile_state = qln::Verdict::none;
-    std::vector<ChecksumLineView> checkfile_lines;        // shown one per line under the compare verdict
+    std::vector<ChecksumLineView> checkfile_lines;       // shown one per line under the compare verdict
     std::map<std::string, qln::Verdict> compare_marks;   // row ids the compare value decided
     std::map<std::string, qln::Verdict> checksum_marks;  // row ids a checksum file decided
     std::wstring clipboard_value;  // the value the compare box was filled with from the clipboard,

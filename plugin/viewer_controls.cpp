@@ -95,11 +95,13 @@ bool key_held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 bool is_navigation_key(WPARAM key) {
     switch (key) {
+    // clang-format off
     case VK_TAB: case VK_RETURN: case VK_SPACE: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
     case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
         return true;
     default:
         return false;
+        // clang-format on
     }
 }
 
@@ -123,8 +125,7 @@ void hand_escape_to_host(const Viewer& v) {
 // where no dark theme exists, and dark text on the themed header elsewhere.
 LRESULT draw_dark_header(const Viewer& v, HWND header, NMCUSTOMDRAW& draw) {
     switch (draw.dwDrawStage) {
-    case CDDS_PREPAINT:
-        return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     case CDDS_ITEMPREPAINT: {
         HDC dc = draw.hdc;
         RECT cell = draw.rc;
@@ -153,7 +154,8 @@ LRESULT draw_dark_header(const Viewer& v, HWND header, NMCUSTOMDRAW& draw) {
         GetClientRect(header, &client);
         const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
         RECT last{};
-        if (count > 0) SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last));
+        if (count > 0)
+            SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last));
         client.left = last.right;
         if (client.left < client.right) {
             SetDCBrushColor(draw.hdc, kDarkHeaderBack);
@@ -161,8 +163,7 @@ LRESULT draw_dark_header(const Viewer& v, HWND header, NMCUSTOMDRAW& draw) {
         }
         return CDRF_DODEFAULT;
     }
-    default:
-        return CDRF_DODEFAULT;
+    default: return CDRF_DODEFAULT;
     }
 }
 
@@ -225,8 +226,7 @@ LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM 
         if (control == v.compare_edit) break;
         if (control == v.list && wparam == 3) break;
         return 0;
-    default:
-        break;
+    default: break;
     }
     return DefSubclassProc(control, message, wparam, lparam);
 }
@@ -258,8 +258,10 @@ void fit_title(Viewer& v) {
         size_t low = 0, high = name.size() - 1;  // the most characters that fit, searched
         while (low < high) {
             size_t mid = (low + high + 1) / 2;
-            if (fits(shortened(mid) + v.title_tail)) low = mid;
-            else high = mid - 1;
+            if (fits(shortened(mid) + v.title_tail))
+                low = mid;
+            else
+                high = mid - 1;
         }
         text = shortened(low) + v.title_tail;
     }
@@ -344,8 +346,8 @@ void create_controls(Viewer& v) {
     v.compare_edit = make_control(v, kIdCompareEdit, L"EDIT", WS_EX_CLIENTEDGE, WS_TABSTOP | ES_AUTOHSCROLL, L"");
     v.compare_result = make_control(v, kIdCompareResult, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
     v.checkfile_result = make_control(v, kIdCheckfileResult, L"STATIC", 0, SS_OWNERDRAW, L"");
-    v.list = make_control(v, kIdList, WC_LISTVIEWW, WS_EX_CLIENTEDGE, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-                          nullptr);
+    v.list =
+        make_control(v, kIdList, WC_LISTVIEWW, WS_EX_CLIENTEDGE, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, nullptr);
     v.progress = make_control(v, kIdProgress, PROGRESS_CLASSW, 0, PBS_SMOOTH, nullptr);
     v.status_label = make_control(v, kIdStatus, L"STATIC", 0, SS_NOPREFIX | SS_ENDELLIPSIS, L"");
     v.copy_all_button = make_control(v, kIdCopyAll, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Copy all");
@@ -404,8 +406,8 @@ void apply_ui_fonts(Viewer& v) {
     GetObjectW(font, sizeof(bold), &bold);
     bold.lfWeight = 600;
     HFONT bold_font = CreateFontIndirectW(&bold);
-    for (HWND c : {v.compare_label, v.progress, v.status_label, v.copy_all_button, v.export_button,
-                   v.settings_button, v.recalc_button})
+    for (HWND c : {v.compare_label, v.progress, v.status_label, v.copy_all_button, v.export_button, v.settings_button,
+                   v.recalc_button})
         set_font(c, font);
     for (HWND c : {v.title_label, v.compare_result, v.checkfile_result}) set_font(c, bold_font);
     if (v.ui_font) DeleteObject(v.ui_font);
@@ -519,7 +521,8 @@ void update_file_line(Viewer& v) {
         }
     }
     v.title_name = base_name(path);
-    v.title_tail = L"   -   " + utf8_to_wide(format_size(v.file_size)) + L" (" + std::to_wstring(v.file_size) + L" bytes)";
+    v.title_tail =
+        L"   -   " + utf8_to_wide(format_size(v.file_size)) + L" (" + std::to_wstring(v.file_size) + L" bytes)";
     if (!date.empty()) v.title_tail += L"   -   " + date;
     fit_title(v);
 }
@@ -555,7 +558,8 @@ void show_checksum_lines(Viewer& v) {
         text += line.text;
     }
     const std::wstring before = window_text(v.checkfile_result);
-    const size_t lines_before = before.empty() ? 0 : 1 + static_cast<size_t>(std::count(before.begin(), before.end(), L'\n'));
+    const size_t lines_before =
+        before.empty() ? 0 : 1 + static_cast<size_t>(std::count(before.begin(), before.end(), L'\n'));
     const bool relayout = lines_before != v.checkfile_lines.size() ||
                           (IsWindowVisible(v.checkfile_result) != FALSE) != !v.checkfile_lines.empty();
     SetWindowTextW(v.checkfile_result, text.c_str());
@@ -570,9 +574,9 @@ void update_buttons(Viewer& v) {
 }
 
 void release_controls(Viewer& v) {
-    for (HGDIOBJ object : {static_cast<HGDIOBJ>(v.hash_font), static_cast<HGDIOBJ>(v.ui_font),
-                           static_cast<HGDIOBJ>(v.ui_bold_font), static_cast<HGDIOBJ>(v.back_brush),
-                           static_cast<HGDIOBJ>(v.edit_brush)})
+    for (HGDIOBJ object :
+         {static_cast<HGDIOBJ>(v.hash_font), static_cast<HGDIOBJ>(v.ui_font), static_cast<HGDIOBJ>(v.ui_bold_font),
+          static_cast<HGDIOBJ>(v.back_brush), static_cast<HGDIOBJ>(v.edit_brush)})
         if (object) DeleteObject(object);
     v.hash_font = v.ui_font = v.ui_bold_font = nullptr;
     v.back_brush = v.edit_brush = nullptr;

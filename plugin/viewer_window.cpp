@@ -93,7 +93,8 @@ std::string format_duration(uint64_t seconds) {
         std::snprintf(text, sizeof(text), "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
                       static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
     else
-        std::snprintf(text, sizeof(text), "%u:%02u", static_cast<unsigned>(seconds / 60), static_cast<unsigned>(seconds % 60));
+        std::snprintf(text, sizeof(text), "%u:%02u", static_cast<unsigned>(seconds / 60),
+                      static_cast<unsigned>(seconds % 60));
     return text;
 }
 
@@ -106,7 +107,8 @@ void on_hash_progress(Viewer& v, int32_t generation, uint64_t thousandths) {
                        format_size(v.file_size) + ", " + format_speed(done, ms);
     if (done > 0 && done < v.file_size) {
         // The rest at the speed so far, rounded up to whole seconds.
-        const double left_ms = static_cast<double>(v.file_size - done) * static_cast<double>(ms) / static_cast<double>(done);
+        const double left_ms =
+            static_cast<double>(v.file_size - done) * static_cast<double>(ms) / static_cast<double>(done);
         line += ", " + format_duration(static_cast<uint64_t>(left_ms / 1000 + 0.999)) + " left";
     }
     set_status(v, utf8_to_wide(line));
@@ -220,25 +222,19 @@ void keyboard_context_menu(Viewer& v) {
 // Ctrl+C (or Ctrl+Insert) and Ctrl+A in the list: the host's copy and select-all commands.
 void list_key(Viewer& v, WORD key) {
     if ((GetKeyState(VK_CONTROL) & 0x8000) == 0 || (GetKeyState(VK_MENU) & 0x8000) != 0) return;
-    if (key == 'C' || key == VK_INSERT) copy_selected(v, true);
-    else if (key == 'A') select_all_rows(v);
+    if (key == 'C' || key == VK_INSERT)
+        copy_selected(v, true);
+    else if (key == 'A')
+        select_all_rows(v);
 }
 
 LRESULT list_notify(Viewer& v, NMHDR* header) {
     switch (header->code) {
-    case NM_CUSTOMDRAW:
-        return draw_list_item(v, *reinterpret_cast<NMLVCUSTOMDRAW*>(header));
-    case NM_DBLCLK:
-        copy_selected(v, true);
-        return 0;
-    case NM_RCLICK:
-        context_menu(v);
-        return 1;  // handled: the list sends no context-menu message of its own after it
-    case LVN_KEYDOWN:
-        list_key(v, reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey);
-        return 0;
-    default:
-        return 0;
+    case NM_CUSTOMDRAW: return draw_list_item(v, *reinterpret_cast<NMLVCUSTOMDRAW*>(header));
+    case NM_DBLCLK: copy_selected(v, true); return 0;
+    case NM_RCLICK: context_menu(v); return 1;  // handled: the list sends no context-menu message of its own after it
+    case LVN_KEYDOWN: list_key(v, reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey); return 0;
+    default: return 0;
     }
 }
 
@@ -275,15 +271,11 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
                 update_verification(*v);
             }
             return 0;
-        case kIdCopyAll:
-            copy_all(*v);
-            return 0;
+        case kIdCopyAll: copy_all(*v); return 0;
         case kIdExport:
             if (v->has_results) export_hashes(*v);
             return 0;
-        case kIdSettings:
-            open_settings(*v);
-            return 0;
+        case kIdSettings: open_settings(*v); return 0;
         case kIdRecalc:
             if (v->running) {
                 if (v->cancel_flag) v->cancel_flag->exchange(true);
@@ -291,8 +283,7 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
                 start_compute(*v);
             }
             return 0;
-        default:
-            break;
+        default: break;
         }
         break;
     case WM_CTLCOLOREDIT:
@@ -301,8 +292,10 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         return colour_request(*v, message, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
     case WM_CONTEXTMENU:
         if (v && reinterpret_cast<HWND>(wparam) == v->list) {
-            if (lparam == -1) keyboard_context_menu(*v);
-            else context_menu(*v);
+            if (lparam == -1)
+                keyboard_context_menu(*v);
+            else
+                context_menu(*v);
             return 0;
         }
         break;
@@ -326,9 +319,7 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_HASH_PROGRESS:
         if (v) on_hash_progress(*v, static_cast<int32_t>(wparam), static_cast<uint64_t>(lparam));
         return 0;
-    case WM_HASH_DONE:
-        on_hash_done(v, static_cast<int32_t>(wparam), reinterpret_cast<WorkerResult*>(lparam));
-        return 0;
+    case WM_HASH_DONE: on_hash_done(v, static_cast<int32_t>(wparam), reinterpret_cast<WorkerResult*>(lparam)); return 0;
     case WM_NCDESTROY:
         // The host destroyed the window without closing the viewer first: stop the worker and
         // release the record here rather than leave a thread posting to a dead window.
@@ -339,8 +330,7 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             free_viewer(v);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -365,9 +355,9 @@ HWND create_viewer(HWND parent, const std::u16string& path, int show_flags) {
 
     RECT client{};
     GetClientRect(parent, &client);
-    HWND window = CreateWindowExW(0, kViewerClass, L"Quillon", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                  0, 0, client.right - client.left, client.bottom - client.top, parent, nullptr,
-                                  g_module, nullptr);
+    HWND window =
+        CreateWindowExW(0, kViewerClass, L"Quillon", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                        client.right - client.left, client.bottom - client.top, parent, nullptr, g_module, nullptr);
     if (window == nullptr) return nullptr;
     Viewer& v = *viewer.release();
     v.hwnd = window;

@@ -17,10 +17,8 @@ constexpr size_t kJobsPerWorker = 64;     // requests prepared ahead of delivery
 constexpr size_t kMaxWindow = 256;        // and at most this many in all, whatever the workers
 
 // The one-file-at-a-time way, on the calling thread: for a single file, and when no worker can start.
-void hash_in_turn(size_t from, size_t count,
-                  const std::function<std::optional<HashRequest>(size_t index)>& request,
-                  const std::function<void(size_t index, HashOutcome* outcome)>& deliver,
-                  const BatchOptions& options) {
+void hash_in_turn(size_t from, size_t count, const std::function<std::optional<HashRequest>(size_t index)>& request,
+                  const std::function<void(size_t index, HashOutcome* outcome)>& deliver, const BatchOptions& options) {
     for (size_t i = from; i < count; ++i) {
         std::optional<HashRequest> r = request(i);
         if (!r) {
@@ -54,9 +52,9 @@ struct Batch {
     std::condition_variable work;  // a job was queued, or the batch ends
     std::condition_variable done;  // a job finished
     std::vector<Slot> slots;
-    std::deque<size_t> queue;      // requested items waiting for a worker, in order
-    size_t awaited = SIZE_MAX;     // the item the calling thread sleeps on, if it does
-    bool paused = false;           // a large file is being hashed: no new item starts
+    std::deque<size_t> queue;   // requested items waiting for a worker, in order
+    size_t awaited = SIZE_MAX;  // the item the calling thread sleeps on, if it does
+    bool paused = false;        // a large file is being hashed: no new item starts
     bool ending = false;
 };
 
@@ -98,8 +96,7 @@ void work(Batch& batch, const BatchOptions& options) {
 }  // namespace
 
 void hash_batch(size_t count, const std::function<std::optional<HashRequest>(size_t index)>& request,
-                const std::function<void(size_t index, HashOutcome* outcome)>& deliver,
-                const BatchOptions& options) {
+                const std::function<void(size_t index, HashOutcome* outcome)>& deliver, const BatchOptions& options) {
     unsigned workers = options.threads;
     if (workers == 0) {
         static const unsigned processors = std::thread::hardware_concurrency();

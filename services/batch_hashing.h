@@ -16,12 +16,12 @@ struct BatchOptions {
     FileOpener opener;  // stands in for the file system in tests; null: the real one
     // Progress of item `index`; may be called from any thread, never after its outcome was delivered.
     std::function<void(size_t index, uint64_t done, uint64_t size)> progress;
-    CancelFlag cancel;          // when set, items not yet started are delivered as cancelled
-    unsigned threads = 0;       // worker threads; 0: as many as the processors
+    CancelFlag cancel;     // when set, items not yet started are delivered as cancelled
+    unsigned threads = 0;  // worker threads; 0: as many as the processors
     // Files at least this large are hashed one at a time on the calling thread, their algorithms
     // spread over the processors (compute_file_hashes); smaller ones are one job for one worker.
     uint64_t alone_from = kAloneFrom;
-    ThreadStarter starter;      // how workers start; when none can, the calling thread hashes every file
+    ThreadStarter starter;  // how workers start; when none can, the calling thread hashes every file
     // Called on the calling thread just before it hashes a large file itself, which may take a while:
     // the moment for a caller holding output back to let it out.
     std::function<void()> before_long_file;

@@ -99,8 +99,8 @@ std::string algorithm_for_list_name(std::u16string_view list_name) {
         if (extension == u".txt") lower.erase(dot);
     }
     static constexpr std::pair<std::u16string_view, const char*> kNames[] = {
-        {u"md5sums", "md5"},         {u"sha1sums", "sha1"},         {u"sha224sums", "sha2-224"},
-        {u"sha256sums", "sha2-256"}, {u"sha384sums", "sha2-384"},   {u"sha512sums", "sha2-512"},
+        {u"md5sums", "md5"},         {u"sha1sums", "sha1"},       {u"sha224sums", "sha2-224"},
+        {u"sha256sums", "sha2-256"}, {u"sha384sums", "sha2-384"}, {u"sha512sums", "sha2-512"},
         {u"b2sums", "blake2b-512"},  {u"b3sums", "blake3"},
     };
     for (const auto& [name, algorithm] : kNames)
@@ -140,7 +140,8 @@ const AlgorithmInfo* algorithm_for_check_line(const std::string& line_algorithm,
 CheckList parse_check_list(std::string_view bytes, std::u16string_view list_name, const AlgorithmInfo* chosen) {
     CheckList list;
     LineReader reader(list, list_name, chosen);
-    const bool utf16 = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
+    const bool utf16 =
+        bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
     if (!utf16 && !windows_names()) {
         // Where names are bytes (POSIX), a line's name keeps its bytes whatever they are, as the
         // file system has them: no need to ask whether the whole list is UTF-8. Line by line, so
@@ -155,9 +156,8 @@ CheckList parse_check_list(std::string_view bytes, std::u16string_view list_name
         if (layout.body.size() % 2 != 0) ++list.bad_lines;
     } else {
         const bool ansi = layout.encoding == TextEncoding::ansi;
-        for_each_line(layout.body, [&](std::string_view line) {
-            reader.add(ansi ? ansi_to_utf16(line) : utf8_to_utf16(line));
-        });
+        for_each_line(layout.body,
+                      [&](std::string_view line) { reader.add(ansi ? ansi_to_utf16(line) : utf8_to_utf16(line)); });
     }
     list.names.shrink_to_fit();
     list.digests.shrink_to_fit();

@@ -17,12 +17,12 @@ inline constexpr uint64_t kMaxCheckListSize = uint64_t(1) << 30;
 
 // One usable line; its texts live in the CheckList.
 struct CheckLine {
-    uint32_t name = 0;          // offset of the name in CheckList::names
+    uint32_t name = 0;  // offset of the name in CheckList::names
     uint32_t name_length = 0;
-    uint32_t hash = 0;          // offset of the expected digest's bytes in CheckList::digests
-    uint16_t hash_length = 0;   // bytes
-    uint16_t algorithm = 0;     // position in the catalogue
-    bool escaped = false;       // written in GNU's escaped form
+    uint32_t hash = 0;         // offset of the expected digest's bytes in CheckList::digests
+    uint16_t hash_length = 0;  // bytes
+    uint16_t algorithm = 0;    // position in the catalogue
+    bool escaped = false;      // written in GNU's escaped form
 };
 
 struct CheckList {

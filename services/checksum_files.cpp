@@ -36,10 +36,10 @@ bool unescape_name(std::u16string& name) {
         }
         if (++i == name.size()) return false;
         switch (name[i]) {
-        case u'\\': out.push_back(u'\\'); break;
-        case u'n': out.push_back(u'\n'); break;
-        case u'r': out.push_back(u'\r'); break;
-        default: return false;
+            case u'\\': out.push_back(u'\\'); break;
+            case u'n': out.push_back(u'\n'); break;
+            case u'r': out.push_back(u'\r'); break;
+            default: return false;
         }
     }
     name = std::move(out);
@@ -150,13 +150,13 @@ bool place(PlacedPath& at, std::u16string_view path, IsSeparator is_separator) {
 
 // One usable line of a checksum file that names a file; texts live in its ParsedList.
 struct ListedLine {
-    uint32_t base = 0;         // offset of the name's last part in ParsedList::names
+    uint32_t base = 0;  // offset of the name's last part in ParsedList::names
     uint32_t base_length = 0;
-    uint32_t hash = 0;         // offset of the lower-case hash in ParsedList::hashes
+    uint32_t hash = 0;  // offset of the lower-case hash in ParsedList::hashes
     uint32_t hash_length = 0;
-    uint32_t order = 0;        // the line's position in the file
-    uint16_t algorithm = 0;    // position in the catalogue
-    bool here = false;         // the name, resolved against the file's folder, lies directly in it
+    uint32_t order = 0;      // the line's position in the file
+    uint16_t algorithm = 0;  // position in the catalogue
+    bool here = false;       // the name, resolved against the file's folder, lies directly in it
 };
 
 // A checksum file parsed once: its usable lines by name. Of the lines that share a name, only
@@ -166,7 +166,7 @@ struct ParsedList {
     std::string hashes;
     std::vector<ListedLine> lines;  // by ASCII-folded name, then name, then order
     bool has_nameless = false;
-    ListedLine nameless;            // the first usable line without a name
+    ListedLine nameless;  // the first usable line without a name
 
     std::u16string_view base_of(const ListedLine& l) const {
         return std::u16string_view(names).substr(l.base, l.base_length);
@@ -189,13 +189,13 @@ int compare_folded(std::u16string_view a, std::u16string_view b) {
 enum class ReadStatus { unread, parsed, skipped, unreadable };
 
 struct CandidateFile {
-    std::u16string name;              // as the listing spells it
+    std::u16string name;  // as the listing spells it
     std::u16string lower;
     std::string extension_algorithm;  // "" for list files
     size_t extension_length = 0;
     bool sfv = false;
     ReadStatus status = ReadStatus::unread;
-    std::u16string reason;            // why it could not be read
+    std::u16string reason;  // why it could not be read
     std::shared_ptr<const ParsedList> list;
 
     // "<target><ext>": a file's own checksum file, whose nameless lines are for that file.
@@ -206,7 +206,7 @@ struct CandidateFile {
 };
 
 struct Folder {
-    std::vector<CandidateFile> candidates;  // listing order
+    std::vector<CandidateFile> candidates;                              // listing order
     std::unordered_map<std::u16string, std::vector<size_t>> own_files;  // lower-case target → its own files
     bool placed = false;
     bool placeable = false;
@@ -290,8 +290,8 @@ struct ChecksumIndex::State {
     const PlacedPath* placed(const std::u16string& path, Folder& f) {
         if (!f.placed) {
             f.placed = true;
-            f.placeable = place(f.absolute, current_directory(), is_path_separator) &&
-                          place(f.absolute, path, is_path_separator);
+            f.placeable =
+                place(f.absolute, current_directory(), is_path_separator) && place(f.absolute, path, is_path_separator);
         }
         return f.placeable ? &f.absolute : nullptr;
     }
@@ -349,8 +349,7 @@ struct ChecksumIndex::State {
     // Adds the usable lines of one checksum file to its ParsedList.
     class ListReader {
     public:
-        ListReader(State& state, ParsedList& list, const CandidateFile& c, const std::u16string& folder_path,
-                   Folder& f)
+        ListReader(State& state, ParsedList& list, const CandidateFile& c, const std::u16string& folder_path, Folder& f)
             : state(state), list(list), c(c), folder_path(folder_path), f(f) {}
 
         void add(std::u16string_view line, uint32_t order) {
@@ -475,8 +474,12 @@ const ListedLine* choose_line(const ParsedList& list, std::u16string_view target
     const ListedLine* first = nullptr;
     struct ByFoldedName {
         const ParsedList& list;
-        bool operator()(const ListedLine& a, std::u16string_view b) const { return compare_folded(list.base_of(a), b) < 0; }
-        bool operator()(std::u16string_view a, const ListedLine& b) const { return compare_folded(a, list.base_of(b)) < 0; }
+        bool operator()(const ListedLine& a, std::u16string_view b) const {
+            return compare_folded(list.base_of(a), b) < 0;
+        }
+        bool operator()(std::u16string_view a, const ListedLine& b) const {
+            return compare_folded(a, list.base_of(b)) < 0;
+        }
     };
     auto range = std::equal_range(list.lines.begin(), list.lines.end(), target_lower, ByFoldedName{list});
     for (auto it = range.first; it != range.second; ++it) {
@@ -563,9 +566,8 @@ std::string algorithm_for_extension(std::u16string_view extension) {
         const char* algorithm;
     };
     static constexpr Row kRows[] = {
-        {u".md5", "md5"},          {u".sha1", "sha1"},         {u".sha224", "sha2-224"},
-        {u".sha256", "sha2-256"},  {u".sha384", "sha2-384"},   {u".sha512", "sha2-512"},
-        {u".sfv", "crc32b"},       {u".crc", "crc32b"},
+        {u".md5", "md5"},         {u".sha1", "sha1"},       {u".sha224", "sha2-224"}, {u".sha256", "sha2-256"},
+        {u".sha384", "sha2-384"}, {u".sha512", "sha2-512"}, {u".sfv", "crc32b"},      {u".crc", "crc32b"},
     };
     const std::u16string lower = ascii_lower(extension);
     for (const Row& row : kRows)
@@ -575,8 +577,8 @@ std::string algorithm_for_extension(std::u16string_view extension) {
 
 bool is_checksum_list_name(std::u16string_view name) {
     static constexpr std::u16string_view kNames[] = {
-        u"md5sum",     u"md5sums",    u"sha1sum",    u"sha1sums",  u"sha224sums", u"sha256sum",
-        u"sha256sums", u"sha384sums", u"sha512sum",  u"sha512sums", u"checksums", u"checksum",
+        u"md5sum",     u"md5sums",    u"sha1sum",   u"sha1sums",   u"sha224sums", u"sha256sum",
+        u"sha256sums", u"sha384sums", u"sha512sum", u"sha512sums", u"checksums",  u"checksum",
     };
     std::u16string lower = ascii_lower(name);
     size_t dot = lower.rfind(u'.');
@@ -601,9 +603,8 @@ std::string algorithm_for_tag(std::u16string_view tag) {
             tags.emplace(key, info.id);
         }
         const std::pair<const char16_t*, const char*> aliases[] = {
-            {u"sha224", "sha2-224"}, {u"sha256", "sha2-256"},   {u"sha384", "sha2-384"},
-            {u"sha512", "sha2-512"}, {u"crc32", "crc32b"},      {u"blake2b", "blake2b-512"},
-            {u"blake2s", "blake2s-256"},
+            {u"sha224", "sha2-224"}, {u"sha256", "sha2-256"},     {u"sha384", "sha2-384"},     {u"sha512", "sha2-512"},
+            {u"crc32", "crc32b"},    {u"blake2b", "blake2b-512"}, {u"blake2s", "blake2s-256"},
         };
         for (const auto& [key, id] : aliases) tags[key] = id;
         return tags;

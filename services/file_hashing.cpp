@@ -159,8 +159,8 @@ std::string_view result_algorithm(std::string_view result_id) {
     return result_id;
 }
 
-HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress,
-                                const CancelFlag& cancel, const FileOpener& opener, const ThreadStarter& starter) {
+HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress, const CancelFlag& cancel,
+                                const FileOpener& opener, const ThreadStarter& starter) {
     HashOutcome outcome;
     std::vector<HashJob> jobs = build_jobs(request);
 
@@ -245,8 +245,7 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
             const auto start = std::chrono::steady_clock::now();
             jobs[i].hasher->update(slot.data, slot.length);
             slot.took[i] =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                    .count();
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         }
     };
     auto helper = [&] {

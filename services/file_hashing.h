@@ -17,10 +17,10 @@
 namespace qln {
 
 struct HashRequest {
-    std::u16string path;                            // as the caller has it
-    std::vector<const AlgorithmInfo*> algorithms;   // result order; repeats allowed
-    std::string hmac_key;                           // UTF-8 bytes of the key text
-    bool hmac_enabled = false;                      // also compute HMAC results
+    std::u16string path;                           // as the caller has it
+    std::vector<const AlgorithmInfo*> algorithms;  // result order; repeats allowed
+    std::string hmac_key;                          // UTF-8 bytes of the key text
+    bool hmac_enabled = false;                     // also compute HMAC results
 };
 
 struct HashEntry {
@@ -46,8 +46,8 @@ std::string_view result_algorithm(std::string_view result_id);
 bool is_hmac_result(std::string_view result_id);
 
 struct HashOutcome {
-    bool ok = false;              // whole file read and every digest computed
-    std::u16string error_text;    // why the file could not be opened or read; empty if cancelled
+    bool ok = false;                 // whole file read and every digest computed
+    std::u16string error_text;       // why the file could not be opened or read; empty if cancelled
     std::vector<HashEntry> entries;  // one per job, in job order, only when ok
 };
 
@@ -64,7 +64,7 @@ struct ThreadStarter {
     unsigned processors = 0;
 };
 
-inline constexpr size_t kChunkSize = 2097152;          // bytes per read, two buffers per run
+inline constexpr size_t kChunkSize = 2097152;             // bytes per read, two buffers per run
 inline constexpr uint64_t kThreadingThreshold = 1048576;  // files this large use helper threads
 
 // Hashes one file; never throws for file problems and blocks until the run is over.

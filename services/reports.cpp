@@ -7,15 +7,15 @@
 namespace qln {
 namespace {
 
-std::string text_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries,
-                        bool base64, bool upper) {
+std::string text_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
+                        bool upper) {
     std::string out = "File: " + display_utf8(path) + "\r\nSize: " + std::to_string(size) + " bytes\r\n\r\n";
     for (const HashEntry& e : entries) out += e.display_name + ": " + hash_text(e.digest, base64, upper) + "\r\n";
     return out;
 }
 
-std::string csv_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries,
-                       bool base64, bool upper) {
+std::string csv_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
+                       bool upper) {
     std::string out = "file,size,algorithm,hash\r\n";
     const std::string name = csv_field(display_utf8(base_name(path)));
     const std::string size_text = std::to_string(size);
@@ -25,13 +25,12 @@ std::string csv_report(const std::u16string& path, uint64_t size, const std::vec
     return out;
 }
 
-std::string json_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries,
-                        bool base64, bool upper) {
-    std::string out = "{\n  \"file\": \"" + json_escape(display_utf8(path)) + "\",\n  \"size\": " +
-                      std::to_string(size) + ",\n  \"hashes\": {\n";
+std::string json_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
+                        bool upper) {
+    std::string out = "{\n  \"file\": \"" + json_escape(display_utf8(path)) +
+                      "\",\n  \"size\": " + std::to_string(size) + ",\n  \"hashes\": {\n";
     for (size_t i = 0; i < entries.size(); ++i) {
-        out += "    \"" + json_escape(entries[i].display_name) + "\": \"" +
-               hash_text(entries[i].digest, base64, upper);
+        out += "    \"" + json_escape(entries[i].display_name) + "\": \"" + hash_text(entries[i].digest, base64, upper);
         out += i + 1 < entries.size() ? "\",\n" : "\"\n";
     }
     out += "  }\n}\n";

@@ -22,7 +22,8 @@ CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::
     return v;
 }
 
-std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries, const std::vector<HashEntry>& results) {
+std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries,
+                                        const std::vector<HashEntry>& results) {
     std::vector<EntryVerdict> verdicts;
     verdicts.reserve(entries.size());
     for (const ChecksumEntry& entry : entries) {

@@ -14,7 +14,7 @@ namespace qln {
 
 // The outcome of a check. The numbers are the ones the viewer keeps as its verdict state.
 enum class Verdict : int {
-    none = 0,      // nothing to judge
+    none = 0,  // nothing to judge
     match = 1,
     mismatch = 2,
 };
@@ -49,7 +49,8 @@ struct EntryVerdict {
 
 // One verdict per checksum entry, in entry order: the last plain result whose id is the entry's
 // algorithm is compared, as lower-case hexadecimal, with the entry's expected text.
-std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries, const std::vector<HashEntry>& results);
+std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries,
+                                        const std::vector<HashEntry>& results);
 
 // The entries' verdicts taken together: none without entries, mismatch when any mismatched,
 // otherwise match (an entry whose algorithm was not computed neither confirms nor refutes).

@@ -102,8 +102,8 @@ void parent_cv(const uint32_t* left, const uint32_t* right, uint32_t* out) {
     compress(kIv, m, 0, 64, kParent, out);
 }
 
-using HashMany = void (*)(const uint8_t* const[], size_t, size_t, const uint32_t*, uint64_t, bool, uint32_t,
-                          uint32_t, uint32_t, uint32_t (*)[8]);
+using HashMany = void (*)(const uint8_t* const[], size_t, size_t, const uint32_t*, uint64_t, bool, uint32_t, uint32_t,
+                          uint32_t, uint32_t (*)[8]);
 
 // The wide kernels' contract on one input at a time, for threads sharing a long update on a
 // processor without a wide path. Input i is read whole before out[i] is written.
@@ -349,8 +349,8 @@ std::vector<uint8_t> Blake3::final() {
         std::memcpy(last, block_, static_cast<size_t>(block_fill_));
         uint32_t m[16];
         load_block(m, last);
-        compress(chunk_cv_, m, chunk_counter_, static_cast<uint32_t>(block_fill_),
-                 start_flag() | kChunkEnd | kRoot, root);
+        compress(chunk_cv_, m, chunk_counter_, static_cast<uint32_t>(block_fill_), start_flag() | kChunkEnd | kRoot,
+                 root);
     } else {
         uint32_t value[8];
         chunk_output(value);

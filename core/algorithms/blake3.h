@@ -42,8 +42,7 @@ private:
                                 uint32_t flags_end, uint32_t (*out)[8]);
     // When what is left before the last chunk is a short run that is no single subtree, hashes it
     // (and a whole open chunk after it) in one wide call and advances `consumed`; else returns false.
-    bool hash_short_run(const uint8_t* data, uint64_t length, uint64_t& consumed, HashManyFn hash_many,
-                        size_t lanes);
+    bool hash_short_run(const uint8_t* data, uint64_t length, uint64_t& consumed, HashManyFn hash_many, size_t lanes);
 
     uint32_t chunk_cv_[8];
     uint8_t block_[block_size] = {};

@@ -17,14 +17,14 @@ struct Vec {
     static T load(const uint32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint32_t* p, T x) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), x); }
     static T rot16(T x) {
-        const __m256i r = _mm256_set_epi8(13, 12, 15, 14, 9, 8, 11, 10, 5, 4, 7, 6, 1, 0, 3, 2, 13, 12, 15, 14, 9,
-                                          8, 11, 10, 5, 4, 7, 6, 1, 0, 3, 2);
+        const __m256i r = _mm256_set_epi8(13, 12, 15, 14, 9, 8, 11, 10, 5, 4, 7, 6, 1, 0, 3, 2, 13, 12, 15, 14, 9, 8,
+                                          11, 10, 5, 4, 7, 6, 1, 0, 3, 2);
         return _mm256_shuffle_epi8(x, r);
     }
     static T rot12(T x) { return _mm256_or_si256(_mm256_srli_epi32(x, 12), _mm256_slli_epi32(x, 20)); }
     static T rot8(T x) {
-        const __m256i r = _mm256_set_epi8(12, 15, 14, 13, 8, 11, 10, 9, 4, 7, 6, 5, 0, 3, 2, 1, 12, 15, 14, 13, 8,
-                                          11, 10, 9, 4, 7, 6, 5, 0, 3, 2, 1);
+        const __m256i r = _mm256_set_epi8(12, 15, 14, 13, 8, 11, 10, 9, 4, 7, 6, 5, 0, 3, 2, 1, 12, 15, 14, 13, 8, 11,
+                                          10, 9, 4, 7, 6, 5, 0, 3, 2, 1);
         return _mm256_shuffle_epi8(x, r);
     }
     static T rot7(T x) { return _mm256_or_si256(_mm256_srli_epi32(x, 7), _mm256_slli_epi32(x, 25)); }

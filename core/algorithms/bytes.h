@@ -22,10 +22,14 @@ constexpr Word byteswap(Word value) {
 #if defined(__cpp_lib_byteswap)
     return std::byteswap(value);
 #elif defined(__GNUC__)
-    if constexpr (sizeof(Word) == 1) return value;
-    else if constexpr (sizeof(Word) == 2) return __builtin_bswap16(value);
-    else if constexpr (sizeof(Word) == 4) return __builtin_bswap32(value);
-    else return __builtin_bswap64(value);
+    if constexpr (sizeof(Word) == 1)
+        return value;
+    else if constexpr (sizeof(Word) == 2)
+        return __builtin_bswap16(value);
+    else if constexpr (sizeof(Word) == 4)
+        return __builtin_bswap32(value);
+    else
+        return __builtin_bswap64(value);
 #else
     Word out = 0;
     for (size_t i = 0; i < sizeof(Word); ++i, value >>= 8) out = Word((out << 8) | (value & 0xFF));

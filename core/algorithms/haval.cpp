@@ -12,23 +12,22 @@ namespace {
 // 1992) takes them: words 0-7 are the initial chaining value, then 32 constants for each of passes
 // 2 to 5 (pass 1 adds none).
 const uint32_t kPi[136] = {
-    0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89,
-    0x452821E6, 0x38D01377, 0xBE5466CF, 0x34E90C6C, 0xC0AC29B7, 0xC97C50DD, 0x3F84D5B5, 0xB5470917,
-    0x9216D5D9, 0x8979FB1B, 0xD1310BA6, 0x98DFB5AC, 0x2FFD72DB, 0xD01ADFB7, 0xB8E1AFED, 0x6A267E96,
-    0xBA7C9045, 0xF12C7F99, 0x24A19947, 0xB3916CF7, 0x0801F2E2, 0x858EFC16, 0x636920D8, 0x71574E69,
-    0xA458FEA3, 0xF4933D7E, 0x0D95748F, 0x728EB658, 0x718BCD58, 0x82154AEE, 0x7B54A41D, 0xC25A59B5,
-    0x9C30D539, 0x2AF26013, 0xC5D1B023, 0x286085F0, 0xCA417918, 0xB8DB38EF, 0x8E79DCB0, 0x603A180E,
-    0x6C9E0E8B, 0xB01E8A3E, 0xD71577C1, 0xBD314B27, 0x78AF2FDA, 0x55605C60, 0xE65525F3, 0xAA55AB94,
-    0x57489862, 0x63E81440, 0x55CA396A, 0x2AAB10B6, 0xB4CC5C34, 0x1141E8CE, 0xA15486AF, 0x7C72E993,
-    0xB3EE1411, 0x636FBC2A, 0x2BA9C55D, 0x741831F6, 0xCE5C3E16, 0x9B87931E, 0xAFD6BA33, 0x6C24CF5C,
-    0x7A325381, 0x28958677, 0x3B8F4898, 0x6B4BB9AF, 0xC4BFE81B, 0x66282193, 0x61D809CC, 0xFB21A991,
-    0x487CAC60, 0x5DEC8032, 0xEF845D5D, 0xE98575B1, 0xDC262302, 0xEB651B88, 0x23893E81, 0xD396ACC5,
-    0x0F6D6FF3, 0x83F44239, 0x2E0B4482, 0xA4842004, 0x69C8F04A, 0x9E1F9B5E, 0x21C66842, 0xF6E96C9A,
-    0x670C9C61, 0xABD388F0, 0x6A51A0D2, 0xD8542F68, 0x960FA728, 0xAB5133A3, 0x6EEF0B6C, 0x137A3BE4,
-    0xBA3BF050, 0x7EFB2A98, 0xA1F1651D, 0x39AF0176, 0x66CA593E, 0x82430E88, 0x8CEE8619, 0x456F9FB4,
-    0x7D84A5C3, 0x3B8B5EBE, 0xE06F75D8, 0x85C12073, 0x401A449F, 0x56C16AA6, 0x4ED3AA62, 0x363F7706,
-    0x1BFEDF72, 0x429B023D, 0x37D0D724, 0xD00A1248, 0xDB0FEAD3, 0x49F1C09B, 0x075372C9, 0x80991B7B,
-    0x25D479D8, 0xF6E8DEF7, 0xE3FE501A, 0xB6794C3B, 0x976CE0BD, 0x04C006BA, 0xC1A94FB6, 0x409F60C4,
+    0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89, 0x452821E6,
+    0x38D01377, 0xBE5466CF, 0x34E90C6C, 0xC0AC29B7, 0xC97C50DD, 0x3F84D5B5, 0xB5470917, 0x9216D5D9, 0x8979FB1B,
+    0xD1310BA6, 0x98DFB5AC, 0x2FFD72DB, 0xD01ADFB7, 0xB8E1AFED, 0x6A267E96, 0xBA7C9045, 0xF12C7F99, 0x24A19947,
+    0xB3916CF7, 0x0801F2E2, 0x858EFC16, 0x636920D8, 0x71574E69, 0xA458FEA3, 0xF4933D7E, 0x0D95748F, 0x728EB658,
+    0x718BCD58, 0x82154AEE, 0x7B54A41D, 0xC25A59B5, 0x9C30D539, 0x2AF26013, 0xC5D1B023, 0x286085F0, 0xCA417918,
+    0xB8DB38EF, 0x8E79DCB0, 0x603A180E, 0x6C9E0E8B, 0xB01E8A3E, 0xD71577C1, 0xBD314B27, 0x78AF2FDA, 0x55605C60,
+    0xE65525F3, 0xAA55AB94, 0x57489862, 0x63E81440, 0x55CA396A, 0x2AAB10B6, 0xB4CC5C34, 0x1141E8CE, 0xA15486AF,
+    0x7C72E993, 0xB3EE1411, 0x636FBC2A, 0x2BA9C55D, 0x741831F6, 0xCE5C3E16, 0x9B87931E, 0xAFD6BA33, 0x6C24CF5C,
+    0x7A325381, 0x28958677, 0x3B8F4898, 0x6B4BB9AF, 0xC4BFE81B, 0x66282193, 0x61D809CC, 0xFB21A991, 0x487CAC60,
+    0x5DEC8032, 0xEF845D5D, 0xE98575B1, 0xDC262302, 0xEB651B88, 0x23893E81, 0xD396ACC5, 0x0F6D6FF3, 0x83F44239,
+    0x2E0B4482, 0xA4842004, 0x69C8F04A, 0x9E1F9B5E, 0x21C66842, 0xF6E96C9A, 0x670C9C61, 0xABD388F0, 0x6A51A0D2,
+    0xD8542F68, 0x960FA728, 0xAB5133A3, 0x6EEF0B6C, 0x137A3BE4, 0xBA3BF050, 0x7EFB2A98, 0xA1F1651D, 0x39AF0176,
+    0x66CA593E, 0x82430E88, 0x8CEE8619, 0x456F9FB4, 0x7D84A5C3, 0x3B8B5EBE, 0xE06F75D8, 0x85C12073, 0x401A449F,
+    0x56C16AA6, 0x4ED3AA62, 0x363F7706, 0x1BFEDF72, 0x429B023D, 0x37D0D724, 0xD00A1248, 0xDB0FEAD3, 0x49F1C09B,
+    0x075372C9, 0x80991B7B, 0x25D479D8, 0xF6E8DEF7, 0xE3FE501A, 0xB6794C3B, 0x976CE0BD, 0x04C006BA, 0xC1A94FB6,
+    0x409F60C4,
 };
 
 // The five Boolean functions of the paper, in the reference code's reduced forms.
@@ -103,53 +102,53 @@ template <int P>
 template <int P>
 [[gnu::always_inline]] inline void pass2(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 8;
-    octet<P, 2>(t, w[5] + k[0], w[14] + k[1], w[26] + k[2], w[18] + k[3],
-                w[11] + k[4], w[28] + k[5], w[7] + k[6], w[16] + k[7]);
-    octet<P, 2>(t, w[0] + k[8], w[23] + k[9], w[20] + k[10], w[22] + k[11],
-                w[1] + k[12], w[10] + k[13], w[4] + k[14], w[8] + k[15]);
-    octet<P, 2>(t, w[30] + k[16], w[3] + k[17], w[21] + k[18], w[9] + k[19],
-                w[17] + k[20], w[24] + k[21], w[29] + k[22], w[6] + k[23]);
-    octet<P, 2>(t, w[19] + k[24], w[12] + k[25], w[15] + k[26], w[13] + k[27],
-                w[2] + k[28], w[25] + k[29], w[31] + k[30], w[27] + k[31]);
+    octet<P, 2>(t, w[5] + k[0], w[14] + k[1], w[26] + k[2], w[18] + k[3], w[11] + k[4], w[28] + k[5], w[7] + k[6],
+                w[16] + k[7]);
+    octet<P, 2>(t, w[0] + k[8], w[23] + k[9], w[20] + k[10], w[22] + k[11], w[1] + k[12], w[10] + k[13], w[4] + k[14],
+                w[8] + k[15]);
+    octet<P, 2>(t, w[30] + k[16], w[3] + k[17], w[21] + k[18], w[9] + k[19], w[17] + k[20], w[24] + k[21],
+                w[29] + k[22], w[6] + k[23]);
+    octet<P, 2>(t, w[19] + k[24], w[12] + k[25], w[15] + k[26], w[13] + k[27], w[2] + k[28], w[25] + k[29],
+                w[31] + k[30], w[27] + k[31]);
 }
 
 template <int P>
 [[gnu::always_inline]] inline void pass3(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 40;
-    octet<P, 3>(t, w[19] + k[0], w[9] + k[1], w[4] + k[2], w[20] + k[3],
-                w[28] + k[4], w[17] + k[5], w[8] + k[6], w[22] + k[7]);
-    octet<P, 3>(t, w[29] + k[8], w[14] + k[9], w[25] + k[10], w[12] + k[11],
-                w[24] + k[12], w[30] + k[13], w[16] + k[14], w[26] + k[15]);
-    octet<P, 3>(t, w[31] + k[16], w[15] + k[17], w[7] + k[18], w[3] + k[19],
-                w[1] + k[20], w[0] + k[21], w[18] + k[22], w[27] + k[23]);
-    octet<P, 3>(t, w[13] + k[24], w[6] + k[25], w[21] + k[26], w[10] + k[27],
-                w[23] + k[28], w[11] + k[29], w[5] + k[30], w[2] + k[31]);
+    octet<P, 3>(t, w[19] + k[0], w[9] + k[1], w[4] + k[2], w[20] + k[3], w[28] + k[4], w[17] + k[5], w[8] + k[6],
+                w[22] + k[7]);
+    octet<P, 3>(t, w[29] + k[8], w[14] + k[9], w[25] + k[10], w[12] + k[11], w[24] + k[12], w[30] + k[13],
+                w[16] + k[14], w[26] + k[15]);
+    octet<P, 3>(t, w[31] + k[16], w[15] + k[17], w[7] + k[18], w[3] + k[19], w[1] + k[20], w[0] + k[21], w[18] + k[22],
+                w[27] + k[23]);
+    octet<P, 3>(t, w[13] + k[24], w[6] + k[25], w[21] + k[26], w[10] + k[27], w[23] + k[28], w[11] + k[29],
+                w[5] + k[30], w[2] + k[31]);
 }
 
 template <int P>
 [[gnu::always_inline]] inline void pass4(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 72;
-    octet<P, 4>(t, w[24] + k[0], w[4] + k[1], w[0] + k[2], w[14] + k[3],
-                w[2] + k[4], w[7] + k[5], w[28] + k[6], w[23] + k[7]);
-    octet<P, 4>(t, w[26] + k[8], w[6] + k[9], w[30] + k[10], w[20] + k[11],
-                w[18] + k[12], w[25] + k[13], w[19] + k[14], w[3] + k[15]);
-    octet<P, 4>(t, w[22] + k[16], w[11] + k[17], w[31] + k[18], w[21] + k[19],
-                w[8] + k[20], w[27] + k[21], w[12] + k[22], w[9] + k[23]);
-    octet<P, 4>(t, w[1] + k[24], w[29] + k[25], w[5] + k[26], w[15] + k[27],
-                w[17] + k[28], w[10] + k[29], w[16] + k[30], w[13] + k[31]);
+    octet<P, 4>(t, w[24] + k[0], w[4] + k[1], w[0] + k[2], w[14] + k[3], w[2] + k[4], w[7] + k[5], w[28] + k[6],
+                w[23] + k[7]);
+    octet<P, 4>(t, w[26] + k[8], w[6] + k[9], w[30] + k[10], w[20] + k[11], w[18] + k[12], w[25] + k[13], w[19] + k[14],
+                w[3] + k[15]);
+    octet<P, 4>(t, w[22] + k[16], w[11] + k[17], w[31] + k[18], w[21] + k[19], w[8] + k[20], w[27] + k[21],
+                w[12] + k[22], w[9] + k[23]);
+    octet<P, 4>(t, w[1] + k[24], w[29] + k[25], w[5] + k[26], w[15] + k[27], w[17] + k[28], w[10] + k[29],
+                w[16] + k[30], w[13] + k[31]);
 }
 
 template <int P>
 [[gnu::always_inline]] inline void pass5(uint32_t* t, const uint32_t* w) {
     const uint32_t* k = kPi + 104;
-    octet<P, 5>(t, w[27] + k[0], w[3] + k[1], w[21] + k[2], w[26] + k[3],
-                w[17] + k[4], w[11] + k[5], w[20] + k[6], w[29] + k[7]);
-    octet<P, 5>(t, w[19] + k[8], w[0] + k[9], w[12] + k[10], w[7] + k[11],
-                w[13] + k[12], w[8] + k[13], w[31] + k[14], w[10] + k[15]);
-    octet<P, 5>(t, w[5] + k[16], w[9] + k[17], w[14] + k[18], w[30] + k[19],
-                w[18] + k[20], w[6] + k[21], w[28] + k[22], w[24] + k[23]);
-    octet<P, 5>(t, w[2] + k[24], w[23] + k[25], w[16] + k[26], w[22] + k[27],
-                w[4] + k[28], w[1] + k[29], w[25] + k[30], w[15] + k[31]);
+    octet<P, 5>(t, w[27] + k[0], w[3] + k[1], w[21] + k[2], w[26] + k[3], w[17] + k[4], w[11] + k[5], w[20] + k[6],
+                w[29] + k[7]);
+    octet<P, 5>(t, w[19] + k[8], w[0] + k[9], w[12] + k[10], w[7] + k[11], w[13] + k[12], w[8] + k[13], w[31] + k[14],
+                w[10] + k[15]);
+    octet<P, 5>(t, w[5] + k[16], w[9] + k[17], w[14] + k[18], w[30] + k[19], w[18] + k[20], w[6] + k[21], w[28] + k[22],
+                w[24] + k[23]);
+    octet<P, 5>(t, w[2] + k[24], w[23] + k[25], w[16] + k[26], w[22] + k[27], w[4] + k[28], w[1] + k[29], w[25] + k[30],
+                w[15] + k[31]);
 }
 
 template <int P>
@@ -232,8 +231,7 @@ void Haval::fold() {
             s[5] += (s[7] >> 4) & 0x1F;
             s[6] += s[7] & 0x0F;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -5,8 +5,7 @@
 
 namespace qln {
 
-Hmac::Hmac(const AlgorithmInfo& algorithm, size_t block_size, std::string_view key)
-    : algorithm_(algorithm) {
+Hmac::Hmac(const AlgorithmInfo& algorithm, size_t block_size, std::string_view key) : algorithm_(algorithm) {
     std::vector<uint8_t> k(key.begin(), key.end());
     if (k.size() > block_size) {
         HasherPtr h = algorithm.factory();
@@ -40,16 +39,16 @@ size_t hmac_block_size(std::string_view id) {
         };
         add(32, {"gost", "gost-crypto", "snefru-256"});
         add(48, {"snefru-128"});
-        add(64, {"md4", "md5", "sha1", "sha2-224", "sha2-256", "ripemd-128", "ripemd-160",
-                 "ripemd-256", "ripemd-320", "whirlpool", "sm3", "blake2s-256", "tiger-128-3",
-                 "tiger-128-4", "tiger-160-3", "tiger-160-4", "tiger-192-3", "tiger-192-4",
-                 "streebog-256", "streebog-512"});
+        add(64,
+            {"md4",         "md5",         "sha1",        "sha2-224",    "sha2-256",     "ripemd-128",  "ripemd-160",
+             "ripemd-256",  "ripemd-320",  "whirlpool",   "sm3",         "blake2s-256",  "tiger-128-3", "tiger-128-4",
+             "tiger-160-3", "tiger-160-4", "tiger-192-3", "tiger-192-4", "streebog-256", "streebog-512"});
         add(72, {"sha3-512", "keccak-512"});
         add(104, {"sha3-384", "keccak-384"});
-        add(128, {"sha2-384", "sha2-512", "sha2-512-224", "sha2-512-256", "blake2b-512",
-                  "haval-128-3", "haval-128-4", "haval-128-5", "haval-160-3", "haval-160-4",
-                  "haval-160-5", "haval-192-3", "haval-192-4", "haval-192-5", "haval-224-3",
-                  "haval-224-4", "haval-224-5", "haval-256-3", "haval-256-4", "haval-256-5"});
+        add(128,
+            {"sha2-384",    "sha2-512",    "sha2-512-224", "sha2-512-256", "blake2b-512", "haval-128-3", "haval-128-4",
+             "haval-128-5", "haval-160-3", "haval-160-4",  "haval-160-5",  "haval-192-3", "haval-192-4", "haval-192-5",
+             "haval-224-3", "haval-224-4", "haval-224-5",  "haval-256-3",  "haval-256-4", "haval-256-5"});
         add(136, {"sha3-256", "keccak-256"});
         add(144, {"sha3-224", "keccak-224"});
         return t;

@@ -16,8 +16,7 @@ inline __m256i sigma0(__m256i x) {
     return _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 1), _mm256_ror_epi64(x, 8), _mm256_srli_epi64(x, 7), 0x96);
 }
 inline __m256i sigma1(__m256i x) {
-    return _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 19), _mm256_ror_epi64(x, 61), _mm256_srli_epi64(x, 6),
-                                     0x96);
+    return _mm256_ternarylogic_epi64(_mm256_ror_epi64(x, 19), _mm256_ror_epi64(x, 61), _mm256_srli_epi64(x, 6), 0x96);
 }
 
 inline __m256i shift_in(__m256i lo, __m256i hi) { return _mm256_alignr_epi64(hi, lo, 1); }

@@ -39,8 +39,7 @@ void sha1_compress_shani(uint32_t state[5], const uint8_t* data, size_t blocks) 
             constexpr int g = decltype(group)::value;
             __m128i& m = msg[g & 3];
             if constexpr (g < 4) {
-                m = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)),
-                                     reverse_bytes);
+                m = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), reverse_bytes);
             } else {
                 m = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(m, msg[(g + 1) & 3]), msg[(g + 2) & 3]),
                                        msg[(g + 3) & 3]);

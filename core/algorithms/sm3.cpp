@@ -26,8 +26,8 @@ inline uint32_t p1(uint32_t x) { return x ^ std::rotl(x, 15) ^ std::rotl(x, 23);
 // and W[J + 4], so it first expands W[J + 4] into the slot of W[J - 12], which it no longer needs.
 // Forced inline: a round left out of line takes its variables through memory.
 template <int J>
-[[gnu::always_inline]] inline void sm3_round(uint32_t a, uint32_t& b, uint32_t c, uint32_t& d, uint32_t e,
-                                             uint32_t& f, uint32_t g, uint32_t& h, uint32_t* w) {
+[[gnu::always_inline]] inline void sm3_round(uint32_t a, uint32_t& b, uint32_t c, uint32_t& d, uint32_t e, uint32_t& f,
+                                             uint32_t g, uint32_t& h, uint32_t* w) {
     if constexpr (J + 4 >= 16) {
         constexpr int n = J + 4;
         w[n & 15] = p1(w[(n - 16) & 15] ^ w[(n - 9) & 15] ^ std::rotl(w[(n - 3) & 15], 15)) ^

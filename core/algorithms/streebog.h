@@ -16,9 +16,9 @@ public:
 
 private:
     uint32_t digest_size_;
-    uint64_t h_[8];                // chaining value, word 0 least significant
-    uint64_t bit_counter_[8] = {}; // message bits processed, mod 2^512
-    uint64_t block_sum_[8] = {};   // sum of the message blocks, mod 2^512
+    uint64_t h_[8];                 // chaining value, word 0 least significant
+    uint64_t bit_counter_[8] = {};  // message bits processed, mod 2^512
+    uint64_t block_sum_[8] = {};    // sum of the message blocks, mod 2^512
 };
 
 }  // namespace qln

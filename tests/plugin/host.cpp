@@ -141,22 +141,17 @@ namespace {
 
 LRESULT CALLBACK lister_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_SIZE:
-        if (g_viewer && IsWindow(g_viewer)) MoveWindow(g_viewer, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
-        return 0;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-        g_keys_seen.push_back({message, wparam});
-        return 0;
-    case WM_CLOSE:
-        ++g_close_requests;  // the real host would close the Lister; the tests keep it
-        return 0;
-    case kDestroyWindowMessage:
-        DestroyWindow(wparam ? reinterpret_cast<HWND>(wparam) : window);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wparam, lparam);
+        case WM_SIZE:
+            if (g_viewer && IsWindow(g_viewer)) MoveWindow(g_viewer, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+            return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN: g_keys_seen.push_back({message, wparam}); return 0;
+        case WM_CLOSE:
+            ++g_close_requests;  // the real host would close the Lister; the tests keep it
+            return 0;
+        case kDestroyWindowMessage: DestroyWindow(wparam ? reinterpret_cast<HWND>(wparam) : window); return 0;
+        default: return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -176,8 +171,9 @@ HWND make_lister(int client_width, int client_height) {
     }
     RECT r{0, 0, client_width, client_height};
     AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    HWND w = CreateWindowExW(0, L"TLister", L"Lister - Quillon test host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20,
-                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND w =
+        CreateWindowExW(0, L"TLister", L"Lister - Quillon test host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20,
+                        r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(w, SW_SHOW);
     UpdateWindow(w);
     return w;
@@ -231,8 +227,12 @@ std::wstring status_of(HWND viewer) { return text_of(item(viewer, 107)); }
 bool status_starts(HWND viewer, const std::wstring& head) { return starts_with(status_of(viewer), head); }
 
 bool wait_done(HWND viewer, DWORD timeout_ms) {
-    return pump_until([&] { return status_starts(viewer, L"Done in ") || status_starts(viewer, L"Error: ") ||
-                                   status_starts(viewer, L"Cancelled."); }, timeout_ms) &&
+    return pump_until(
+               [&] {
+                   return status_starts(viewer, L"Done in ") || status_starts(viewer, L"Error: ") ||
+                          status_starts(viewer, L"Cancelled.");
+               },
+               timeout_ms) &&
            status_starts(viewer, L"Done in ");
 }
 
@@ -480,8 +480,10 @@ void dialog_answerer() {
                 action = g_dialogs.save_action;
                 g_dialogs.save_action = nullptr;
             }
-            if (action) action(save);
-            else PostMessageW(save, WM_COMMAND, IDCANCEL, 0);
+            if (action)
+                action(save);
+            else
+                PostMessageW(save, WM_COMMAND, IDCANCEL, 0);
             for (int i = 0; i < 200 && IsWindow(save); ++i) Sleep(10);
         }
         HWND settings = FindWindowW(L"QuillonSettings", nullptr);
@@ -492,8 +494,10 @@ void dialog_answerer() {
                 action = g_dialogs.settings_action;
                 g_dialogs.settings_action = nullptr;
             }
-            if (action) action(settings);
-            else PostMessageW(settings, WM_COMMAND, IDCANCEL, 0);
+            if (action)
+                action(settings);
+            else
+                PostMessageW(settings, WM_COMMAND, IDCANCEL, 0);
             for (int i = 0; i < 200 && IsWindow(settings); ++i) Sleep(10);
         }
         Sleep(20);

@@ -86,9 +86,9 @@ std::wstring path_of(const std::wstring& name);
 
 // ---- the host's Lister window ----
 extern HWND g_lister;
-extern HWND g_viewer;  // resized with the Lister window
+extern HWND g_viewer;                                     // resized with the Lister window
 extern std::vector<std::pair<UINT, WPARAM>> g_keys_seen;  // key messages that reached the Lister window
-extern int g_close_requests;                               // close messages it received (and ignored)
+extern int g_close_requests;                              // close messages it received (and ignored)
 // Posted to a Lister window: it destroys the window named by the first parameter (itself when 0),
 // as a host might on its own thread.
 inline constexpr UINT kDestroyWindowMessage = WM_APP + 50;

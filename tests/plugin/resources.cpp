@@ -27,8 +27,8 @@ int thread_count() {
 // at offset 14 marks a live object.
 int gdi_table_count() {
     using QueryFn = LONG(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
-    auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
     // PROCESS_BASIC_INFORMATION: exit status, then the PEB address.
     ULONG_PTR basic[6] = {};
     if (!query || query(GetCurrentProcess(), 0, basic, sizeof(basic), nullptr) != 0) return -1;
@@ -41,15 +41,17 @@ int gdi_table_count() {
         // Wine keeps the table per process and leaves the owner 0; Windows shares it and names the owner.
         uint16_t pid = *reinterpret_cast<const uint16_t*>(entry + 8);
         const DWORD self = GetCurrentProcessId();
-        if (entry[14] != 0 && (pid == 0 || pid == static_cast<uint16_t>(self >> 2) || pid == static_cast<uint16_t>(self))) ++n;
+        if (entry[14] != 0 &&
+            (pid == 0 || pid == static_cast<uint16_t>(self >> 2) || pid == static_cast<uint16_t>(self)))
+            ++n;
     }
     return n;
 }
 
 int system_handle_count() {
     using QueryFn = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
     if (!query) return -1;
     std::vector<unsigned char> buffer(1 << 20);
     ULONG needed = 0;
@@ -83,8 +85,8 @@ Resources resources() {
 
 std::wstring resources_text(const Resources& r) {
     return L"threads " + std::to_wstring(r.threads) + L", handles " + std::to_wstring(r.handles) + L", GDI " +
-           std::to_wstring(r.gdi) + L", USER " + std::to_wstring(r.user) + L", GDI table " + std::to_wstring(r.gdi_table) +
-           L", system handle list " + std::to_wstring(r.system_handles);
+           std::to_wstring(r.gdi) + L", USER " + std::to_wstring(r.user) + L", GDI table " +
+           std::to_wstring(r.gdi_table) + L", system handle list " + std::to_wstring(r.system_handles);
 }
 
 }  // namespace host

@@ -40,7 +40,8 @@ void test_endurance() {
     int done = 0;
     for (int i = 0; i < cycles; ++i, done = i) {
         if (i > 0 && i % 100 == 0) {
-            std::printf("INFO endurance: %d cycles after %lu ms\n", i, static_cast<unsigned long>(GetTickCount() - start));
+            std::printf("INFO endurance: %d cycles after %lu ms\n", i,
+                        static_cast<unsigned long>(GetTickCount() - start));
             std::fflush(stdout);
         }
         if (i >= least_cycles && GetTickCount() - start > budget_ms) break;

@@ -89,7 +89,8 @@ void test_keys() {
     select_rows(list, {});
     set_clipboard_marker(L"marker");
     press(VK_INSERT, {VK_CONTROL});
-    check(clipboard_text() == all_named, "Ctrl+Insert pressed with no row selected copies all results", clipboard_text());
+    check(clipboard_text() == all_named, "Ctrl+Insert pressed with no row selected copies all results",
+          clipboard_text());
     check(!host_saw(WM_KEYDOWN, 'A') && !host_saw(WM_KEYDOWN, 'C'), "Ctrl+A and Ctrl+C stay in the viewer");
 
     // Tab and Shift+Tab go round the controls that take the focus, in the order they are seen.
@@ -137,7 +138,8 @@ void test_keys() {
             g_keys_seen.clear();
             press(k.key);
             if (!host_saw(k.message, k.key))
-                missing += L"key " + std::to_wstring(k.key) + L" from id " + std::to_wstring(GetDlgCtrlID(control)) + L"; ";
+                missing +=
+                    L"key " + std::to_wstring(k.key) + L" from id " + std::to_wstring(GetDlgCtrlID(control)) + L"; ";
         }
     }
     check(missing.empty(), "N, P, a digit and F2 reach the host from the list and every button", missing);

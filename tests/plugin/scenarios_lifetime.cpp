@@ -39,11 +39,15 @@ void test_next_and_close_during_work() {
         SelectObject(dc, old);
         ReleaseDC(label, dc);
         const int width = line.right - line.left;
-        check(width * 2 >= viewer.right && extent.cx <= width, "the status line is at least half the viewer wide and holds the progress line",
-              L"line " + std::to_wstring(width) + L" of " + std::to_wstring(viewer.right) + L", text " + std::to_wstring(extent.cx));
+        check(width * 2 >= viewer.right && extent.cx <= width,
+              "the status line is at least half the viewer wide and holds the progress line",
+              L"line " + std::to_wstring(width) + L" of " + std::to_wstring(viewer.right) + L", text " +
+                  std::to_wstring(extent.cx));
     }
-    check(text_of(item(v, 111)) == L"Cancel" && !IsWindowEnabled(item(v, 108)), "Recalculate reads Cancel while computing");
-    check(hash_in_rows(rows_of(v), L"MD5") == L"calculating...", "hash cells read calculating... before the first result");
+    check(text_of(item(v, 111)) == L"Cancel" && !IsWindowEnabled(item(v, 108)),
+          "Recalculate reads Cancel while computing");
+    check(hash_in_rows(rows_of(v), L"MD5") == L"calculating...",
+          "hash cells read calculating... before the first result");
     SetWindowTextW(item(v, 102), L"0123456789abcdef0123456789abcdef");
     pump_for(50);
     check(text_of(item(v, 103)) == L"Waiting for the calculation to finish...", "a value typed while computing waits",
@@ -107,7 +111,8 @@ void test_bad_input() {
     v = load(L"locked.bin");
     wait_done(v, 20000);
     s = status_of(v);
-    check(lock != INVALID_HANDLE_VALUE && starts_with(s, L"Error: ") && s.size() > 8, "a locked file: Error: with the platform's text", s);
+    check(lock != INVALID_HANDLE_VALUE && starts_with(s, L"Error: ") && s.size() > 8,
+          "a locked file: Error: with the platform's text", s);
     CloseHandle(lock);
     close(v);
     v = g_plugin->load_w(g_lister, nullptr, 0);
@@ -200,8 +205,8 @@ void test_auto_compute_off() {
     detail.clear();
     v = g_plugin->load(g_lister, ansi.data(), 0);
     g_viewer = v;
-    check(!lossy && wait_done(v) && rows_match_file(v, L"d\u00e4t\u00e4.bin", detail), "ListLoad with an ANSI non-ASCII name",
-          detail + L" " + status_of(v));
+    check(!lossy && wait_done(v) && rows_match_file(v, L"d\u00e4t\u00e4.bin", detail),
+          "ListLoad with an ANSI non-ASCII name", detail + L" " + status_of(v));
     check(g_plugin->load_next(g_lister, v, ansi.data(), 0) == 0 && wait_done(v), "ListLoadNext with an ANSI name");
     close(v);
 }
@@ -252,7 +257,8 @@ void test_many_next_files() {
     bool done = wait_done(v);
     pump_for(500);
     std::wstring detail;
-    check(done && rows_match_file(v, L"small.txt", detail), "after 200 next files the last file's hashes are shown", detail);
+    check(done && rows_match_file(v, L"small.txt", detail), "after 200 next files the last file's hashes are shown",
+          detail);
     check(starts_with(text_of(item(v, 100)), L"small.txt"), "after 200 next files the file line names the last file");
     Resources after = resources();
     std::wstring text = L"before " + resources_text(before) + L"; after " + resources_text(after);

@@ -72,7 +72,8 @@ void test_settings_dialog(int dpi) {
           label + ": OK writes every setting and an explicit flag per algorithm");
     // Upper case is a matter of display: the results on show are rendered again, not computed again.
     std::wstring md5 = hash_in_rows(rows_of(v), L"MD5");
-    check(status_of(v) == done_line && !md5.empty() && md5 == upper(md5) && md5.find_first_of(L"ABCDEF") != std::wstring::npos,
+    check(status_of(v) == done_line && !md5.empty() && md5 == upper(md5) &&
+              md5.find_first_of(L"ABCDEF") != std::wstring::npos,
           label + ": OK after a change of display only shows the results in the new form without computing again",
           status_of(v) + L" / " + md5);
     // An HMAC key changes what is computed.
@@ -85,7 +86,8 @@ void test_settings_dialog(int dpi) {
         };
     }
     SendMessageW(item(v, 110), BM_CLICK, 0, 0);
-    check(status_starts(v, L"Calculating"), label + ": OK after a change of the HMAC settings computes again", status_of(v));
+    check(status_starts(v, L"Calculating"), label + ": OK after a change of the HMAC settings computes again",
+          status_of(v));
     wait_done(v);
     md5 = hash_in_rows(rows_of(v), L"HMAC-MD5");
     check(md5.size() == 32 && md5 == upper(md5), label + ": the new computation has the HMAC rows, in upper case", md5);
@@ -105,12 +107,14 @@ void test_settings_dialog(int dpi) {
     // The dialog destroyed by the host rather than closed: its loop ends and the Lister works again.
     {
         std::lock_guard<std::mutex> guard(g_dialogs.lock);
-        g_dialogs.settings_action = [](HWND d) { PostMessageW(g_lister, kDestroyWindowMessage, reinterpret_cast<WPARAM>(d), 0); };
+        g_dialogs.settings_action = [](HWND d) {
+            PostMessageW(g_lister, kDestroyWindowMessage, reinterpret_cast<WPARAM>(d), 0);
+        };
     }
     SendMessageW(item(v, 110), BM_CLICK, 0, 0);
-    check(IsWindowEnabled(g_lister) && FindWindowW(L"QuillonSettings", nullptr) == nullptr &&
-              read_file(g_ini) == before,
-          label + ": a dialog destroyed from outside ends, saves nothing and leaves the Lister enabled");
+    check(
+        IsWindowEnabled(g_lister) && FindWindowW(L"QuillonSettings", nullptr) == nullptr && read_file(g_ini) == before,
+        label + ": a dialog destroyed from outside ends, saves nothing and leaves the Lister enabled");
     SendMessageW(item(v, 111), BM_CLICK, 0, 0);
     check(wait_done(v), label + ": the viewer computes again afterwards", status_of(v));
     close(v);
@@ -170,9 +174,10 @@ void test_large_font() {
             RECT preview_in_dialog{};
             GetWindowRect(preview, &preview_in_dialog);
             MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&preview_in_dialog), 2);
-            seen = L"preview " + std::to_wstring(r.bottom) + L" for a font of " + std::to_wstring(line_height(preview)) +
-                   L", dialog " + std::to_wstring(client.bottom) + L", preview ends at " +
-                   std::to_wstring(preview_in_dialog.bottom) + L", next control at " + std::to_wstring(below.top);
+            seen = L"preview " + std::to_wstring(r.bottom) + L" for a font of " +
+                   std::to_wstring(line_height(preview)) + L", dialog " + std::to_wstring(client.bottom) +
+                   L", preview ends at " + std::to_wstring(preview_in_dialog.bottom) + L", next control at " +
+                   std::to_wstring(below.top);
             fits = r.bottom >= line_height(preview) && client.bottom > 590 && below.top > preview_in_dialog.bottom;
             // Painted in full before the picture, however busy the machine is.
             RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

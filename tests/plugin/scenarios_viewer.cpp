@@ -54,10 +54,12 @@ void test_controls(HWND v) {
         const wchar_t* cls;
         const wchar_t* text;
     } const expected[] = {
+        // clang-format off
         {100, L"Static", nullptr}, {101, L"Static", L"Compare with:"}, {102, L"Edit", L""},
         {103, L"Static", nullptr}, {104, L"Static", nullptr}, {105, L"SysListView32", nullptr},
         {106, L"msctls_progress32", nullptr}, {107, L"Static", nullptr}, {108, L"Button", L"Copy all"},
         {109, L"Button", L"Export..."}, {110, L"Button", L"Settings..."}, {111, L"Button", nullptr},
+        // clang-format on
     };
     bool ok = true;
     std::wstring detail;
@@ -94,7 +96,8 @@ void test_detect_string() {
     check(std::strcmp(buffer, "EXT=\"QUILLON-MANUAL-ONLY\"") == 0, "detect string is the manual-only expression");
     std::memset(buffer, 'x', sizeof(buffer));
     g_plugin->get_detect_string(buffer, 5);
-    check(std::strcmp(buffer, "EXT=") == 0 && buffer[5] == 'x', "detect string is cut to a tiny buffer, zero-terminated");
+    check(std::strcmp(buffer, "EXT=") == 0 && buffer[5] == 'x',
+          "detect string is cut to a tiny buffer, zero-terminated");
     std::memset(buffer, 'x', sizeof(buffer));
     g_plugin->get_detect_string(buffer, 1);
     check(buffer[0] == 0 && buffer[1] == 'x', "detect string in a one-byte buffer is empty");
@@ -112,7 +115,8 @@ void test_main_file() {
     bool done = wait_done(v);
     check(done, "status reaches \"Done in ...\"", status_of(v));
     std::wstring status = status_of(v);
-    check(status.find(L" ms (") != std::wstring::npos && status.back() == L')' && status.find(L"/s)") != std::wstring::npos,
+    check(status.find(L" ms (") != std::wstring::npos && status.back() == L')' &&
+              status.find(L"/s)") != std::wstring::npos,
           "done line carries time and speed", status);
     std::wstring detail;
     check(rows_match_file(v, L"data.bin", detail), "list rows show the independent hashes of data.bin", detail);
@@ -133,7 +137,8 @@ void test_main_file() {
     check(text_of(item(v, 103)) == L"MATCH - MD5", "upper-case MD5 with blanks matches", text_of(item(v, 103)));
     check(control_shows_colour(item(v, 103), RGB(0x00, 0x78, 0x28)), "match verdict is drawn green");
     int md5_row = row_index(v, L"MD5");
-    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xC6, 0xEF, 0xCE)), "matching row drawn with the match colour");
+    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xC6, 0xEF, 0xCE)),
+          "matching row drawn with the match colour");
     save_screenshot(g_lister, L"viewer-light-match");
 
     SetWindowTextW(edit, std::wstring(32, L'0').c_str());
@@ -141,11 +146,12 @@ void test_main_file() {
     check(text_of(item(v, 103)) == L"NO MATCH - same length as MD5", "32 wrong digits: same length as MD5",
           text_of(item(v, 103)));
     check(control_shows_colour(item(v, 103), RGB(0xBE, 0x14, 0x14)), "no-match verdict is drawn red");
-    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xFF, 0xCD, 0xCD)), "same-length row drawn with the mismatch colour");
+    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xFF, 0xCD, 0xCD)),
+          "same-length row drawn with the mismatch colour");
     SetWindowTextW(edit, L"0123456789");
     pump_for(100);
-    check(text_of(item(v, 103)) == L"NO MATCH - no calculated algorithm has 10 hex characters", "ten digits match no length",
-          text_of(item(v, 103)));
+    check(text_of(item(v, 103)) == L"NO MATCH - no calculated algorithm has 10 hex characters",
+          "ten digits match no length", text_of(item(v, 103)));
     std::wstring sha1_b64 = expect.count(L"#SHA1 160 base64") ? expect.at(L"#SHA1 160 base64") : L"";
     SetWindowTextW(edit, sha1_b64.c_str());
     pump_for(100);
@@ -177,13 +183,14 @@ void test_main_file() {
     SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&sel));
     SendMessageW(list, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&sel));
     g_plugin->send_command(v, 1, 0);
-    check(clipboard_text() == rows[1].hash + L"\r\n" + rows[3].hash, "copy with two rows selected: hashes only, no final line end",
-          clipboard_text());
+    check(clipboard_text() == rows[1].hash + L"\r\n" + rows[3].hash,
+          "copy with two rows selected: hashes only, no final line end", clipboard_text());
     set_clipboard_marker(L"marker");
     check(g_plugin->send_command(v, 2, 0) == 0 && g_plugin->send_command(v, 4, 500) == 0, "commands 2 and 4 return 0");
     check(clipboard_text() == L"marker" && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) == 2,
           "commands 2 and 4 change nothing");
-    check(g_plugin->send_command(v, 3, 0) == 0 && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) == static_cast<LRESULT>(rows.size()),
+    check(g_plugin->send_command(v, 3, 0) == 0 &&
+              SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) == static_cast<LRESULT>(rows.size()),
           "select-all command selects every row");
     sel.state = 0;
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&sel));
@@ -293,9 +300,11 @@ std::wstring use_context_menu(HWND v, std::vector<WORD> keys) {
                     wchar_t text[64] = {};
                     GetMenuStringW(handle, static_cast<UINT>(k), text, 64, MF_BYPOSITION);
                     UINT state = GetMenuState(handle, static_cast<UINT>(k), MF_BYPOSITION);
-                    if (state & MF_SEPARATOR) states += L"- ";
-                    else states += std::wstring(text) + ((state & MF_CHECKED) ? L"[x]" : L"") +
-                                   ((state & MF_GRAYED) ? L"(off) " : L"(on) ");
+                    if (state & MF_SEPARATOR)
+                        states += L"- ";
+                    else
+                        states += std::wstring(text) + ((state & MF_CHECKED) ? L"[x]" : L"") +
+                                  ((state & MF_GRAYED) ? L"(off) " : L"(on) ");
                 }
                 menu_seen = true;
                 for (WORD key : keys) {
@@ -329,12 +338,13 @@ void test_context_menu() {
 
     // The hash form switched from the menu: shown at once, kept in the INI file, nothing hashed again.
     std::wstring states = use_context_menu(v, {VK_UP, VK_UP, VK_RETURN});  // the item above the last
-    check(states == L"Copy hash(off) Copy \"name: hash\"(off) Copy all(on) - Upper-case hexadecimal(on) "
-                    L"Base64(on) - Don't calculate this algorithm(off) ",
+    check(states ==
+              L"Copy hash(off) Copy \"name: hash\"(off) Copy all(on) - Upper-case hexadecimal(on) "
+              L"Base64(on) - Don't calculate this algorithm(off) ",
           "context menu without a selected row: items and their states", states);
     pump_for(100);
-    check(hash_in_rows(rows_of(v), L"MD5") == g_expected[L"small.txt"].at(L"#MD5 base64") && status_of(v) == done_line &&
-              GetPrivateProfileIntW(L"Display", L"Base64", -1, g_ini.c_str()) == 1,
+    check(hash_in_rows(rows_of(v), L"MD5") == g_expected[L"small.txt"].at(L"#MD5 base64") &&
+              status_of(v) == done_line && GetPrivateProfileIntW(L"Display", L"Base64", -1, g_ini.c_str()) == 1,
           "Base64 from the context menu: the rows show it at once, the INI keeps it, nothing is hashed again",
           hash_in_rows(rows_of(v), L"MD5") + L" / " + status_of(v));
     states = use_context_menu(v, {VK_UP, VK_UP, VK_RETURN});
@@ -349,8 +359,9 @@ void test_context_menu() {
     sel.state = LVIS_SELECTED;
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(sha3), reinterpret_cast<LPARAM>(&sel));
     states = use_context_menu(v, {VK_UP, VK_RETURN});
-    check(states == L"Copy hash(on) Copy \"name: hash\"(on) Copy all(on) - Upper-case hexadecimal(on) "
-                    L"Base64(on) - Don't calculate this algorithm(on) ",
+    check(states ==
+              L"Copy hash(on) Copy \"name: hash\"(on) Copy all(on) - Upper-case hexadecimal(on) "
+              L"Base64(on) - Don't calculate this algorithm(on) ",
           "context menu items and their states", states);
     wait_done(v);
     check(GetPrivateProfileIntW(L"Algorithms", L"sha3-256", -1, g_ini.c_str()) == 0 && row_index(v, L"SHA3 256") < 0 &&
@@ -365,11 +376,12 @@ void test_checksum_files() {
     HWND v = load(L"verify\\target.bin");
     if (!check_ok(v)) return;
     // Before any result there is nothing to say: no blank checksum line.
-    check(!IsWindowVisible(item(v, 104)) && rect_in_viewer(v, 105).top == 90,
-          "no checksum line before results exist", rect_text(rect_in_viewer(v, 105)));
+    check(!IsWindowVisible(item(v, 104)) && rect_in_viewer(v, 105).top == 90, "no checksum line before results exist",
+          rect_text(rect_in_viewer(v, 105)));
     wait_done(v);
     std::wstring line = text_of(item(v, 104));
-    check(line == L"Checksum file: OK - target.bin.sha256 (SHA2 256) matches", "checksum line confirms the .sha256 file", line);
+    check(line == L"Checksum file: OK - target.bin.sha256 (SHA2 256) matches",
+          "checksum line confirms the .sha256 file", line);
     check(row_index(v, L"SHA2 256 *") >= 0, "the algorithm added for the checksum file is a marked row");
     check(IsWindowVisible(item(v, 104)), "checksum line shown");
     RECT list = rect_in_viewer(v, 105);
@@ -387,14 +399,16 @@ void test_checksum_files() {
     wait_done(v);
     line = text_of(item(v, 104));
     // In the folder's listing order, which the system chooses.
-    const std::wstring md5_line = L"Checksum file: MISMATCH - target.bin.md5 (MD5) expects 00112233445566778899aabbccddeeff";
+    const std::wstring md5_line =
+        L"Checksum file: MISMATCH - target.bin.md5 (MD5) expects 00112233445566778899aabbccddeeff";
     const std::wstring sfv_line = L"Checksum file: OK - target.bin.sfv (CRC32b) matches";
     check(line == md5_line + L"\r\n" + sfv_line || line == sfv_line + L"\r\n" + md5_line,
           "two checksum files: one line each, the wrong one a mismatch", line);
     RECT lines = rect_in_viewer(v, 104);
     check(lines.bottom - lines.top == 44 && rect_in_viewer(v, 105).top == 90 + 44,
           "two checksum lines take two lines' height", rect_text(lines));
-    check(control_shows_colour(item(v, 104), RGB(0xBE, 0x14, 0x14)) && control_shows_colour(item(v, 104), RGB(0x00, 0x78, 0x28)),
+    check(control_shows_colour(item(v, 104), RGB(0xBE, 0x14, 0x14)) &&
+              control_shows_colour(item(v, 104), RGB(0x00, 0x78, 0x28)),
           "the mismatch line is red and the confirming one green");
     // The compare value matches MD5 while the .md5 file disagrees: the row shows both verdicts.
     SetWindowTextW(item(v, 102), expect.at(L"MD5").c_str());
@@ -411,7 +425,8 @@ void test_checksum_files() {
     wait_done(v);
     line = text_of(item(v, 104));
     const size_t first_end = line.find(L"\r\n"), second_end = line.find(L"\r\n", first_end + 2);
-    check(first_end != std::wstring::npos && second_end != std::wstring::npos && line.substr(0, first_end) == md5_line &&
+    check(first_end != std::wstring::npos && second_end != std::wstring::npos &&
+              line.substr(0, first_end) == md5_line &&
               starts_with(line.substr(first_end + 2), L"Checksum file: OK - target.bin.") &&
               line.substr(second_end + 2) == L"and 3 more checksum files: 3 OK",
           "five checksum files: the mismatch first, one confirming file, the other three counted", line);
@@ -489,8 +504,9 @@ void test_dark() {
 // the date stay in view.
 void test_long_name() {
     reset_ini();
-    const std::wstring name = L"Quarterly-backup-of-the-whole-project-tree-with-every-branch-and-tag-"
-                              L"kept-for-the-auditors-2024-06-30-final-version.iso";
+    const std::wstring name =
+        L"Quarterly-backup-of-the-whole-project-tree-with-every-branch-and-tag-"
+        L"kept-for-the-auditors-2024-06-30-final-version.iso";
     write_file(path_of(name), "long name");
     HWND v = load(name);
     if (!check_ok(v)) return;
@@ -507,7 +523,8 @@ void test_long_name() {
     GetClientRect(title, &client);
     const size_t dots = text.find(L"\u2026");
     check(dots != std::wstring::npos && starts_with(text, name.substr(0, 8)) &&
-              text.find(L"final-version.iso   -   9 B (9 bytes)   -   2") != std::wstring::npos && extent.cx <= client.right,
+              text.find(L"final-version.iso   -   9 B (9 bytes)   -   2") != std::wstring::npos &&
+              extent.cx <= client.right,
           "a long name is shortened in its middle; size and date stay whole within the line",
           text + L" (" + std::to_wstring(extent.cx) + L" of " + std::to_wstring(client.right) + L")");
     save_screenshot(g_lister, L"viewer-long-name");
@@ -572,7 +589,8 @@ void test_clipboard_value() {
         set_clipboard_marker(c.clipboard);
         v = load(L"small.txt");
         pump_for(50);
-        if (!text_of(item(v, 102)).empty() || text_of(item(v, 101)) != L"Compare with:") offered += widen(c.why) + L"; ";
+        if (!text_of(item(v, 102)).empty() || text_of(item(v, 101)) != L"Compare with:")
+            offered += widen(c.why) + L"; ";
         close(v);
     }
     check(offered.empty(), "the clipboard is left alone unless it holds one hash of a computed length", offered);
@@ -592,10 +610,10 @@ void test_viewer_144dpi() {
     const LONG message_height = metrics.lfMessageFont.lfHeight;
     const LOGFONTW list = font_of(item(v, 105)), edit = font_of(item(v, 102));
     const LOGFONTW button = font_of(item(v, 111)), title = font_of(item(v, 100));
-    std::wstring heights = L"list " + std::to_wstring(list.lfHeight) + L", compare box " + std::to_wstring(edit.lfHeight) +
-                           L", button " + std::to_wstring(button.lfHeight) + L", title " + std::to_wstring(title.lfHeight) +
-                           L" weight " + std::to_wstring(title.lfWeight) + L", system message font " +
-                           std::to_wstring(message_height);
+    std::wstring heights =
+        L"list " + std::to_wstring(list.lfHeight) + L", compare box " + std::to_wstring(edit.lfHeight) + L", button " +
+        std::to_wstring(button.lfHeight) + L", title " + std::to_wstring(title.lfHeight) + L" weight " +
+        std::to_wstring(title.lfWeight) + L", system message font " + std::to_wstring(message_height);
     std::printf("INFO fonts at 144 dpi: %s\n", narrow(heights).c_str());
     check(list.lfHeight == -20 && edit.lfHeight == -20, "144 dpi: list and compare box get the hash font of 20 pixels",
           heights);

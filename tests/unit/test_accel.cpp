@@ -22,10 +22,9 @@ protected:
 
 // Lengths around every block, chunk and folding boundary the kernels have (16, 64, 128 and 256
 // bytes, 1 KiB BLAKE3 chunks and their subtrees of up to 256 chunks), plus odd ones.
-const size_t kLengths[] = {0,    1,    15,   16,   17,   55,   56,   63,   64,    65,    111,   112,
-                           127,  128,  129,  191,  255,  256,  257,  319,  320,   1000,  1023,  1024,
-                           1025, 2047, 2048, 2049, 3072, 4096, 4097, 8191, 8192, 9216, 16385, 33793, 65536,
-                           65537, 131071};
+const size_t kLengths[] = {0,    1,    15,   16,   17,   55,   56,   63,   64,    65,    111,   112,   127,
+                           128,  129,  191,  255,  256,  257,  319,  320,  1000,  1023,  1024,  1025,  2047,
+                           2048, 2049, 3072, 4096, 4097, 8191, 8192, 9216, 16385, 33793, 65536, 65537, 131071};
 constexpr size_t kLongLength = 262144 + 3 * 1024 + 77;  // a full 256-chunk subtree and a tail
 
 std::string hex_in_pieces(const AlgorithmInfo& info, const std::vector<uint8_t>& data, size_t length,

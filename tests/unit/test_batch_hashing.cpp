@@ -77,9 +77,9 @@ std::vector<std::u16string> mixed_files(MemoryFiles& fs, size_t rounds) {
         int fail_at_read;
         size_t max_read;
     } kinds[] = {
-        {0, 0, SIZE_MAX},           {1, 0, SIZE_MAX},          {4096, 0, SIZE_MAX},     {4096, 0, 1000},
-        {131072, 0, SIZE_MAX},      {131073, 0, 65536},        {135000, 2, SIZE_MAX},   {kAlone - 1, 0, SIZE_MAX},
-        {kAlone, 0, SIZE_MAX},      {kAlone + 4099, 0, 77777}, {kAlone + 1, 3, 100000}, {3, 1, SIZE_MAX},
+        {0, 0, SIZE_MAX},      {1, 0, SIZE_MAX},          {4096, 0, SIZE_MAX},     {4096, 0, 1000},
+        {131072, 0, SIZE_MAX}, {131073, 0, 65536},        {135000, 2, SIZE_MAX},   {kAlone - 1, 0, SIZE_MAX},
+        {kAlone, 0, SIZE_MAX}, {kAlone + 4099, 0, 77777}, {kAlone + 1, 3, 100000}, {3, 1, SIZE_MAX},
     };
     std::vector<std::u16string> paths;
     for (size_t r = 0; r < rounds; ++r) {
@@ -146,7 +146,8 @@ void expect_same(const std::vector<Delivered>& got, const std::vector<Delivered>
         for (size_t e = 0; e < got[i].outcome.entries.size(); ++e) {
             EXPECT_EQ(got[i].outcome.entries[e].id, want[i].outcome.entries[e].id);
             EXPECT_EQ(got[i].outcome.entries[e].display_name, want[i].outcome.entries[e].display_name);
-            EXPECT_EQ(got[i].outcome.entries[e].digest, want[i].outcome.entries[e].digest) << got[i].outcome.entries[e].id;
+            EXPECT_EQ(got[i].outcome.entries[e].digest, want[i].outcome.entries[e].digest)
+                << got[i].outcome.entries[e].id;
         }
     }
 }
@@ -274,7 +275,8 @@ TEST(BatchHashing, WorkersThatCannotStart) {
     MemoryFiles fs;
     const std::vector<std::u16string> paths = mixed_files(fs, 1);
     HashRequest base;
-    base.algorithms = {find_algorithm("md5"), find_algorithm("sha1"), find_algorithm("blake3"), find_algorithm("whirlpool")};
+    base.algorithms = {find_algorithm("md5"), find_algorithm("sha1"), find_algorithm("blake3"),
+                       find_algorithm("whirlpool")};
     const std::vector<Delivered> want = one_at_a_time(paths, base, fs.opener());
     for (int fail_from : {1, 2, 3}) {
         SCOPED_TRACE(testing::Message() << "thread starts fail from call " << fail_from);
@@ -283,12 +285,13 @@ TEST(BatchHashing, WorkersThatCannotStart) {
         options.opener = fs.opener();
         options.threads = 4;
         options.alone_from = kAlone;
-        options.starter = {[&](std::function<void()> body) {
-                               if (++calls >= fail_from)
-                                   throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                               return std::thread(std::move(body));
-                           },
-                           4};
+        options.starter = {
+            [&](std::function<void()> body) {
+                if (++calls >= fail_from)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                return std::thread(std::move(body));
+            },
+            4};
         expect_same(run_batch(paths, base, options), want);
     }
 }

@@ -105,7 +105,8 @@ void check_md_finish(const char* family) {
     r.template md_finish<Pad, LengthBytes, Order>();
     const std::vector<uint8_t> field = length_field((uint64_t(1) << 61) + 5, LengthBytes, Order);
     ASSERT_GE(r.stream.size(), LengthBytes);
-    EXPECT_EQ(std::vector<uint8_t>(r.stream.end() - LengthBytes, r.stream.end()), field) << family << ", 2^61 + 5 bytes";
+    EXPECT_EQ(std::vector<uint8_t>(r.stream.end() - LengthBytes, r.stream.end()), field)
+        << family << ", 2^61 + 5 bytes";
 }
 
 TEST(BlockBase, MerkleDamgardEndingsOfEveryFamily) {

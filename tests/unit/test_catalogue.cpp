@@ -49,9 +49,11 @@ TEST(HashText, HexAndBase64) {
     EXPECT_EQ(to_hex({0x0F, 0xA0}, false), "0fa0");
     EXPECT_EQ(to_hex({0x0F, 0xA0}, true), "0FA0");
     EXPECT_EQ(to_hex({}, false), "");
+    // clang-format off
     struct { std::vector<uint8_t> in; const char* out; } cases[] = {
         {{}, ""}, {{0x00}, "AA=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"},
         {{'f', 'o', 'o', 'b', 'a', 'r'}, "Zm9vYmFy"}, {{0xFF, 0xFE, 0xFD, 0xFC}, "//79/A=="},
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(to_base64(c.in), c.out);
@@ -68,7 +70,10 @@ TEST(HashText, HexAndBase64) {
 }
 
 TEST(HashText, NormalizeExpectedHash) {
-    struct { const char16_t* in; const char* out; } cases[] = {
+    struct {
+        const char16_t* in;
+        const char* out;
+    } cases[] = {
         {u"", ""},
         {u"   \t ", ""},
         {u"  ABCDEF  ", "abcdef"},
@@ -86,19 +91,21 @@ TEST(HashText, NormalizeExpectedHash) {
         {u" 90:01:50:98:3c:d2:4f:b0:d6:96:3f:7d:28:e1:7f:72 ", "900150983cd24fb0d6963f7d28e17f72"},
         {u"ab cd ef 01 23", "abcdef0123"},
         {u"ab  cd\tef 01", "abcdef01"},
-        {u"AB:CD EF:01", "ab"},    // one kind of joint only
+        {u"AB:CD EF:01", "ab"},  // one kind of joint only
         {u"AB::CD:EF:01", "ab"},
         {u"AB:CD:EF:01:", "ab"},
         {u"AB:CD:EF:0", "ab"},
         {u"ABC:DE:F0:12", "abc"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(normalize_expected_hash(c.in), c.out) << std::string(c.out);
+    for (const auto& c : cases) EXPECT_EQ(normalize_expected_hash(c.in), c.out) << std::string(c.out);
 }
 
 TEST(HashText, AlgorithmForHashLength) {
-    struct { size_t n; const char* id; } known[] = {{8, "crc32b"}, {32, "md5"}, {40, "sha1"}, {56, "sha2-224"},
-                                                   {64, "sha2-256"}, {96, "sha2-384"}, {128, "sha2-512"}};
+    struct {
+        size_t n;
+        const char* id;
+    } known[] = {{8, "crc32b"},    {32, "md5"},      {40, "sha1"},     {56, "sha2-224"},
+                 {64, "sha2-256"}, {96, "sha2-384"}, {128, "sha2-512"}};
     for (const auto& k : known) EXPECT_EQ(algorithm_for_hash_length(k.n).value_or(""), k.id);
     for (size_t n : {0u, 7u, 16u, 48u, 129u}) EXPECT_FALSE(algorithm_for_hash_length(n).has_value()) << n;
 }

@@ -41,6 +41,7 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
+        // clang-format off
         {"GNU text and binary mode", u"SHA256SUMS", kSha256 + "  a.txt\n" + kSha256 + " *b c.txt\n", nullptr,
          {{"a.txt", "sha2-256", kSha256}, {"b c.txt", "sha2-256", kSha256}}, 0},
         {"hash upper case is read lower case", u"list", kSha256Upper + "  a\n", nullptr, {{"a", "sha2-256", kSha256}}, 0},
@@ -79,11 +80,15 @@ const std::vector<Case>& cases() {
          {{"a", "sha2-256", kSha256}, {"b", "sha2-256", kSha256}}, 0},
         {"UTF-16 with an odd last byte", u"SHA256SUMS", utf16le(kSha256 + "  a\n") + "x", nullptr,
          {{"a", "sha2-256", kSha256}}, 1},
+        // clang-format on
         {"only a UTF-16 mark and half a character", u"SHA256SUMS", "\xFF\xFE\x41", nullptr, {}, 1},
         {"empty list", u"SHA256SUMS", "", nullptr, {}, 0},
-        {"lines keep their order, last line without a line end", u"hashes",
-         kSha256 + "  z\n" + kMd5 + "  a\nMD5 (m) = " + kMd5, nullptr,
-         {{"z", "sha2-256", kSha256}, {"a", "md5", kMd5}, {"m", "md5", kMd5}}, 0},
+        {"lines keep their order, last line without a line end",
+         u"hashes",
+         kSha256 + "  z\n" + kMd5 + "  a\nMD5 (m) = " + kMd5,
+         nullptr,
+         {{"z", "sha2-256", kSha256}, {"a", "md5", kMd5}, {"m", "md5", kMd5}},
+         0},
     };
     return all;
 }
@@ -122,14 +127,17 @@ TEST(CheckLists, NamesThatAreNotUtf8KeepTheirBytes) {
 
 TEST(CheckLists, AlgorithmOfAListsName) {
     const std::pair<std::u16string, std::string> rows[] = {
+        // clang-format off
         {u"SHA256SUMS", "sha2-256"},    {u"sha1sums.txt", "sha1"},     {u"Md5Sums", "md5"},
         {u"SHA512SUMS.TXT", "sha2-512"}, {u"B2SUMS", "blake2b-512"},   {u"b3sums.txt", "blake3"},
         {u"x.sha256", "sha2-256"},       {u"x.MD5", "md5"},             {u"x.sfv", "crc32b"},
         {u"x.b3", "blake3"},             {u"x.B2", "blake2b-512"},      {u"CHECKSUMS", ""},
         {u"SHA256SUMS.asc", ""},         {u"notes.txt", ""},            {u"", ""},
+        // clang-format on
         {u"sha256sums.txt.bak", ""},
     };
-    for (const auto& [name, algorithm] : rows) EXPECT_EQ(algorithm_for_list_name(name), algorithm) << utf16_to_utf8(name);
+    for (const auto& [name, algorithm] : rows)
+        EXPECT_EQ(algorithm_for_list_name(name), algorithm) << utf16_to_utf8(name);
 }
 
 }  // namespace

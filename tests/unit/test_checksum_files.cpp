@@ -109,8 +109,8 @@ TEST(ChecksumLine, FormsAndNearMisses) {
     const LineCase cases[] = {
         // md5sum form
         {md5 + u"  image.iso", false, true, u"image.iso", md5, ""},
-        {u"D41D8CD98F00B204E9800998ECF8427E *image.iso", false, true, u"image.iso",
-         u"D41D8CD98F00B204E9800998ECF8427E", ""},
+        {u"D41D8CD98F00B204E9800998ECF8427E *image.iso", false, true, u"image.iso", u"D41D8CD98F00B204E9800998ECF8427E",
+         ""},
         {md5 + u"\timage.iso", false, true, u"image.iso", md5, ""},
         {u"  " + md5 + u" \t ", false, true, u"", md5, ""},
         {md5 + u"  sub dir/my image.iso  ", false, true, u"sub dir/my image.iso", md5, ""},
@@ -155,7 +155,7 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         {md5.substr(1) + u"z  image.iso", false, false, no, no, ""},
         {u"0x" + md5 + u"  image.iso", false, false, no, no, ""},
         {u"\uFF44\uFF14" + md5.substr(2) + u"  image.iso", false, false, no, no, ""},  // full-width digits
-        {md5 + u"\u00A0image.iso", false, false, no, no, ""},  // only blank and tab separate
+        {md5 + u"\u00A0image.iso", false, false, no, no, ""},                          // only blank and tab separate
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const LineCase& c = cases[i];
@@ -171,14 +171,17 @@ TEST(ChecksumLine, FormsAndNearMisses) {
 
 TEST(ChecksumNames, ExtensionsListNamesAndTags) {
     const std::pair<const char16_t*, const char*> extensions[] = {
+        // clang-format off
         {u".md5", "md5"},          {u".SHA1", "sha1"},         {u".sha224", "sha2-224"},
         {u".Sha256", "sha2-256"},  {u".sha384", "sha2-384"},   {u".sha512", "sha2-512"},
         {u".SFV", "crc32b"},       {u".crc", "crc32b"},        {u".sha3", ""},
         {u".md5sum", ""},          {u"md5", ""},               {u"", ""},
+        // clang-format on
     };
     for (const auto& [ext, id] : extensions) EXPECT_EQ(algorithm_for_extension(ext), id) << utf16_to_utf8(ext);
 
     const std::pair<const char16_t*, bool> lists[] = {
+        // clang-format off
         {u"md5sum", true},           {u"md5sums", true},        {u"sha1sum", true},
         {u"sha1sums", true},         {u"sha224sums", true},     {u"sha256sum", true},
         {u"SHA256SUMS", true},       {u"sha384sums", true},     {u"sha512sum", true},
@@ -187,11 +190,13 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
         {u"sha224sum", false},       {u"sha384sum", false},     {u"checksums.md", false},
         {u"checksums.txt.bak", false}, {u"md5sums.txt.txt", false}, {u"my-checksums", false},
         {u".txt", false},            {u"", false},
+        // clang-format on
     };
     for (const auto& [name, yes] : lists) EXPECT_EQ(is_checksum_list_name(name), yes) << utf16_to_utf8(name);
 
     // The six SHA names, catalogue ids without their "-", and the aliases tools write.
     const std::pair<const char16_t*, const char*> tags[] = {
+        // clang-format off
         {u"MD5", "md5"},          {u"sha-1", "sha1"},       {u"SHA224", "sha2-224"},
         {u"Sha-256", "sha2-256"}, {u"SHA384", "sha2-384"},  {u"SHA-512", "sha2-512"},
         {u"S-H-A-1", "sha1"},     {u"SHA3-256", "sha3-256"}, {u"BLAKE2b", "blake2b-512"},
@@ -203,6 +208,7 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
         {u"WHIRLPOOL", "whirlpool"}, {u"SNEFRU-256", "snefru-256"}, {u"ED2K", "ed2k"},
         {u"TIGER", ""},           {u"GOST94", ""},          {u"TTH", ""},
         {u"hmac:md5", ""},        {u"SHAKE-128", "shake-128"}, {u"CRC-16-CCITT", "crc16-ccitt"},
+        // clang-format on
     };
     for (const auto& [tag, id] : tags) EXPECT_EQ(algorithm_for_tag(tag), id) << utf16_to_utf8(tag);
     // Every catalogue id is its own tag, upper-case or not, and no two ids share one.
@@ -234,17 +240,23 @@ TEST(ChecksumDecode, ByteOrderMarksAndFallbacks) {
         {"", u""},
         {"\xFF\xFE", u""},
         {utf16le_file(u"a\u00E9\U0001F600"), u"a\u00E9\U0001F600"},
+        // clang-format off
         {"\xFF\xFE" "a\0b"s, u"a"},  // odd last byte dropped
         {"\xFF\xFE" "a"s, u""},
+        // clang-format on
         {"\xEF\xBB\xBF", u""},
-        {"\xEF\xBB\xBF" "caf\xC3\xA9", u"caf\u00E9"},
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         u"caf\u00E9"},
         {"caf\xC3\xA9", u"caf\u00E9"},
-        {"\xEF\xBB", ansi_to_utf16("\xEF\xBB")},                          // truncated signature
-        {"caf\xE9", ansi_to_utf16("caf\xE9")},                            // not UTF-8
-        {"\xEF\xBB\xBF" "caf\xE9", ansi_to_utf16("caf\xE9")},             // signature, then ANSI
-        {"\xFE\xFF\0a"s, ansi_to_utf16("\xFE\xFF\0a"s)},                  // big-endian not recognised
-        {"\xED\xA0\x80", ansi_to_utf16("\xED\xA0\x80")},                  // encoded surrogate
-        {"\xC0\xAF", ansi_to_utf16("\xC0\xAF")},                          // overlong
+        {"\xEF\xBB", ansi_to_utf16("\xEF\xBB")},  // truncated signature
+        {"caf\xE9", ansi_to_utf16("caf\xE9")},    // not UTF-8
+        {"\xEF\xBB\xBF"
+         "caf\xE9",
+         ansi_to_utf16("caf\xE9")},                       // signature, then ANSI
+        {"\xFE\xFF\0a"s, ansi_to_utf16("\xFE\xFF\0a"s)},  // big-endian not recognised
+        {"\xED\xA0\x80", ansi_to_utf16("\xED\xA0\x80")},  // encoded surrogate
+        {"\xC0\xAF", ansi_to_utf16("\xC0\xAF")},          // overlong
         {"a\0b"s, u"a\0b"s},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(decode_text_file(cases[i].bytes), cases[i].text) << i;
@@ -253,8 +265,8 @@ TEST(ChecksumDecode, ByteOrderMarksAndFallbacks) {
 TEST_F(ChecksumFolder, EveryEncodingReadsAlike) {
     const std::u16string name = u"caf\u00E9.iso";
     const std::string utf8_name = "caf\xC3\xA9.iso";
-    write(u"md5sums", kMd5 + "  " + utf8_name + "\n");                              // UTF-8
-    write(u"sha1sums", "\xEF\xBB\xBF" + kSha1 + " *" + utf8_name + "\r\n");         // UTF-8 signature
+    write(u"md5sums", kMd5 + "  " + utf8_name + "\n");                       // UTF-8
+    write(u"sha1sums", "\xEF\xBB\xBF" + kSha1 + " *" + utf8_name + "\r\n");  // UTF-8 signature
     write(u"sha256sums",
           utf16le_file(u"SHA256 (" + name + u") = " + w(kSha256) + u"\r\n") + "!");  // odd
     auto found = by_file(name);
@@ -273,8 +285,8 @@ TEST_F(ChecksumFolder, AnsiCodePageAndCaseBeyondAscii) {
     expect_entry(entries[0], u"checksums", "md5", kMd5);
 
     // Only A to Z fold: "CAFÉ.ISO" is another name than "café.iso", "CAFé.ISO" is the same.
-    write(u"sha256sums", "SHA256 (CAF\xC3\x89.ISO) = " + std::string(64, 'a') + "\nSHA256 (CAF\xC3\xA9.ISO) = " +
-                             kSha256Upper + "\n");
+    write(u"sha256sums",
+          "SHA256 (CAF\xC3\x89.ISO) = " + std::string(64, 'a') + "\nSHA256 (CAF\xC3\xA9.ISO) = " + kSha256Upper + "\n");
     fs::remove(at(u"checksums"));
     entries = find(u"caf\u00E9.iso");
     ASSERT_EQ(entries.size(), 1u);
@@ -302,7 +314,7 @@ TEST_F(ChecksumFolder, BareHashBelongsOnlyToItsOwnChecksumFile) {
 TEST_F(ChecksumFolder, AlgorithmFromTagThenExtensionThenLength) {
     write(u"checksums.txt", kSha256Upper + "  IMAGE.ISO\n");
     write(u"SHA256SUMS", "SHA-256 (image.iso) = " + kSha256 + "\n");
-    write(u"list.sha1", "MD5 (image.iso) = " + kMd5 + "\n");     // the tag wins over the extension
+    write(u"list.sha1", "MD5 (image.iso) = " + kMd5 + "\n");  // the tag wins over the extension
     // A tag that names no catalogue algorithm is never guessed from the extension or the length
     // (a good file would show as a mismatch); the next line of the same file still counts.
     write(u"unknown.md5", "SHA512/256 (image.iso) = " + kSha256 + "\n" + kMd5 + "  image.iso\n");
@@ -342,9 +354,8 @@ TEST_F(ChecksumFolder, FolderPartsOfListedNamesAreIgnored) {
 }
 
 TEST_F(ChecksumFolder, OnlyTheFirstUsableLineOfAFileCounts) {
-    write(u"checksums",
-          "# list\n\n" + kMd5 + "  other.iso\n" + "zz  image.iso\n" + std::string(10, 'a') + "  image.iso\n" + kMd5 +
-              "  image.iso\n" + kSha256 + "  image.iso\n");
+    write(u"checksums", "# list\n\n" + kMd5 + "  other.iso\n" + "zz  image.iso\n" + std::string(10, 'a') +
+                            "  image.iso\n" + kMd5 + "  image.iso\n" + kSha256 + "  image.iso\n");
     auto entries = find(u"image.iso");
     ASSERT_EQ(entries.size(), 1u);
     expect_entry(entries[0], u"checksums", "md5", kMd5);  // ten digits fit no algorithm: skipped
@@ -693,22 +704,21 @@ bool well_formed(const ChecksumEntry& e) {
 TEST_F(ChecksumFolder, NearMissLinesYieldNothingEvenWithTheRightHash) {
     // Every line carries the file's true hash, but none of them states it for this file.
     const std::string h = kSha256;
-    const std::string sha_lines = "# " + h + "  image.iso\n; " + h + "  image.iso\n" + h + "x  image.iso\n" +
-                                  "0x" + h + "  image.iso\n" + h + "  image.iso.bak\n" + h + "  image.is\n" + h +
+    const std::string sha_lines = "# " + h + "  image.iso\n; " + h + "  image.iso\n" + h + "x  image.iso\n" + "0x" + h +
+                                  "  image.iso\n" + h + "  image.iso.bak\n" + h + "  image.is\n" + h +
                                   "  ximage.iso\n" + h + " * image.iso\n" + h.substr(0, 32) + " " + h.substr(32) +
                                   "  image.iso\n" + "SHA256 (image.iso) " + h + "\n" + "SHA256 (image.iso) = " + h +
-                                  "g\n" + "SHA256 (other.iso) = " + h + "\n" + "SHA256 (image.iso)= " + h + "\n" +
-                                  h + "\xC2\xA0image.iso\n" + "\xEF\xBC\xA5" + h.substr(1) + "  image.iso\n";
-    write(u"image.iso.bak.sha256", h + "\n");   // own file of another name
-    write(u"other.sha256", h + "\n");           // bare hash in a foreign file
+                                  "g\n" + "SHA256 (other.iso) = " + h + "\n" + "SHA256 (image.iso)= " + h + "\n" + h +
+                                  "\xC2\xA0image.iso\n" + "\xEF\xBC\xA5" + h.substr(1) + "  image.iso\n";
+    write(u"image.iso.bak.sha256", h + "\n");  // own file of another name
+    write(u"other.sha256", h + "\n");          // bare hash in a foreign file
     write(u"checksums.txt", h + "\n" + sha_lines);
     write(u"image.iso.sha256", sha_lines);
-    write(u"image.iso.sfv", "image.iso " + h.substr(0, 7) + "\nimage.iso " + h.substr(0, 9) + "\n" +
-                                h.substr(0, 8) + " image.iso\n" + h.substr(0, 8) + "\n; image.iso " + h.substr(0, 8) +
-                                "\n");
-    write(u"image.iso.txt", h + "\n");          // not a checksum extension
+    write(u"image.iso.sfv", "image.iso " + h.substr(0, 7) + "\nimage.iso " + h.substr(0, 9) + "\n" + h.substr(0, 8) +
+                                " image.iso\n" + h.substr(0, 8) + "\n; image.iso " + h.substr(0, 8) + "\n");
+    write(u"image.iso.txt", h + "\n");  // not a checksum extension
     write(u"image.iso.sha3", h + "\n");
-    write(u"sha224sum", h + "  image.iso\n");   // not a list name
+    write(u"sha224sum", h + "  image.iso\n");  // not a list name
     EXPECT_TRUE(find(u"image.iso").empty());
 }
 

@@ -20,8 +20,8 @@ using test::pseudo_random_bytes;
 // Every row: one update, byte by byte, and random splits with empty updates give one digest.
 TEST(Conformance, EveryLengthByteByByteAndInRandomPieces) {
     std::mt19937_64 rng(20261213);
-    for (size_t length : {0u, 1u, 3u, 55u, 56u, 63u, 64u, 65u, 111u, 112u, 127u, 128u, 129u, 135u, 136u,
-                          143u, 144u, 1023u, 1024u, 1025u, 2049u, 5000u}) {
+    for (size_t length : {0u,   1u,   3u,   55u,  56u,  63u,  64u,   65u,   111u,  112u,  127u,
+                          128u, 129u, 135u, 136u, 143u, 144u, 1023u, 1024u, 1025u, 2049u, 5000u}) {
         std::vector<uint8_t> data = pseudo_random_bytes(length, length + 1);
         for (const AlgorithmInfo& info : algorithm_catalogue()) {
             const std::vector<uint8_t> expected = digest_of(info, data);
@@ -75,9 +75,11 @@ TEST(Conformance, CutAtEveryOffset) {
 TEST(Conformance, PiecesAcrossBlockAndChunkBoundaries) {
     const std::vector<uint8_t> data = pseudo_random_bytes(5 * 1024 + 77, 31);
     const std::vector<std::vector<size_t>> schedules = {
+        // clang-format off
         {64},       {128},      {1024},     {1024, 0},        {63, 1}, {127, 1, 0}, {1023, 1},
         {1, 1023},  {1025},     {2048, 3, 4093},              {0, 7, 0, 13},        {47, 49, 31, 33},
         {64, 0, 1000},          {1, 3, 55, 56, 63, 64, 65, 111, 112, 127, 128, 129, 200}};
+    // clang-format on
     for (const AlgorithmInfo& info : algorithm_catalogue()) {
         const std::vector<uint8_t> whole = digest_of(info, data);
         for (const auto& pieces : schedules)

@@ -60,7 +60,8 @@ std::vector<uint8_t> reference_crc(const Model& m, const std::vector<uint8_t>& d
     reg ^= m.xor_out;
     const int n = m.width / 8;
     std::vector<uint8_t> out(n);
-    for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(reg >> (m.little_endian_digest ? 8 * i : 8 * (n - 1 - i)));
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(reg >> (m.little_endian_digest ? 8 * i : 8 * (n - 1 - i)));
     return out;
 }
 

@@ -118,8 +118,10 @@ TEST(FileHashing, HmacResultNamesBothWays) {
     EXPECT_EQ(name.id, "hmac:sha2-256");
     EXPECT_EQ(name.display_name, "HMAC-SHA2 256");
     const std::pair<const char*, const char*> ids[] = {
+        // clang-format off
         {"hmac:sha2-256", "sha2-256"}, {"sha2-256", "sha2-256"}, {"hmac:", ""},
         {"hmac", "hmac"},              {"HMAC:md5", "HMAC:md5"}, {"", ""},
+        // clang-format on
     };
     for (const auto& [id, algorithm] : ids) {
         EXPECT_EQ(result_algorithm(id), algorithm) << id;
@@ -171,17 +173,19 @@ TEST(FileHashing, HelperThreadThatCannotBeStarted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.processors << " processors, start " << c.fail_at << " fails");
         int calls = 0;
-        ThreadStarter starter{[&](std::function<void()> body) {
-                                  if (++calls == c.fail_at)
-                                      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                                  return std::thread(std::move(body));
-                              },
-                              c.processors};
-        HashOutcome outcome =
-            compute_file_hashes(HashRequest{u"memory", algos, "", false}, nullptr, nullptr, memory_opener(data), starter);
+        ThreadStarter starter{
+            [&](std::function<void()> body) {
+                if (++calls == c.fail_at)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                return std::thread(std::move(body));
+            },
+            c.processors};
+        HashOutcome outcome = compute_file_hashes(HashRequest{u"memory", algos, "", false}, nullptr, nullptr,
+                                                  memory_opener(data), starter);
         ASSERT_TRUE(outcome.ok);
         EXPECT_EQ(calls, c.fail_at);  // no further attempt after the first failure
-        for (size_t i = 0; i < algos.size(); ++i) EXPECT_EQ(outcome.entries[i].digest, one_shot(*algos[i], data)) << algos[i]->id;
+        for (size_t i = 0; i < algos.size(); ++i)
+            EXPECT_EQ(outcome.entries[i].digest, one_shot(*algos[i], data)) << algos[i]->id;
     }
 }
 

@@ -97,9 +97,13 @@ TEST(ChangingFile, HashesWhatTheReadsDeliver) {
             return std::make_unique<ChangingFile>(original, c.max_read, c.change, delivered);
         };
         uint64_t last_done = 0, last_size = 0;
-        HashOutcome outcome = compute_file_hashes(HashRequest{u"changing", algos, "", false},
-                                                  [&](uint64_t done, uint64_t size) { last_done = done; last_size = size; },
-                                                  nullptr, opener);
+        HashOutcome outcome = compute_file_hashes(
+            HashRequest{u"changing", algos, "", false},
+            [&](uint64_t done, uint64_t size) {
+                last_done = done;
+                last_size = size;
+            },
+            nullptr, opener);
         ASSERT_TRUE(outcome.ok);
         ASSERT_EQ(outcome.entries.size(), algos.size());
         // Everything read, in order, and nothing else, is hashed.
@@ -129,10 +133,9 @@ TEST(ChangingFile, ReadErrorAfterTruncationIsAnErrorNotAResult) {
         uint64_t size() override { return 3 * kChunkSize; }
         int reads_ = 0;
     };
-    HashOutcome outcome = compute_file_hashes(HashRequest{u"failing", rows({"md5", "sha1", "crc32"}), "", false},
-                                              nullptr, nullptr, [](const std::u16string&, uint32_t&) {
-                                                  return std::make_unique<Failing>();
-                                              });
+    HashOutcome outcome =
+        compute_file_hashes(HashRequest{u"failing", rows({"md5", "sha1", "crc32"}), "", false}, nullptr, nullptr,
+                            [](const std::u16string&, uint32_t&) { return std::make_unique<Failing>(); });
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.error_text.empty());
     EXPECT_TRUE(outcome.entries.empty());
@@ -185,7 +188,9 @@ TEST_F(RealChangingFile, GrowShrinkAndTruncateWhileOpen) {
     const size_t M = kChunkSize;
     const std::vector<uint8_t> data = test::pseudo_random_bytes(3 * M + 17, 5);
     const std::vector<uint8_t> tail = test::pseudo_random_bytes(M + 3, 6);
-    auto prefix = [&data](size_t n) { return std::vector<uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n)); };
+    auto prefix = [&data](size_t n) {
+        return std::vector<uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+    };
     std::vector<uint8_t> grown = data;
     grown.insert(grown.end(), tail.begin(), tail.end());
 

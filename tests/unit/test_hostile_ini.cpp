@@ -25,12 +25,13 @@ TEST(IniLayouts, ReadLikeTheProfileFunctions) {
     std::ofstream(path, std::ios::binary)
         << "[Font]\r\nSize=5\r\n"
            "[Other]\r\nx=1\r\n"
-           "[font]\r\nFace=second\r\nSize=6\r\n"    // the name again: never searched
-           "[Brackets]with]more]\r\nk=last\r\n"     // the last bracket closes the name
-           "[Open\r\nk=open\r\n"                    // no closing bracket: not a header
+           "[font]\r\nFace=second\r\nSize=6\r\n"  // the name again: never searched
+           "[Brackets]with]more]\r\nk=last\r\n"   // the last bracket closes the name
+           "[Open\r\nk=open\r\n"                  // no closing bracket: not a header
            "[Quotes]\r\nd=\"double\"\r\ns='single'\r\nm='mixed\"\r\nin=a\"b\"\r\none=\"\r\n"
-           "\x0b v =\x0c" "vt\x0b\r\n"              // vertical tab and form feed are blanks
-           "#hash=kept\r\n";                        // only ';' starts a comment
+           "\x0b v =\x0c"
+           "vt\x0b\r\n"       // vertical tab and form feed are blanks
+           "#hash=kept\r\n";  // only ';' starts a comment
     const std::u16string p = path.u16string();
     const Lookup cases[] = {
         {"first section of a name wins", u"Font", u"Size", u"5"},

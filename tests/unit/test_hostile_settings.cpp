@@ -60,26 +60,27 @@ protected:
 };
 
 TEST_F(HostileSettings, HandWrittenFileWithOddSpacingCaseAndComments) {
-    write("; Quillon settings, edited by hand\r\n"
-          "Size=50\r\n"  // before any section: belongs to none
-          "\r\n"
-          "   [FONT]   \r\n"
-          "\tface   =   Lucida Console   \r\n"
-          "SIZE=\t12\r\n"
-          "  wEiGhT = 700 ; bold\r\n"
-          "; Italic=1\r\n"
-          "Italic\r\n"  // no '=': not a key
-          "[display]\n"
-          "base64 = 1\n"
-          "UPPERCASE=1\n"
-          "AutoCompute = 0 \n"
-          "[Algorithms]\n"
-          "MD5 = 0\n"
-          "Sha2-256=\t0\n"
-          "crc32 = 3 \n"
-          "SHA1=off\n"
-          "crc32c=-1\n"
-          "md5=1\n");  // a repeated key: the first one counts
+    write(
+        "; Quillon settings, edited by hand\r\n"
+        "Size=50\r\n"  // before any section: belongs to none
+        "\r\n"
+        "   [FONT]   \r\n"
+        "\tface   =   Lucida Console   \r\n"
+        "SIZE=\t12\r\n"
+        "  wEiGhT = 700 ; bold\r\n"
+        "; Italic=1\r\n"
+        "Italic\r\n"  // no '=': not a key
+        "[display]\n"
+        "base64 = 1\n"
+        "UPPERCASE=1\n"
+        "AutoCompute = 0 \n"
+        "[Algorithms]\n"
+        "MD5 = 0\n"
+        "Sha2-256=\t0\n"
+        "crc32 = 3 \n"
+        "SHA1=off\n"
+        "crc32c=-1\n"
+        "md5=1\n");  // a repeated key: the first one counts
     Settings s = load();
     EXPECT_EQ(s.font_face, u"Lucida Console");
     EXPECT_EQ(s.font_size, 12);
@@ -89,22 +90,23 @@ TEST_F(HostileSettings, HandWrittenFileWithOddSpacingCaseAndComments) {
     EXPECT_EQ(s.uppercase, 1);
     EXPECT_EQ(s.auto_compute, 0);
     EXPECT_EQ(s.auto_check_file, 1);
-    EXPECT_EQ(s.algorithm_flags, (std::map<std::string, bool>{
-                                     {"crc32", true}, {"md5", false}, {"sha1", false}, {"sha2-256", false}}));
+    EXPECT_EQ(s.algorithm_flags,
+              (std::map<std::string, bool>{{"crc32", true}, {"md5", false}, {"sha1", false}, {"sha2-256", false}}));
 }
 
 TEST_F(HostileSettings, QuotedAndExtremeValues) {
-    write("[Font]\n"
-          "Face=\"  Spaced Face  \"\n"
-          "Size=99999999999\n"
-          "Weight=-400\n"
-          "[Display]\n"
-          "Base64=-0\n"
-          "[Algorithms]\n"
-          "md5=00000000000000000000001\n");
+    write(
+        "[Font]\n"
+        "Face=\"  Spaced Face  \"\n"
+        "Size=99999999999\n"
+        "Weight=-400\n"
+        "[Display]\n"
+        "Base64=-0\n"
+        "[Algorithms]\n"
+        "md5=00000000000000000000001\n");
     Settings s = load();
     EXPECT_EQ(s.font_face, u"  Spaced Face  ");  // quotes keep the blanks inside them
-    EXPECT_EQ(s.font_size, 10);                   // out of range, whatever it wraps to
+    EXPECT_EQ(s.font_size, 10);                  // out of range, whatever it wraps to
     EXPECT_EQ(s.font_weight, -400);
     EXPECT_EQ(s.hash_form, 0);
     EXPECT_TRUE(s.algorithm_flags.at("md5"));
@@ -115,7 +117,8 @@ TEST_F(HostileSettings, AnotherUsersKeyReadsAsNoKeyAndSpoilsNothingElse) {
     mine.hmac_key = u"s3cret";
     std::u16string stored = protect_hmac_key(mine.hmac_key);
     // Protected bytes that this user cannot open: another user's blob, or ours altered.
-    std::u16string foreign = u"dpapi:AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAhQ7zBz4RT0SF1sZy6JlZ+wAAAAACAAAAAAAQZgAAAAEAACAAAAA=";
+    std::u16string foreign =
+        u"dpapi:AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAhQ7zBz4RT0SF1sZy6JlZ+wAAAAACAAAAAAAQZgAAAAEAACAAAAA=";
     std::vector<std::u16string> unreadable = {foreign, u"dpapi:", u"dpapi:====", u"dpapi:\u00e9\u00e9"};
     if (stored.size() > 20) {
         std::u16string altered = stored;
@@ -124,7 +127,8 @@ TEST_F(HostileSettings, AnotherUsersKeyReadsAsNoKeyAndSpoilsNothingElse) {
     }
     for (const std::u16string& key : unreadable) {
         SCOPED_TRACE(utf16_to_utf8(key));
-        write(utf16_bytes(u"[Font]\r\nSize=20\r\n[Hmac]\r\nEnabled=1\r\nKey=" + key + u"\r\n[Algorithms]\r\nmd5=0\r\n"));
+        write(
+            utf16_bytes(u"[Font]\r\nSize=20\r\n[Hmac]\r\nEnabled=1\r\nKey=" + key + u"\r\n[Algorithms]\r\nmd5=0\r\n"));
         Settings before;
         before.hmac_key = u"previous";
         Settings s = load(before);
@@ -204,7 +208,8 @@ TEST_F(HostileSettings, WriteProbeNeverTouchesWhatIsThere) {
         EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
         if (fs::is_regular_file(fs::symlink_status(app / "qln_write_test.tmp"))) {
             std::ifstream planted(app / "qln_write_test.tmp", std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), std::istreambuf_iterator<char>()), "planted");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), std::istreambuf_iterator<char>()),
+                      "planted");
         }
     }
     EXPECT_FALSE(folder_is_writable((dir_ / "no such folder").u16string()));
@@ -277,7 +282,7 @@ TEST_F(HostileSettings, SaveKeepsEverythingItDoesNotOwn) {
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");  // still UTF-16
     EXPECT_EQ(read(u"Before", u"alpha"), u"1");
-    EXPECT_EQ(ini_read_string(path_.u16string(), u"Before", u"long", u"").size(), 1023u);  // read limit
+    EXPECT_EQ(ini_read_string(path_.u16string(), u"Before", u"long", u"").size(), 1023u);    // read limit
     EXPECT_NE(bytes.find(utf16_bytes(u"long=" + long_value).substr(2)), std::string::npos);  // stored whole
     EXPECT_EQ(read(u"Before", u"emoji"), u"\U0001F600 \u65e5\u672c");
     EXPECT_EQ(read(u"Font", u"Custom"), u"kept");

@@ -107,7 +107,9 @@ TEST(NativeNames, RealFilesThatAreNotUtf8) {
 #endif
 
 TEST(NativeNames, DisplayShowsUnpairedSurrogatesAsQuestionMarks) {
-    EXPECT_EQ(display_utf8(u"a\xD800" u"b"), "a?b");
+    EXPECT_EQ(display_utf8(u"a\xD800"
+                           u"b"),
+              "a?b");
     EXPECT_EQ(display_utf8(u"\xDC00\xD800"), "??");
     EXPECT_EQ(display_utf8(u"\U0001F600\u00e9"), "\xF0\x9F\x98\x80\xC3\xA9");
     EXPECT_EQ(display_utf8(u""), "");
@@ -128,23 +130,30 @@ TEST(CliNames, EveryLineShowsNamesSafely) {
     } rows[] = {
         {"sum: a backslash is part of a POSIX name, and escaped the coreutils way",
          {u"-f", u"sum", u"dir/back\\slash.txt"},
-         posix ? "\\" + kAbcMd5 + " *back\\\\slash.txt\n" : kAbcMd5 + " *slash.txt\n", ""},
+         posix ? "\\" + kAbcMd5 + " *back\\\\slash.txt\n" : kAbcMd5 + " *slash.txt\n",
+         ""},
         {"sum: line feed and carriage return are escaped",
-         {u"-f", u"sum", u"a\nb\rc"}, "\\" + kAbcMd5 + " *a\\nb\\rc\n", ""},
+         {u"-f", u"sum", u"a\nb\rc"},
+         "\\" + kAbcMd5 + " *a\\nb\\rc\n",
+         ""},
         {"sum: several results keep the escape and the parenthesised name",
          {u"-f", u"sum", u"-a", u"md5,md5", u"x\ny"},
-         "\\" + kAbcMd5 + " *x\\ny  (MD5)\n\\" + kAbcMd5 + " *x\\ny  (MD5)\n", ""},
+         "\\" + kAbcMd5 + " *x\\ny  (MD5)\n\\" + kAbcMd5 + " *x\\ny  (MD5)\n",
+         ""},
         {"sum: a folder's backslash is never printed",
          {u"-f", u"sum", u"C:\\dir/sub\\file.bin"},
-         posix ? "\\" + kAbcMd5 + " *sub\\\\file.bin\n" : kAbcMd5 + " *file.bin\n", ""},
+         posix ? "\\" + kAbcMd5 + " *sub\\\\file.bin\n" : kAbcMd5 + " *file.bin\n",
+         ""},
         {"File: header with an escape sequence and a C1 control",
          {u"a\x1b[31mb", u"c\u009bd"},
-         "File: a?[31mb\nMD5: " + kAbcMd5 + "\n\nFile: c?d\nMD5: " + kAbcMd5 + "\n\n", ""},
+         "File: a?[31mb\nMD5: " + kAbcMd5 + "\n\nFile: c?d\nMD5: " + kAbcMd5 + "\n\n",
+         ""},
         {"error line of a name with a line break", {u"!evil\nOK: x"}, "", "!evil?OK: x: "},
-        {"compare line", {u"-c", u"900150983CD24FB0D6963F7D28E17F72", u"a\rb"},
-         "MD5: " + kAbcMd5 + "\nOK: a?b\n", ""},
-        {"JSON keeps the name in valid UTF-8", {u"-f", u"json", u"x\xD800y\n"},
-         "[\n{\n  \"file\": \"x?y\\n\",\n  \"size\": 0,\n  \"hashes\": {\n    \"MD5\": \"" + kAbcMd5 + "\"\n  }\n}\n]\n",
+        {"compare line", {u"-c", u"900150983CD24FB0D6963F7D28E17F72", u"a\rb"}, "MD5: " + kAbcMd5 + "\nOK: a?b\n", ""},
+        {"JSON keeps the name in valid UTF-8",
+         {u"-f", u"json", u"x\xD800y\n"},
+         "[\n{\n  \"file\": \"x?y\\n\",\n  \"size\": 0,\n  \"hashes\": {\n    \"MD5\": \"" + kAbcMd5 +
+             "\"\n  }\n}\n]\n",
          ""},
     };
     for (const Row& r : rows) {
@@ -177,8 +186,8 @@ TEST(CliNames, HmacKeyIsTheArgumentsBytes) {
     for (const Row& r : rows) {
         SCOPED_TRACE(display_utf8(r.arg));
         Capture console;
-        ASSERT_EQ(run_qln({u"-f", u"sum", u"-a", u"sha2-256", u"--hmac", r.arg, u"file"}, Settings(), console, open_abc),
-                  0);
+        ASSERT_EQ(
+            run_qln({u"-f", u"sum", u"-a", u"sha2-256", u"--hmac", r.arg, u"file"}, Settings(), console, open_abc), 0);
         HasherPtr h = make_hmac(*find_algorithm("sha2-256"), r.key);
         h->update(reinterpret_cast<const uint8_t*>("abc"), 3);
         const std::string expected = to_hex(h->final(), false) + " *file  (HMAC-SHA2 256)\n";

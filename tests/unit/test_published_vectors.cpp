@@ -52,7 +52,7 @@ const std::string_view kSha896 =
 struct KnownDigest {
     const char* id;  // the catalogue row
     std::string_view message;
-    const char* hex;                                      // lower-case
+    const char* hex;                                     // lower-case
     std::optional<std::string_view> key = std::nullopt;  // set for HMAC over the row
     bool truncated = false;                              // the source gives only the leading digits
 };
@@ -65,7 +65,8 @@ struct VectorTable {
 
 const VectorTable kTables[] = {
     // ---- MD4, MD5, eD2k ----
-    {"Md4Rfc1320", "RFC 1320 appendix A.5",
+    {"Md4Rfc1320",
+     "RFC 1320 appendix A.5",
      {
          {"md4", "", "31d6cfe0d16ae931b73c59d7e0c089c0"},
          {"md4", "a", "bde52cb31de33e46245e05fbdbd6fb24"},
@@ -78,7 +79,8 @@ const VectorTable kTables[] = {
          {"ed2k", "", "31d6cfe0d16ae931b73c59d7e0c089c0"},
          {"ed2k", "abc", "a448017aaf21d8525fc10ae87aa6729d"},
      }},
-    {"Md5Rfc1321", "RFC 1321 appendix A.5",
+    {"Md5Rfc1321",
+     "RFC 1321 appendix A.5",
      {
          {"md5", "", "d41d8cd98f00b204e9800998ecf8427e"},
          {"md5", "abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -86,7 +88,8 @@ const VectorTable kTables[] = {
          {"md5", "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
           "57edf4a22be3c955ac49da2e2107b67a"},
      }},
-    {"Md5Hashlib", "Python hashlib: either side of the length field, and one million 'a'",
+    {"Md5Hashlib",
+     "Python hashlib: either side of the length field, and one million 'a'",
      {
          {"md5", repeated('a', 55), "ef1772b6dff9a122358552954ad0df65"},
          {"md5", repeated('a', 56), "3b0c8ac703f828b04c6c197006d17218"},
@@ -95,14 +98,16 @@ const VectorTable kTables[] = {
      }},
 
     // ---- SHA-1, SHA-2, SM3 ----
-    {"Sha1Fips180", "FIPS 180-4 and the NIST CSRC example values",
+    {"Sha1Fips180",
+     "FIPS 180-4 and the NIST CSRC example values",
      {
          {"sha1", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
          {"sha1", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
          {"sha1", kSha448, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
          {"sha1", kMillionA, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
      }},
-    {"Sha2Fips180", "FIPS 180-4 and the NIST CSRC example values",
+    {"Sha2Fips180",
+     "FIPS 180-4 and the NIST CSRC example values",
      {
          {"sha2-224", "", "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"},
          {"sha2-224", "abc", "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
@@ -136,13 +141,15 @@ const VectorTable kTables[] = {
          {"sha2-512-256", "abc", "53048e2681941ef99b2e29b76b4c7dabe4c2d0c634fc6d46e0e2f13107e7af23"},
          {"sha2-512-256", kSha896, "3928e184fb8690f840da3988121d31be65cb9d3ef83ee6146feac861e19b563a"},
      }},
-    {"Sm3GbT32905", "GB/T 32905-2016 appendix A",
+    {"Sm3GbT32905",
+     "GB/T 32905-2016 appendix A",
      {
          {"sm3", "abc", "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0"},
          {"sm3", "abcdabcdabcdabcdabcdabcdabcdabcdabcdabcdabcdabcdabcdabcdabcdabcd",
           "debe9ff92275b8a138604889c18e5a4d6fdb70e5387e5765293dcba39c0c5732"},
      }},
-    {"Sm3OpenSsl", "OpenSSL 3 dgst -sm3",
+    {"Sm3OpenSsl",
+     "OpenSSL 3 dgst -sm3",
      {
          {"sm3", "", "1ab21d8355cfa17f8e61194831e81a8f22bec8c728fefb747ed035eb5082aa2b"},
          {"sm3", kMillionA, "c8aaf89429554029e231941a2acc0ad61ff2a5acd8fadd25847a3a732b3b02c3"},
@@ -171,7 +178,8 @@ const VectorTable kTables[] = {
          {"xxh64", "", "ef46db3751d8e999"},
          {"xxh64", "abc", "44bc2cf5ad770999"},
      }},
-    {"FastPhp", "PHP hash(): adler32, fnv132, fnv1a32, fnv164, fnv1a64, murmur3a, murmur3f, xxh32, xxh64",
+    {"FastPhp",
+     "PHP hash(): adler32, fnv132, fnv1a32, fnv164, fnv1a64, murmur3a, murmur3f, xxh32, xxh64",
      {
          {"adler32", "Wikipedia", "11e60398"},
          // All-0xFF input drives Adler-32's b to its largest value in every 5,552-byte run.
@@ -209,7 +217,8 @@ const VectorTable kTables[] = {
      }},
 
     // ---- RIPEMD, HAVAL ----
-    {"RipemdAuthors", "Bosselaers, \"The hash function RIPEMD-160\", the authors' test vectors",
+    {"RipemdAuthors",
+     "Bosselaers, \"The hash function RIPEMD-160\", the authors' test vectors",
      {
          {"ripemd-128", "", "cdf26213a150dc3ecb610f18f6b38b46"},
          {"ripemd-128", "abc", "c14a12199c66e4ba84636b0f69144c77"},
@@ -222,10 +231,10 @@ const VectorTable kTables[] = {
          {"ripemd-256", kMillionA, "ac953744e10e31514c150d4d8d7b677342e33399788296e43ae4850ce4f97978"},
          {"ripemd-320", "", "22d65d5661536cdc75c1fdf5c6de7b41b9f27325ebc61e8557177d705a0ec880151c3a32a00899b8"},
          {"ripemd-320", "abc", "de4c01b3054f8930a79d09ae738e92301e5a17085beffdc1b8d116713e74f82fa942d64cdbc4682d"},
-         {"ripemd-320", kMillionA,
-          "bdee37f4371e20646b8b0d862dda16292ae36f40965e8c8509e63d1dbddecc503e2b63eb9245bb66"},
+         {"ripemd-320", kMillionA, "bdee37f4371e20646b8b0d862dda16292ae36f40965e8c8509e63d1dbddecc503e2b63eb9245bb66"},
      }},
-    {"HavalReference", "the test output shipped with the HAVAL reference code (Zheng)",
+    {"HavalReference",
+     "the test output shipped with the HAVAL reference code (Zheng)",
      {
          {"haval-128-3", "abc", "9e40ed883fb63e985d299b40cda2b8f2"},
          {"haval-160-3", "a", "4da08f514a7275dbc4cece4a347385983983a830"},
@@ -234,7 +243,8 @@ const VectorTable kTables[] = {
          {"haval-256-5", "abcdefghijklmnopqrstuvwxyz",
           "c9c7d8afa159fd9e965cb83ff5ee6f58aeda352c0eff005548153a61551c38ee"},
      }},
-    {"HavalPhp", "PHP 8 hash()",
+    {"HavalPhp",
+     "PHP 8 hash()",
      {
          {"haval-128-3", "", "c68f39913f901f3ddf44c707357a7d70"},
          {"haval-128-4", "", "ee6bbf4d6a46a679b3a856c88538bb98"},
@@ -261,7 +271,8 @@ const VectorTable kTables[] = {
      }},
 
     // ---- SHA-3, SHAKE, Keccak ----
-    {"Sha3Fips202", "FIPS 202 and the NIST example values (SHAKE read out to 256 and 512 bits)",
+    {"Sha3Fips202",
+     "FIPS 202 and the NIST example values (SHAKE read out to 256 and 512 bits)",
      {
          {"sha3-224", "abc", "e642824c3f8cf24ad09234ee7d3c766fc9a3a5168d0c94ad73b46fdf"},
          {"sha3-256", "abc", "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532"},
@@ -285,7 +296,8 @@ const VectorTable kTables[] = {
           "d75dc4ddd8c0f200cb05019d67b592f6fc821c49479ab48640292eacb3b7c4be"},
          {"sha3-256", kMillionA, "5c8875ae474a3634ba4fd55ec85bffd661f32aca75c6d699d0cdcb6c115891c1"},
      }},
-    {"KeccakSubmission", "the Keccak team's submission values",
+    {"KeccakSubmission",
+     "the Keccak team's submission values",
      {
          {"keccak-224", "abc", "c30411768506ebe1c2871b1ee2e87d38df342317300a9b97a95ec6a8"},
          {"keccak-256", "abc", "4e03657aea45a94fc7d47ba826c8d667c0d1e6e33a64a036ec44f58fa12d6c45"},
@@ -298,7 +310,8 @@ const VectorTable kTables[] = {
      }},
     // rate - 1 bytes: the domain byte and the final 0x80 share the block's last byte (0x86, 0x81,
     // 0x9F); rate bytes: the whole block is absorbed by update and final() absorbs padding alone.
-    {"KeccakRateBoundaries", "Python hashlib (SHA-3, SHAKE) and js-sha3 (Keccak)",
+    {"KeccakRateBoundaries",
+     "Python hashlib (SHA-3, SHAKE) and js-sha3 (Keccak)",
      {
          {"sha3-256", repeated('a', 135), "8094bb53c44cfb1e67b7c30447f9a1c33696d2463ecc1d9c92538913392843c9"},
          {"sha3-256", repeated('a', 136), "3fc5559f14db8e453a0a3091edbd2bc25e11528d81c66fa570a4efdcc2695ee1"},
@@ -315,14 +328,16 @@ const VectorTable kTables[] = {
      }},
 
     // ---- BLAKE2, BLAKE3 ----
-    {"Blake2Rfc7693", "RFC 7693 appendices A and B",
+    {"Blake2Rfc7693",
+     "RFC 7693 appendices A and B",
      {
          {"blake2b-512", "abc",
           "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab792dc252d5de4533cc95"
           "18d38aa8dbf1925ab92386edd4009923"},
          {"blake2s-256", "abc", "508c5e8c327c14e2e1a72ba34eeb452f37458b209ed63a294d999b4c86675982"},
      }},
-    {"Blake2Kat", "the BLAKE2 reference known-answer tests, unkeyed",
+    {"Blake2Kat",
+     "the BLAKE2 reference known-answer tests, unkeyed",
      {
          {"blake2b-512", "",
           "786a02f742015903c6c6fd852552d272912f4740e15847618a86e217f71f5419d25e1031afee585313896444934eb04b"
@@ -331,7 +346,8 @@ const VectorTable kTables[] = {
      }},
     // One below, at and one above one and two blocks: a full last block is compressed only by
     // final(), with the final flag.
-    {"Blake2Boundaries", "Python hashlib (the BLAKE2 authors' code) on the i mod 251 pattern; openssl dgst agrees",
+    {"Blake2Boundaries",
+     "Python hashlib (the BLAKE2 authors' code) on the i mod 251 pattern; openssl dgst agrees",
      {
          {"blake2b-512", mod251(127),
           "b6292669ccd38d5f01caae96ba272c76a879a45743afa0725d83b9ebb26665b731f1848c52f11972b6644f554c064fa9"
@@ -356,7 +372,8 @@ const VectorTable kTables[] = {
      }},
     // The lengths cover one block, a chunk kept open at 1,024 bytes, every parent merge pattern up
     // to eight chunks, and stacks several entries deep (31 and 100 chunks).
-    {"Blake3TestVectors", "the BLAKE3 team's test_vectors.json, hash mode, first 32 bytes",
+    {"Blake3TestVectors",
+     "the BLAKE3 team's test_vectors.json, hash mode, first 32 bytes",
      {
          {"blake3", mod251(0), "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"},
          {"blake3", mod251(1), "2d3adedff11b61f14c886e35afa036736dcd87a74d27b5c1510225d0f592e213"},
@@ -381,13 +398,15 @@ const VectorTable kTables[] = {
          {"blake3", mod251(31744), "62b6960e1a44bcc1eb1a611a8d6235b6b4b78f32e7abc4fb4c6cdcce94895c47"},
          {"blake3", mod251(102400), "bc3e3d41a1146b069abffad3c0d44860cf664390afce4d9661f7902e7943e085"},
      }},
-    {"Blake3B3sum", "the BLAKE3 team's b3sum",
+    {"Blake3B3sum",
+     "the BLAKE3 team's b3sum",
      {
          {"blake3", "abc", "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"},
      }},
 
     // ---- Tiger, Snefru, Whirlpool ----
-    {"TigerAuthors", "Anderson and Biham's Tiger page, NESSIE-format test vectors",
+    {"TigerAuthors",
+     "Anderson and Biham's Tiger page, NESSIE-format test vectors",
      {
          {"tiger-192-3", "", "3293ac630c13f0245f92bbb1766e16167a4e58492dde73f3"},
          {"tiger-192-3", "abc", "2aab1484e8c158f2bfb8c5ff41b57a525129131c957b5f93"},
@@ -396,7 +415,8 @@ const VectorTable kTables[] = {
          {"tiger-192-3", "abcdefghijklmnopqrstuvwxyz", "1714a472eee57d30040412bfcc55032a0b11602ff37beee9"},
          {"tiger-192-3", kMillionA, "6db0e2729cbead93d715c6a7d36302e9b3cee0d2bc314b41"},
      }},
-    {"WhirlpoolIso", "the ISO/IEC 10118-3 test vectors shipped with Barreto and Rijmen's reference",
+    {"WhirlpoolIso",
+     "the ISO/IEC 10118-3 test vectors shipped with Barreto and Rijmen's reference",
      {
          {"whirlpool", "",
           "19fa61d75522a4669b44e39c1d2e1726c530232130d407f89afee0964997f7a73e83be698b288febcf88e3e03c4f0757"
@@ -414,7 +434,8 @@ const VectorTable kTables[] = {
           "0c99005beb57eff50a7cf005560ddf5d29057fd86b20bfd62deca0f1ccea4af51fc15490eddc47af32bb2b66c34ff9ad"
           "8c6008ad677f77126953b226e4ed8b01"},
      }},
-    {"TigerSnefruPhpRhash", "PHP hash() and RHash, which agree (Tiger/4, the shorter Tigers, Snefru)",
+    {"TigerSnefruPhpRhash",
+     "PHP hash() and RHash, which agree (Tiger/4, the shorter Tigers, Snefru)",
      {
          {"tiger-192-4", "", "24cc78a7f6ff3546e7984e59695ca13d804e0b686e255194"},
          {"tiger-192-4", "abc", "538883c8fc5f28250299018e66bdf4fdb5ef7b65f2e91753"},
@@ -439,7 +460,8 @@ const VectorTable kTables[] = {
      }},
     // n times 'a', putting the padding on either side of the length field, so a one-off in the
     // "does the length still fit" test shows.
-    {"LengthFieldPhpRhash", "PHP hash() (Tiger, Whirlpool, Snefru-256) and RHash (Snefru-128)",
+    {"LengthFieldPhpRhash",
+     "PHP hash() (Tiger, Whirlpool, Snefru-256) and RHash (Snefru-128)",
      {
          // Tiger: 55 buffered bytes leave room for 0x01 and the length; 56 need a second block.
          {"tiger-192-3", repeated('a', 55), "ec03564f7ff39bfba848b5ab3ecdf21a1ea371549a7a62e3"},
@@ -474,7 +496,8 @@ const VectorTable kTables[] = {
     // ---- GOST R 34.11-94, Streebog, PHP Salsa ----
     // Digest bytes in output order; the 32-byte message is exactly one block, the 50-byte one needs
     // a zero-padded block.
-    {"Gost94Standard", "GOST R 34.11-94 examples (test parameter set) and RFC 5831 section 10",
+    {"Gost94Standard",
+     "GOST R 34.11-94 examples (test parameter set) and RFC 5831 section 10",
      {
          {"gost", "", "ce85b99cc46752fffee35cab9a7b0278abb4c2d2055cff685af4912c49490f8d"},
          {"gost", "abc", "f3134348c44fb1b2a277729e2285ebb5cb5e0f29c975bc753b70497c06a4d51d"},
@@ -483,7 +506,8 @@ const VectorTable kTables[] = {
          {"gost", "Suppose the original message has length = 50 bytes",
           "471aba57a60a770d3a76130635c1fbea4ef14de51f78b4ae57dd893b62f55208"},
      }},
-    {"Gost94Php", "PHP hash(\"gost\") and hash(\"gost-crypto\") (CryptoPro parameter set of RFC 4357)",
+    {"Gost94Php",
+     "PHP hash(\"gost\") and hash(\"gost-crypto\") (CryptoPro parameter set of RFC 4357)",
      {
          // Carries through every word of the 256-bit control sum.
          {"gost", repeated('\xff', 96), "1fd385e758e22055ad1512e634b269673eec03ec046a8846d53444957891aee6"},
@@ -495,7 +519,8 @@ const VectorTable kTables[] = {
      }},
     // RFC 6986 writes messages and digests as numbers, most significant byte first; these are the
     // same bytes in input and output order.
-    {"StreebogRfc6986", "RFC 6986 section 10",
+    {"StreebogRfc6986",
+     "RFC 6986 section 10",
      {
          {"streebog-512", "012345678901234567890123456789012345678901234567890123456789012",
           "1b54d01a4af5b9d5cc3d86d68d285462b19abc2475222f35c085122be4ba1ffa00ad30f8767b3a82384c6574f024c311"
@@ -515,7 +540,8 @@ const VectorTable kTables[] = {
           "9dd2fe4e90409e5da87f53976d7405b0c0cac628fc669a741d50063c557e8f50"},
      }},
     // The empty message, exact one- and two-block inputs, and carries through the 512-bit block sum.
-    {"StreebogRhash", "rhash 1.4.3 --gost12-256 and --gost12-512",
+    {"StreebogRhash",
+     "rhash 1.4.3 --gost12-256 and --gost12-512",
      {
          {"streebog-512", "",
           "8e945da209aa869f0455928529bcae4679e9873ab707b55315f56ceb98bef0a7362f715528356ee83cda5f2aac4c6ad2"
@@ -536,7 +562,8 @@ const VectorTable kTables[] = {
          {"streebog-256", repeated('\xff', 128), "4749bfc37b7ddad7c745dc2da1fb22619f70154c064ae3b6cb34bc2b2c0827c1"},
      }},
     // The empty input takes no block at all.
-    {"SalsaPhp", "PHP's hash() before 5.4 (salsa10, salsa20)",
+    {"SalsaPhp",
+     "PHP's hash() before 5.4 (salsa10, salsa20)",
      {
          {"salsa10", "",
           "0000000000000000000000000000000000000000000000000000000000000000"
@@ -553,7 +580,8 @@ const VectorTable kTables[] = {
      }},
 
     // ---- HMAC ----
-    {"HmacRfc2202", "RFC 2202 sections 2 and 3",
+    {"HmacRfc2202",
+     "RFC 2202 sections 2 and 3",
      {
          {"md5", "Hi There", "9294727a3638bb1c13f48ef8158bfc9d", repeated('\x0b', 16)},
          {"md5", "what do ya want for nothing?", "750c783e6ab0b503eaa86e310a5db738", "Jefe"},
@@ -569,13 +597,14 @@ const VectorTable kTables[] = {
          {"sha1", repeated('\xdd', 50), "125d7342b9ac11cd91a39af48aa17b4f63f175d3", repeated('\xaa', 20)},
          {"sha1", repeated('\xcd', 50), "4c9007f4026250c6bc8414f9bf50c86c2d7235da", bytes_1_to_25()},
          {"sha1", "Test With Truncation", "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04", repeated('\x0c', 20)},
-         {"sha1", "Test Using Larger Than Block-Size Key - Hash Key First",
-          "aa4ae5e15272d00e95705637ce8a3b55ed402112", repeated('\xaa', 80)},
+         {"sha1", "Test Using Larger Than Block-Size Key - Hash Key First", "aa4ae5e15272d00e95705637ce8a3b55ed402112",
+          repeated('\xaa', 80)},
          {"sha1", "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
           "e8e99d0f45237d786d6bbaa7965c7808bbff1a91", repeated('\xaa', 80)},
      }},
     // Case 4.6 publishes only the leading 128 bits.
-    {"HmacRfc4231", "RFC 4231 section 4",
+    {"HmacRfc4231",
+     "RFC 4231 section 4",
      {
          {"sha2-224", "Hi There", "896fb1128abbdf196832107cd49df33f47b4b1169912ba4f53684b22", repeated('\x0b', 20)},
          {"sha2-224", "what do ya want for nothing?", "a30e01098bc6dbbf45690f3a7e9e6d0f8bbea2a39e6148008fd05e44",
@@ -610,8 +639,7 @@ const VectorTable kTables[] = {
           "afd03944d84895626b0825f4ab46907f15f9dadbe4101ec682aa034c7cebc59cfaea9ea9076ede7f4af152e8b2fa9cb6",
           repeated('\x0b', 20)},
          {"sha2-384", "what do ya want for nothing?",
-          "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecfab21649",
-          "Jefe"},
+          "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecfab21649", "Jefe"},
          {"sha2-384", repeated('\xdd', 50),
           "88062608d3e6ad8a0aa2ace014c8a86f0aa635d947ac9febe83ef4e55966144b2a5ab39dc13814b94e3ab6e101a34f27",
           repeated('\xaa', 20)},
@@ -656,7 +684,8 @@ const VectorTable kTables[] = {
           repeated('\xaa', 131)},
      }},
     // SHA-3 takes its rate as the HMAC block size; an empty key is a block of zeros.
-    {"HmacPython", "Python's hmac with hashlib; PHP hash_hmac() agrees on the empty key",
+    {"HmacPython",
+     "Python's hmac with hashlib; PHP hash_hmac() agrees on the empty key",
      {
          {"sha3-224", kFox, "ff6fa8447ce10fb1efdccfe62caf8b640fe46c4fb1007912bf85100f", "key"},
          {"sha3-256", kFox, "8c6e0683409427f8931711b10ca92a506eb1fafa48fadd66d76126f47ac2c333", "key"},
@@ -708,7 +737,8 @@ TEST_P(PublishedVectors, EveryRow) {
     const VectorTable& table = *GetParam();
     // Pieces that land on, just before and just after block and chunk boundaries, and an empty update.
     const std::vector<size_t> uneven = {1, 63, 0, 64, 65, 1023, 1024, 1025, 960};
-    for (const KnownDigest& row : table.rows) EXPECT_EQ(hex_of(row, uneven), row.hex) << describe(table, row) << ", in pieces";
+    for (const KnownDigest& row : table.rows)
+        EXPECT_EQ(hex_of(row, uneven), row.hex) << describe(table, row) << ", in pieces";
     for (uint32_t path : test::paths_to_test()) {
         limit_cpu_features(path);
         for (const KnownDigest& row : table.rows)

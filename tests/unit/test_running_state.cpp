@@ -66,8 +66,8 @@ TEST(RunningState, CopiedStateFinishesLikeAFedOne) {
     for (const auto& group : kGroups) {
         for (const std::string& leader_id : group) {
             for (const std::string& follower_id : group) {
-                for (size_t length : {size_t(0), size_t(1), size_t(63), size_t(64), size_t(71), size_t(72),
-                                      size_t(136), size_t(137), size_t(1000), size_t(5000)}) {
+                for (size_t length : {size_t(0), size_t(1), size_t(63), size_t(64), size_t(71), size_t(72), size_t(136),
+                                      size_t(137), size_t(1000), size_t(5000)}) {
                     const AlgorithmInfo& leader_row = *find_algorithm(leader_id);
                     const AlgorithmInfo& follower_row = *find_algorithm(follower_id);
                     HasherPtr leader = leader_row.factory();
@@ -107,7 +107,8 @@ TEST(RunningState, RunOfEveryAlgorithmMatchesLoneObjects) {
     const std::vector<uint8_t> data = pseudo_random_bytes(2 * kChunkSize + 4099, 7);
     HashRequest request;
     for (const AlgorithmInfo& info : algorithm_catalogue()) request.algorithms.push_back(&info);
-    for (const char* again : {"tiger-160-3", "haval-256-5", "sha3-256"}) request.algorithms.push_back(find_algorithm(again));
+    for (const char* again : {"tiger-160-3", "haval-256-5", "sha3-256"})
+        request.algorithms.push_back(find_algorithm(again));
     HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, [&](const std::u16string&, uint32_t&) {
         return std::make_unique<VectorFile>(data);
     });

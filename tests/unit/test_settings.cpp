@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qln_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::temp_directory_path() /
+               ("qln_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = dir_ / "Quillon.ini";
@@ -51,10 +52,11 @@ TEST_F(SettingsFile, MissingFileKeepsDefaults) {
 }
 
 TEST_F(SettingsFile, ValuesAreReadByTheProfileRules) {
-    write("[font]\nSIZE = 73\nWeight=-5\nItalic=2\nFace=\"Lucida Console\"\n"
-          "[Display]\r\nBase64=2\r\nUppercase=2abc\r\nAutoCompute=abc\r\n"
-          "[Hmac]\nEnabled=1\n"
-          "[Algorithms]\nmd5=0\ncrc32=7\nsha1=abc\nnot-an-id=1\n");
+    write(
+        "[font]\nSIZE = 73\nWeight=-5\nItalic=2\nFace=\"Lucida Console\"\n"
+        "[Display]\r\nBase64=2\r\nUppercase=2abc\r\nAutoCompute=abc\r\n"
+        "[Hmac]\nEnabled=1\n"
+        "[Algorithms]\nmd5=0\ncrc32=7\nsha1=abc\nnot-an-id=1\n");
     Settings s = load();
     EXPECT_EQ(s.font_size, 10);  // 73 is out of range
     EXPECT_EQ(s.font_weight, -5);
@@ -79,13 +81,20 @@ TEST_F(SettingsFile, SizeLimitsAndLongTexts) {
 TEST_F(SettingsFile, Utf16AndUtf8Files) {
     write(utf16_file(u"[Font]\r\nFace=\u00c9cran \u65e5\u672c\r\n"));
     EXPECT_EQ(load().font_face, u"\u00c9cran \u65e5\u672c");
-    write("\xEF\xBB\xBF[Font]\nFace=\xC3\x89" "cran\n");
+    write(
+        "\xEF\xBB\xBF[Font]\nFace=\xC3\x89"
+        "cran\n");
     EXPECT_EQ(load().font_face, u"\u00c9cran");
-    write("[Font]\nFace=\xC9" "cran\n");  // not UTF-8: the ANSI code page
+    write(
+        "[Font]\nFace=\xC9"
+        "cran\n");  // not UTF-8: the ANSI code page
     EXPECT_EQ(load().font_face.substr(1), u"cran");
     if (path_separator() == u'/') {  // read here, not by the profile functions: the rule of every text file
-        write("\xEF\xBB\xBF[Font]\nFace=\xC9" "cran\n");  // a UTF-8 signature, then not UTF-8
-        EXPECT_EQ(load().font_face, ansi_to_utf16("\xC9" "cran"));
+        write(
+            "\xEF\xBB\xBF[Font]\nFace=\xC9"
+            "cran\n");  // a UTF-8 signature, then not UTF-8
+        EXPECT_EQ(load().font_face, ansi_to_utf16("\xC9"
+                                                  "cran"));
     }
     write(utf16_file(u"[Font]\r\nFace=ab") + "x");  // odd byte count: the stray byte is noise
     EXPECT_EQ(load().font_face.substr(0, 2), u"ab");
@@ -109,7 +118,8 @@ TEST(HashTextForm, HashFormOneIsBase64AndUppercaseAppliesToHexOnly) {
         uint8_t uppercase;
         const char* text;
     };
-    const Case cases[] = {{0, 0, "0fa0"}, {0, 1, "0FA0"}, {1, 0, "D6A="}, {1, 1, "D6A="}, {2, 1, "0FA0"}, {-1, 0, "0fa0"}};
+    const Case cases[] = {{0, 0, "0fa0"}, {0, 1, "0FA0"}, {1, 0, "D6A="},
+                          {1, 1, "D6A="}, {2, 1, "0FA0"}, {-1, 0, "0fa0"}};
     for (const Case& c : cases) {
         Settings s;
         s.hash_form = c.hash_form;

@@ -27,6 +27,7 @@ TEST(AlgorithmNames, IdsInAnyCaseAndFamiliarNames) {
         const char* id;  // nullptr: not a name of any algorithm
     };
     const Row rows[] = {
+        // clang-format off
         {"sha2-256", "sha2-256"},       {"SHA2-256", "sha2-256"},       {"Blake3", "blake3"},
         {"sha1", "sha1"},               {"SHA-1", "sha1"},              {"sha224", "sha2-224"},
         {"sha256", "sha2-256"},         {"SHA384", "sha2-384"},         {"sha512", "sha2-512"},
@@ -39,6 +40,7 @@ TEST(AlgorithmNames, IdsInAnyCaseAndFamiliarNames) {
         {"", nullptr},                  {"sha", nullptr},               {"sha256sum", nullptr},
         {"sha2_256", nullptr},          {" sha1", nullptr},             {"hmac:md5", nullptr},
         {"all", nullptr},               {"md5,sha1", nullptr},
+        // clang-format on
     };
     for (const Row& r : rows) {
         const AlgorithmInfo* info = algorithm_by_name(r.name);
@@ -63,20 +65,16 @@ TEST(AlgorithmNames, SuggestionsForUnknownNames) {
         const char* suggestion;  // nullptr: nothing close enough
     };
     const Row rows[] = {
-        {"sha2_256", "sha2-256"},   // one edit from an id
-        {"SHA2-265", "sha2-256"},   // two neighbours swapped, any case
-        {"sha2-2566", "sha2-256"},  // one more character
-        {"md55", "md5"},
-        {"sha265", "sha2-256"},     // near a familiar name: the id it stands for
-        {"blake2", "blake2b-512"},  // near an alias
-        {"sha256sum", "sha2-256"},  // a familiar name begins it
-        {"whirl", "whirlpool"},     // it begins an id
-        {" sha1", "sha1"},
-        {"streebog", "streebog-256"},
-        {"xyzzy", nullptr},
-        {"hmac:md5", nullptr},
-        {"qq", nullptr},
-        {"", nullptr},
+        {"sha2_256", "sha2-256"},                           // one edit from an id
+        {"SHA2-265", "sha2-256"},                           // two neighbours swapped, any case
+        {"sha2-2566", "sha2-256"},                          // one more character
+        {"md55", "md5"},           {"sha265", "sha2-256"},  // near a familiar name: the id it stands for
+        {"blake2", "blake2b-512"},                          // near an alias
+        {"sha256sum", "sha2-256"},                          // a familiar name begins it
+        {"whirl", "whirlpool"},                             // it begins an id
+        {" sha1", "sha1"},         {"streebog", "streebog-256"},
+        {"xyzzy", nullptr},        {"hmac:md5", nullptr},
+        {"qq", nullptr},           {"", nullptr},
     };
     for (const Row& r : rows) {
         const std::optional<std::string> got = suggest_algorithm(r.name);
@@ -148,14 +146,14 @@ protected:
 };
 
 TEST_F(WalkFolder, FilesInByteOrderDepthFirst) {
-    for (const char* name : {"t/b.txt", "t/C.txt", "t/a/z", "t/a/sub/deep", "t/a-", "t/\xC3\xA9", "t/e", "t/a.txt",
-                             "t/c/only"})
+    for (const char* name :
+         {"t/b.txt", "t/C.txt", "t/a/z", "t/a/sub/deep", "t/a-", "t/\xC3\xA9", "t/e", "t/a.txt", "t/c/only"})
         write(fs::u8path(name));
     fs::create_directories(dir_ / "t" / "empty");
     // Upper case first (Windows would take "B.txt" and "b.txt" for one file); "a" sorts before "a-"
     // and "a.txt" as a name, whatever its files are called.
-    const std::vector<std::string> want = {"t/C.txt", "t/a/sub/deep", "t/a/z", "t/a-", "t/a.txt",
-                                           "t/b.txt", "t/c/only", "t/e", "t/\xC3\xA9"};
+    const std::vector<std::string> want = {"t/C.txt", "t/a/sub/deep", "t/a/z", "t/a-",      "t/a.txt",
+                                           "t/b.txt", "t/c/only",     "t/e",   "t/\xC3\xA9"};
     EXPECT_EQ(walk((dir_ / "t").u16string()), want);
     // A root typed with a trailing separator gets no second one.
     EXPECT_EQ(walk((dir_ / "t").u16string() + path_separator()), want);
@@ -167,7 +165,8 @@ TEST_F(WalkFolder, JoinsWithTheSeparatorTyped) {
     for (char16_t& c : root)
         if (is_path_separator(c)) c = u'/';
     std::vector<std::u16string> seen;
-    walk_folder(root + u"/t", [&](const std::u16string& p) { seen.push_back(p); }, [](const std::u16string&, uint32_t) {});
+    walk_folder(
+        root + u"/t", [&](const std::u16string& p) { seen.push_back(p); }, [](const std::u16string&, uint32_t) {});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], root + u"/t/s/f");
 }

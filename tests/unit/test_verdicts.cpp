@@ -8,7 +8,8 @@ namespace {
 
 std::vector<uint8_t> bytes_of(const std::string& hex) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -44,8 +45,13 @@ TEST(CompareVerdict, EveryResultOrHmacOnly) {
         {"unknown, same length", unknown32, "", CompareScope::every_result, Verdict::mismatch, {}, {0, 2}},
         {"unknown, other length", "abcdef0123", "", CompareScope::every_result, Verdict::mismatch, {}, {}},
         {"Base64 as pasted", "", sha1_base64, CompareScope::every_result, Verdict::match, {1}, {}},
-        {"Base64, one letter's case", "", sha1_base64_other_case, CompareScope::every_result, Verdict::mismatch,
-         {}, {}},
+        {"Base64, one letter's case",
+         "",
+         sha1_base64_other_case,
+         CompareScope::every_result,
+         Verdict::mismatch,
+         {},
+         {}},
         {"Base64, key given", "", sha1_base64, CompareScope::hmac_only, Verdict::mismatch, {}, {}},
         {"nothing to compare", "", "", CompareScope::every_result, Verdict::none, {}, {}},
     };
@@ -88,13 +94,13 @@ TEST(EntryVerdicts, MatchMismatchAndNotCalculated) {
 TEST(EntryVerdicts, AlgorithmsTheEntriesNeedAreAddedOnce) {
     std::vector<const AlgorithmInfo*> algorithms = {find_algorithm("crc32b"), find_algorithm("md5")};
     const std::vector<ChecksumEntry> entries = {
-        {u"a", "sha3-256", "00"}, {u"b", "md5", "00"}, {u"c", "blake3", "00"},
+        {u"a", "sha3-256", "00"}, {u"b", "md5", "00"},    {u"c", "blake3", "00"},
         {u"d", "sha3-256", "00"}, {u"e", "nosuch", "00"},
     };
     std::vector<const AlgorithmInfo*> added = add_entry_algorithms(algorithms, entries);
     EXPECT_EQ(added, (std::vector<const AlgorithmInfo*>{find_algorithm("sha3-256"), find_algorithm("blake3")}));
     EXPECT_EQ(algorithms, (std::vector<const AlgorithmInfo*>{find_algorithm("crc32b"), find_algorithm("md5"),
-                                                              find_algorithm("sha3-256"), find_algorithm("blake3")}));
+                                                             find_algorithm("sha3-256"), find_algorithm("blake3")}));
 }
 
 }  // namespace

@@ -85,9 +85,11 @@ TEST_F(Blake3Shared, SameDigestAsOneThreadAroundChunkSubtreeAndBufferBoundaries)
     constexpr size_t kMiB = 1 << 20;
     // Around a 1 KiB chunk, a 256 KiB subtree, the 2 MiB read buffer, and past the 8 MiB that one
     // plan of subtrees covers, ending mid-chunk.
+    // clang-format off
     const size_t lengths[] = {0,           1,           1023,        1024,         1025,
                               2048,        256 * 1024 - 1, 256 * 1024, 256 * 1024 + 1, 2 * kMiB - 1,
                               2 * kMiB,    2 * kMiB + 1, 2 * kMiB + 1024, 9 * kMiB + 777};
+    // clang-format on
     // Updates of the whole message, of the read buffer's size as a file run feeds them, and of an
     // odd size that leaves every update off a chunk boundary.
     const size_t pieces[] = {SIZE_MAX, 2 * kMiB, 3 * kMiB + 1025};
@@ -108,7 +110,8 @@ TEST_F(Blake3Shared, SameDigestAsOneThreadAroundChunkSubtreeAndBufferBoundaries)
     // published vectors, 3 MiB + 5 long).
     std::vector<uint8_t> pattern(3 * kMiB + 5);
     for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i % 251);
-    EXPECT_EQ(blake3_hex(pattern, pattern.size(), 2 * kMiB, &work), "a7bb55bed0c04f58879d1fc1cafb27e14e931f4411fe63baf5b2d5a60357bffb");
+    EXPECT_EQ(blake3_hex(pattern, pattern.size(), 2 * kMiB, &work),
+              "a7bb55bed0c04f58879d1fc1cafb27e14e931f4411fe63baf5b2d5a60357bffb");
 }
 
 }  // namespace
