@@ -59,7 +59,15 @@ void test_endurance() {
         const DWORD cancel_start = GetTickCount();
         if (text_of(item(v, 111)) == L"Cancel") {
             SendMessageW(item(v, 111), BM_CLICK, 0, 0);
-            if (pump_until([&] { return status_of(v) == L"Cancelled."; }, 5000)) {
+            // A run that ends just before the click lands says "Done in ..."; waiting for a
+            // "Cancelled." that cannot come would only spend the time-out.
+            const bool settled = pump_until(
+                [&] {
+                    const std::wstring status = status_of(v);
+                    return status == L"Cancelled." || status.rfind(L"Done in ", 0) == 0;
+                },
+                5000);
+            if (settled && status_of(v) == L"Cancelled.") {
                 ++cancelled;
                 // Nothing queued by the stopped run may bring it back to life.
                 pump_for(3);
