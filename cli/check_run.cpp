@@ -8,6 +8,7 @@
 #include "platform/text_rules.h"
 #include "services/batch_hashing.h"
 #include "services/check_lists.h"
+#include "services/checksum_files.h"
 #include "services/reports.h"
 
 namespace qln {
@@ -110,11 +111,10 @@ private:
         const std::u16string folder = from_input ? std::u16string() : list_path.substr(0, file_name_start(list_path));
         auto path_of = [&](const CheckLine& l) {
             std::u16string name(list.name_of(l));
-            // Lists made on Windows separate folders with "\"; on POSIX only GNU's escaped form
-            // spells out a backslash that belongs to a name.
-            if (!is_path_separator(u'\\') && !l.escaped)
+            // A separator of the list becomes one of the platform (on Windows "\" already is).
+            if (!is_path_separator(u'\\'))
                 for (char16_t& c : name)
-                    if (c == u'\\') c = u'/';
+                    if (c == u'\\' && is_listed_separator(c, l.escaped)) c = u'/';
             const bool absolute =
                 is_path_separator(name[0]) || (is_path_separator(u'\\') && name.size() >= 2 && name[1] == u':');
             return absolute ? name : folder + name;

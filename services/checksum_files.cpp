@@ -17,13 +17,6 @@ bool windows_paths() {
     return windows;
 }
 
-// Inside checksum files both "/" and "\" separate folders: lists made on Windows rely on it. The
-// one exception is a backslash that GNU's escaped form spelled out on POSIX, where it belongs to
-// the name ('back\slash.txt').
-bool is_listed_separator(char16_t c, bool escaped) {
-    return c == u'/' || (c == u'\\' && (!escaped || windows_paths()));
-}
-
 // GNU's escaped names: "\\" is a backslash, "\n" a line feed, "\r" a carriage return; anything
 // else after a backslash makes the line unreadable, as it does for sha256sum -c.
 bool unescape_name(std::u16string& name) {
@@ -227,6 +220,10 @@ void for_each_line(std::u16string_view text, Visit visit) {
 }
 
 }  // namespace
+
+bool is_listed_separator(char16_t c, bool escaped) {
+    return c == u'/' || (c == u'\\' && (!escaped || windows_paths()));
+}
 
 struct ChecksumIndex::State {
     // Folders kept at once; a run moves from folder to folder, rarely back.

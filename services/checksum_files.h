@@ -87,6 +87,10 @@ bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out);
 
 // The algorithm a per-file checksum extension (".sha256", any ASCII case) implies; "" for none.
 std::string algorithm_for_extension(std::u16string_view extension);
+// Inside checksum files both "/" and "\" separate folders: lists made on Windows rely on it. The
+// one exception is a backslash that GNU's escaped form spelled out on POSIX, where it belongs to
+// the name ('back\slash.txt').
+bool is_listed_separator(char16_t c, bool escaped);
 // Whether a file name is a folder-wide checksum list ("SHA256SUMS", "checksums.txt", ...).
 bool is_checksum_list_name(std::u16string_view name);
 // The catalogue algorithm a BSD-style tag names, ignoring blanks around it, ASCII case and "-":
