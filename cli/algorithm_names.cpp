@@ -6,23 +6,19 @@
 namespace qln {
 namespace {
 
-struct Alias {
-    const char* name;
-    const char* id;
-};
-
-constexpr Alias kAliases[] = {
-    {"sha-1", "sha1"},
-    // clang-format off
-    {"sha224", "sha2-224"},         {"sha256", "sha2-256"},         {"sha384", "sha2-384"},
-    {"sha512", "sha2-512"},         {"sha-224", "sha2-224"},        {"sha-256", "sha2-256"},
-    {"sha-384", "sha2-384"},        {"sha-512", "sha2-512"},        {"sha512-224", "sha2-512-224"},
-    {"sha512-256", "sha2-512-256"}, {"sha-512/224", "sha2-512-224"}, {"sha-512/256", "sha2-512-256"},
-    {"blake2b", "blake2b-512"},     {"blake2b512", "blake2b-512"},  {"blake2s", "blake2s-256"},
-    {"blake2s256", "blake2s-256"},  {"ripemd160", "ripemd-160"},    {"rmd160", "ripemd-160"},
-    // clang-format on
-    {"tiger", "tiger-192-3"},
-};
+// Calls `visit(alias, row)` for each further name -a takes, row by row in catalogue order, each
+// row's names in the order its record lists them.
+template <typename Visit>
+void for_each_alias(Visit visit) {
+    for (const AlgorithmInfo& info : algorithm_catalogue()) {
+        std::string_view words = info.names.aliases;
+        while (!words.empty()) {
+            const size_t blank = words.find(' ');
+            visit(words.substr(0, blank), info);
+            words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+        }
+    }
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -52,9 +48,11 @@ size_t edit_distance(std::string_view a, std::string_view b) {
 const AlgorithmInfo* algorithm_by_name(std::string_view name) {
     const std::string key = lower(name);
     if (const AlgorithmInfo* info = find_algorithm(key)) return info;
-    for (const Alias& a : kAliases)
-        if (key == a.name) return find_algorithm(a.id);
-    return nullptr;
+    const AlgorithmInfo* found = nullptr;
+    for_each_alias([&](std::string_view alias, const AlgorithmInfo& info) {
+        if (found == nullptr && alias == key) found = &info;
+    });
+    return found;
 }
 
 bool means_all_algorithms(std::string_view list) { return lower(list) == "all"; }
@@ -64,7 +62,7 @@ std::optional<std::string> suggest_algorithm(std::string_view name) {
     // Every name a user may mean, with the id it stands for: the ids first, in catalogue order.
     std::vector<std::pair<std::string, std::string>> known;
     for (const AlgorithmInfo& info : algorithm_catalogue()) known.emplace_back(info.id, info.id);
-    for (const Alias& a : kAliases) known.emplace_back(a.name, a.id);
+    for_each_alias([&](std::string_view alias, const AlgorithmInfo& info) { known.emplace_back(alias, info.id); });
 
     // Fewest edits first; between names as near, one that goes on from what was typed.
     std::optional<std::string> best;

@@ -11,7 +11,7 @@
 namespace qln {
 
 // The catalogue record `name` stands for: a catalogue id, letter case ignored, or a familiar name
-// from the table below (also in any case); nullptr when it is neither.
+// a record lists among its aliases (also in any case); nullptr when it is neither. They are:
 //
 //   sha224 sha256 sha384 sha512, sha-224 sha-256 sha-384 sha-512  -> sha2-224 ... sha2-512
 //   sha-1                                                          -> sha1

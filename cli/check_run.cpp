@@ -1,14 +1,14 @@
 #include "cli/check_run.h"
 
+#include <algorithm>
 #include <memory>
-#include <optional>
+#include <utility>
 
 #include "cli/shown_names.h"
 #include "platform/platform.h"
 #include "platform/text_rules.h"
 #include "services/batch_hashing.h"
-#include "services/check_lists.h"
-#include "services/checksum_files.h"
+#include "services/checksum_lines.h"
 #include "services/reports.h"
 
 namespace qln {
@@ -19,6 +19,17 @@ enum class Verdict { ok, mismatch, missing, error };
 std::string counted(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+// Lines are hashed a window at a time, so a list of any length costs the same memory.
+constexpr size_t kLinesAtOnce = 4096;
+
+// One usable line on its way through the hashing.
+struct ListedFile {
+    ChecksumLine line;
+    std::u16string path;  // where the name was found, or would be
+    bool found = false;
+    bool standard_input = false;  // the name "-"
+};
 
 class CheckRun {
 public:
@@ -61,127 +72,195 @@ private:
         list_failed_ = true;
     }
 
-    // The whole list, or nothing with the reason said.
-    std::optional<std::string> read_list(const std::u16string& list, const std::string& label) {
-        uint32_t error = 0;
-        std::unique_ptr<InputFile> file = list == u"-" ? open_standard_input() : open(list, error);
-        if (file == nullptr) {
-            list_problem(label, display_utf8(system_error_text(error)));
-            return std::nullopt;
-        }
-        std::string bytes;
-        if (file->size() <= kMaxCheckListSize) bytes.reserve(static_cast<size_t>(file->size()));
-        std::vector<uint8_t> buffer(1 << 20);
-        for (;;) {
-            size_t got = 0;
-            if (!file->read(buffer.data(), buffer.size(), got, error)) {
-                list_problem(label, display_utf8(system_error_text(error)));
-                return std::nullopt;
-            }
-            if (got == 0) break;
-            if (bytes.size() + got > kMaxCheckListSize) {
-                list_problem(label, "larger than " + std::to_string(kMaxCheckListSize >> 30) + " GiB; not read");
-                return std::nullopt;
-            }
-            bytes.append(reinterpret_cast<const char*>(buffer.data()), got);
-        }
-        return bytes;
-    }
-
     void check_list(const std::u16string& list_path) {
         const bool from_input = list_path == u"-";
         const std::string label = shown_name(list_path);
-        CheckList list;
-        {
-            std::optional<std::string> bytes = read_list(list_path, label);
-            if (!bytes) return;
-            list = parse_check_list(*bytes, from_input ? std::u16string_view() : base_name(list_path), options_.chosen);
+        uint32_t error = 0;
+        std::unique_ptr<InputFile> file;
+        if (from_input) {
+            if (input_taken_) {
+                list_problem(label, "standard input was read already");
+                return;
+            }
+            input_taken_ = true;
+            file = open_standard_input();
+        } else {
+            file = open(list_path, error);
         }
-        if (list.bad_lines != 0) {
+        if (file == nullptr) {
+            list_problem(label, display_utf8(system_error_text(error)));
+            return;
+        }
+
+        ListText text(*file);
+        ChecksumLineParser parser(list_rules(from_input ? std::u16string_view() : base_name(list_path), options_.chosen));
+        const ListedNames names = from_input ? ListedNames{} : ListedNames::for_list(list_path);
+        size_t bad_lines = 0, usable = 0;
+        std::vector<std::pair<std::u16string, size_t>> unknown;  // tags qln does not compute, first seen first
+        const size_t verified_before = verified_;
+
+        std::vector<ListedFile> window;
+        std::u16string line;
+        ListedFile next;
+        while (text.next(line)) {
+            switch (parser.parse(line, next.line)) {
+                case LineKind::blank: continue;
+                case LineKind::malformed: ++bad_lines; continue;
+                case LineKind::unknown_algorithm: {
+                    auto seen = std::find_if(unknown.begin(), unknown.end(),
+                                             [&](const auto& u) { return u.first == next.line.tag; });
+                    if (seen == unknown.end())
+                        unknown.emplace_back(next.line.tag, 1);
+                    else
+                        ++seen->second;
+                    continue;
+                }
+                case LineKind::usable: break;
+            }
+            // A line must name a file, and a name holding U+0000 would name another file than it says.
+            if (next.line.name.empty() || next.line.name.find(u'\0') != std::u16string::npos) {
+                ++bad_lines;
+                continue;
+            }
+            ++usable;
+            if (next.line.name == u"-") {
+                // Standard input, as sha256sum reads it; once only.
+                next.standard_input = !input_taken_;
+                next.found = true;
+                next.path = u"-";
+                input_taken_ = true;
+            } else {
+                next.path = names.resolve(next.line.name, next.line.escaped, next.found);
+                // Passed over in silence, and without a place in the window.
+                if (!next.found && options_.ignore_missing) continue;
+            }
+            window.push_back(std::move(next));
+            next = ListedFile{};
+            if (window.size() == kLinesAtOnce) {
+                check_files(window);
+                window.clear();
+            }
+        }
+        check_files(window);
+        if (text.failed()) list_problem(label, display_utf8(system_error_text(text.error())));
+        if (text.odd_tail()) ++bad_lines;  // a last byte that is half a character was cut off a line
+
+        if (bad_lines != 0) {
             if (!options_.quiet)
-                console_.err("qln: " + label + ": " + counted(list.bad_lines, "line is", "lines are") +
+                console_.err("qln: " + label + ": " + counted(bad_lines, "line is", "lines are") +
                              " improperly formatted\n");
             if (options_.strict) list_failed_ = true;
         }
-        if (list.lines.empty()) {
-            list_problem(label, "no properly formatted checksum lines found");
+        for (const auto& [tag, count] : unknown) {
+            if (!options_.quiet)
+                console_.err("qln: " + label + ": " + counted(count, "line uses ", "lines use ") +
+                             display_utf8(tag) + ", which qln does not compute\n");
+            if (options_.strict) list_failed_ = true;
+        }
+        if (usable == 0) {
+            if (!text.failed()) list_problem(label, "no properly formatted checksum lines found");
             return;
         }
-        // Names are relative to the list's folder; standard input's to the current one.
-        const std::u16string folder = from_input ? std::u16string() : list_path.substr(0, file_name_start(list_path));
-        auto path_of = [&](const CheckLine& l) {
-            std::u16string name(list.name_of(l));
-            // A separator of the list becomes one of the platform (on Windows "\" already is).
-            if (!is_path_separator(u'\\'))
-                for (char16_t& c : name)
-                    if (c == u'\\' && is_listed_separator(c, l.escaped)) c = u'/';
-            const bool absolute =
-                is_path_separator(name[0]) || (is_path_separator(u'\\') && name.size() >= 2 && name[1] == u':');
-            return absolute ? name : folder + name;
-        };
-
-        const size_t verified_before = verified_;
-        BatchOptions batch;
-        batch.opener = opener_;
-        hash_batch(
-            list.lines.size(),
-            [&](size_t i) -> std::optional<HashRequest> {
-                const CheckLine& l = list.lines[i];
-                HashRequest request;
-                request.path = path_of(l);
-                request.algorithms = {&list.algorithm_of(l)};
-                return request;
-            },
-            [&](size_t i, HashOutcome* outcome) {
-                const CheckLine& l = list.lines[i];
-                const std::string name = display_utf8(list.name_of(l));
-                const std::string expected = list.hash_of(l);
-                if (outcome != nullptr && outcome->ok && outcome->entries.size() == 1) {
-                    const std::string actual = to_hex(outcome->entries[0].digest, false);
-                    const bool ok = actual == expected;
-                    ++verified_;
-                    if (!ok) ++mismatched_;
-                    report(name, l, list, ok ? Verdict::ok : Verdict::mismatch, &actual, "");
-                    return;
-                }
-                // Told apart by opening it again: the outcome only has the system's text.
-                uint32_t error = 0;
-                const std::u16string path = path_of(l);
-                const bool missing = open(path, error) == nullptr && is_not_found_error(error);
-                if (missing) {
-                    if (options_.ignore_missing) return;
-                    ++missing_;
-                    report(name, l, list, Verdict::missing, nullptr, "");
-                    return;
-                }
-                ++unreadable_;
-                const std::string reason =
-                    outcome != nullptr && !outcome->error_text.empty() ? display_utf8(outcome->error_text) : "not read";
-                report(name, l, list, Verdict::error, nullptr, reason);
-            },
-            batch);
         if (options_.ignore_missing && verified_ == verified_before) list_problem(label, "no file was verified");
     }
 
-    void report(const std::string& name, const CheckLine& l, const CheckList& list, Verdict verdict,
-                const std::string* actual, const std::string& reason) {
+    // Hashes and judges one window of listed files, in list order.
+    void check_files(std::vector<ListedFile>& files) {
+        const bool any_to_read = std::any_of(files.begin(), files.end(), [](const ListedFile& f) { return f.found; });
+        if (!any_to_read) {
+            for (const ListedFile& f : files) judge(f, nullptr);
+            return;
+        }
+        BatchOptions batch;
+        batch.opener = [this](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
+            if (path == u"-") return opener_ ? opener_(path, error) : open_standard_input();
+            return open(path, error);
+        };
+        hash_batch(
+            files.size(),
+            [&](size_t i) -> std::optional<HashRequest> {
+                const ListedFile& f = files[i];
+                if (!f.found || (f.path == u"-" && !f.standard_input)) return std::nullopt;
+                HashRequest request;
+                request.path = f.path;
+                for (const AlgorithmInfo* info : f.line.candidates()) request.algorithms.push_back(info);
+                return request;
+            },
+            [&](size_t i, HashOutcome* outcome) { judge(files[i], outcome); }, batch);
+    }
+
+    void judge(const ListedFile& f, HashOutcome* outcome) {
+        const std::string name = display_utf8(f.line.name);
+        if (outcome == nullptr) {
+            if (f.line.name == u"-") {  // a second "-"
+                ++unreadable_;
+                report(f, Verdict::error, nullptr, "standard input was read already");
+                return;
+            }
+            if (options_.ignore_missing) return;
+            ++missing_;
+            report(f, Verdict::missing, nullptr, "");
+            return;
+        }
+        if (!outcome->ok) {
+            ++unreadable_;
+            report(f, Verdict::error, nullptr,
+                   outcome->error_text.empty() ? "not read" : display_utf8(outcome->error_text));
+            return;
+        }
+        ++verified_;
+        // The first algorithm whose digest is the listed one; a fixed algorithm is the only one.
+        const HashEntry* matched = nullptr;
+        for (const HashEntry& e : outcome->entries) {
+            if (e.digest.size() == f.line.digest.size() &&
+                std::equal(e.digest.begin(), e.digest.end(), f.line.digest.begin(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); })) {
+                matched = &e;
+                break;
+            }
+        }
+        if (matched == nullptr) ++mismatched_;
+        report(f, matched ? Verdict::ok : Verdict::mismatch,
+               matched ? matched : (outcome->entries.empty() ? nullptr : &outcome->entries.front()), "");
+    }
+
+    void report(const ListedFile& f, Verdict verdict, const HashEntry* actual, const std::string& reason) {
         ++checked_;
         if (options_.quiet) return;
         static constexpr const char* kWords[] = {"OK", "MISMATCH", "MISSING", "ERROR"};
         const char* word = kWords[static_cast<int>(verdict)];
+        const ChecksumLine& l = f.line;
+        const std::string name = display_utf8(l.name);
+        // A line whose algorithm only its length suggested says which one matched, or which were tried.
+        std::string tried;
+        for (const AlgorithmInfo* info : l.candidates()) tried += (tried.empty() ? "" : ", ") + std::string(info->id);
         if (!options_.json) {
-            std::string line = std::string(word) + ": " + one_line(name);
-            if (verdict == Verdict::error) line += ": " + one_line(reason);
-            console_.out(line + "\n");
+            std::string text = std::string(word) + ": " + one_line(name);
+            if (verdict == Verdict::error) text += ": " + one_line(reason);
+            if (l.guessed() && verdict == Verdict::ok) text += " (" + actual->id + ")";
+            if (l.guessed() && verdict == Verdict::mismatch) text += " (tried " + tried + ")";
+            console_.out(text + "\n");
             return;
         }
+        const std::string algorithm = actual != nullptr ? actual->id : std::string(l.candidates().front()->id);
         std::string object = first_object_ ? "  {" : ",\n  {";
         first_object_ = false;
-        object += "\"file\": \"" + json_escape(name) + "\", \"algorithm\": \"" + list.algorithm_of(l).id +
-                  "\", \"expected\": \"" + list.hash_of(l) +
-                  "\", \"actual\": " + (actual != nullptr ? "\"" + *actual + "\"" : std::string("null")) +
-                  ", \"verdict\": \"" + word + "\"}";
-        console_.out(object);
+        object += "\"file\": \"" + json_escape(name) + "\", \"algorithm\": \"" + algorithm + "\", \"expected\": \"" +
+                  l.hex() + "\", \"actual\": " +
+                  (actual != nullptr && verdict != Verdict::missing && verdict != Verdict::error
+                       ? "\"" + to_hex(actual->digest, false) + "\""
+                       : std::string("null")) +
+                  ", \"verdict\": \"" + word + "\"";
+        if (l.guessed()) {
+            object += ", \"guessed\": true, \"tried\": [";
+            bool first = true;
+            for (const AlgorithmInfo* info : l.candidates()) {
+                object += std::string(first ? "" : ", ") + "\"" + info->id + "\"";
+                first = false;
+            }
+            object += "]";
+        }
+        console_.out(object + "}");
     }
 
     const CheckOptions& options_;
@@ -194,6 +273,7 @@ private:
     size_t unreadable_ = 0;
     bool list_failed_ = false;
     bool first_object_ = true;
+    bool input_taken_ = false;  // standard input was read, as a list or as a listed file
 };
 
 }  // namespace

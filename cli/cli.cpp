@@ -15,6 +15,7 @@
 #include "qln_version.h"
 #include "services/batch_hashing.h"
 #include "services/checksum_files.h"
+#include "services/checksum_lines.h"
 #include "services/reports.h"
 #include "services/verdicts.h"
 
@@ -42,7 +43,7 @@ constexpr const char* kHelpText =
     "  -c, --compare HASH  compare against HASH (exit code 2 on mismatch)\n"
     "      --verify        use a checksum file next to each file (.md5, .sha256, .sfv, SHA256SUMS)\n"
     "  -C, --check         the files are checksum lists: verify every file they name\n"
-    "                      (sha256sum, BSD tag, SFV, b3sum lines; '-' reads standard input)\n"
+    "                      (sha256sum, b3sum, rhash, cksum, openssl...; '-' reads standard input)\n"
     "      --ignore-missing\n"
     "                      with --check: pass over listed files that are not there\n"
     "      --strict        with --check: improperly formatted lines are an error\n"
@@ -62,30 +63,6 @@ public:
     void out(std::string_view bytes) override { write_stdout(bytes); }
     void err(std::string_view bytes) override { write_stderr(bytes); }
 };
-
-// A name in a checksum line, as coreutils writes it: the name's own bytes, so that md5sum -c and
-// our own reader find the file; a name holding a backslash, a line feed or a carriage return is
-// escaped ("\\", "\n", "\r") and its line starts with a backslash.
-// Where a backslash separates folders (Windows), it cannot be part of a name and is written as it
-// is, as Windows tools expect in a path.
-std::string sum_line(const std::string& hash, const std::u16string& name, const std::string& suffix) {
-    const std::string bytes = encode_native_name(name);
-    const bool backslash_separates = is_path_separator(u'\\');
-    if (bytes.find_first_of(backslash_separates ? "\n\r" : "\\\n\r") == std::string::npos)
-        return hash + " *" + bytes + suffix + "\n";
-    std::string escaped;
-    for (char c : bytes) {
-        if (c == '\\' && !backslash_separates)
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\r')
-            escaped += "\\r";
-        else
-            escaped.push_back(c);
-    }
-    return "\\" + hash + " *" + escaped + suffix + "\n";
-}
 
 // One thing a run reads: a file named on the command line, a file a walk through a folder found,
 // standard input, or a folder of the walk that could not be listed (reported in its place).
@@ -301,9 +278,18 @@ private:
             for (size_t i = 0; i < checks.size(); ++i) {
                 // An entry whose algorithm has no result cannot confirm the file.
                 const bool holds = verdicts[i].verdict == Verdict::match;
+                // An algorithm only the hash's length suggested is named: the one that matched, or
+                // those tried.
+                std::string guess;
+                if (checks[i].guessed && holds) {
+                    guess = ", " + outcome.entries[verdicts[i].result].id;
+                } else if (checks[i].guessed) {
+                    guess = "; tried " + checks[i].algorithm;
+                    for (const std::string& other : checks[i].other_algorithms) guess += ", " + other;
+                }
                 if (!options_.quiet)
                     verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + " (" +
-                                 shown_name(checks[i].checksum_file) + ")\n");
+                                 shown_name(checks[i].checksum_file) + guess + ")\n");
                 if (!holds) status_ = 2;
             }
             verified_ += checks.empty() ? 0 : 1;
@@ -348,7 +334,7 @@ private:
             const std::u16string base =
                 item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
             for (const HashEntry& e : entries)
-                out(sum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
+                out(checksum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
         } else if (format == "csv") {
             std::string text = render(kExportCsv, file, size_of(item), entries);
             if (!first_csv_) {
@@ -451,6 +437,12 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             // The HMAC key is bytes: on POSIX the argument's own, on Windows the UTF-8 form of
             // the typed text.
             *value = value == &options.hmac_arg ? encode_native_name(args[i + 1]) : utf16_to_utf8(args[i + 1]);
+            // An empty value would turn the check off, and a script whose variable came out empty
+            // would pass: the check it asked for is refused instead.
+            if (value->empty() && (value == &options.compare_value || value == &options.hmac_arg)) {
+                console.err(value == &options.hmac_arg ? "the --hmac key is empty\n" : "the --compare value is empty\n");
+                return 1;
+            }
             ++i;
         } else if (a == u"-u" || a == u"--upper") {
             settings.uppercase = 1;

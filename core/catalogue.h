@@ -13,12 +13,32 @@ namespace qln {
 
 using HasherFactory = HasherPtr (*)();
 
+// What checksum lists and the command line know an algorithm by, beyond its id. Each text is a
+// list of words separated by single blanks; "" for none.
+struct KnownNames {
+    // Tags other tools write before "(name) = hash" (rhash --bsd, cksum --tag, openssl dgst,
+    // xxhsum --tag), compared with ASCII case and every "-" ignored; the id itself always counts.
+    const char* tags = "";
+    // Further names -a takes for it, in lower case ("sha256 sha-256").
+    const char* aliases = "";
+    // Extensions of per-file lists that hold only this algorithm, lower case with the dot (".sha256").
+    const char* extensions = "";
+    // Names of folder-wide lists that hold only this algorithm, lower case, without ".txt" or ".asc"
+    // ("sha256sums").
+    const char* list_names = "";
+    // Where a line's algorithm is known only from its hash's length, the algorithms of that digest
+    // size with a rank here are tried, rank 1 first; 0: never guessed.
+    uint8_t guess_rank = 0;
+};
+
 struct AlgorithmInfo {
     const char* id;            // short lower-case id, unique: "sha2-256"
     const char* display_name;  // shown to users: "SHA2 256"
     const char* group;         // family label: "SHA2"
     HasherFactory factory;     // creates a fresh object in its initial state
     bool default_enabled;      // selected when the settings hold no choice for this id
+    size_t digest_size = 0;    // bytes of every digest final() returns
+    KnownNames names = {};
 };
 
 // The catalogue, built once on first use under thread-safe initialisation; never changes afterwards.

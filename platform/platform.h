@@ -59,6 +59,8 @@ bool close_stdout(uint32_t& error);
 
 // File system queries by name; none of them throws.
 bool file_exists(const std::u16string& path);            // exists and is not a folder
+bool path_exists(const std::u16string& path);            // anything of that name: file, folder, device, link
+bool regular_file_exists(const std::u16string& path);    // a regular file (following links), not a pipe or device
 uint64_t file_size_by_name(const std::u16string& path);  // 0 when the query fails
 // Names (not paths) of the regular files in a folder; empty on failure.
 std::vector<std::u16string> list_folder_files(const std::u16string& folder);

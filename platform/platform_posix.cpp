@@ -1,5 +1,6 @@
 // POSIX side of the platform layer: the same observable rules as the Windows side, so that the
 // console program behaves alike on both.
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,10 +116,15 @@ std::u16string utf8_to_utf16(std::string_view text) {
 }
 
 std::u16string decode_native_name(std::string_view bytes) {
+    // Most names are ASCII: each byte is its own unit.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(bytes.begin(), bytes.end());
     return decode_utf8(bytes, [](uint8_t b) { return static_cast<char16_t>(0xDC00 | b); });
 }
 
 std::string encode_native_name(std::u16string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; }))
+        return std::string(name.begin(), name.end());
     return encode_utf8(name, [](std::string& out, char16_t unit) {
         // Only the bytes 0x80..0xFF are ever escaped: an ASCII byte is always valid UTF-8.
         if (unit >= 0xDC80 && unit <= 0xDCFF)
@@ -220,6 +226,16 @@ bool close_stdout(uint32_t& error) {
 bool file_exists(const std::u16string& path) {
     struct stat st;
     return stat(narrow(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool path_exists(const std::u16string& path) {
+    struct stat st;
+    return lstat(narrow(path).c_str(), &st) == 0;
+}
+
+bool regular_file_exists(const std::u16string& path) {
+    struct stat st;
+    return stat(narrow(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 uint64_t file_size_by_name(const std::u16string& path) {

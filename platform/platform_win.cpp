@@ -174,6 +174,15 @@ bool file_exists(const std::u16string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool path_exists(const std::u16string& path) {
+    return GetFileAttributesW(native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool regular_file_exists(const std::u16string& path) {
+    DWORD a = GetFileAttributesW(native_path(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
 uint64_t file_size_by_name(const std::u16string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(native_path(path).c_str(), GetFileExInfoStandard, &data)) return 0;

@@ -20,11 +20,22 @@ std::wstring join(const std::vector<std::wstring>& parts, const wchar_t* separat
     return text;
 }
 
-std::wstring entry_text(const qln::ChecksumEntry& entry, qln::Verdict verdict) {
-    const qln::AlgorithmInfo* info = qln::find_algorithm(entry.algorithm);
-    const std::wstring name = utf8_to_wide(info ? info->display_name : entry.algorithm);
+// The algorithm an entry was judged by: for one that only its hash's length suggested, the one
+// that matched (or the first tried).
+std::string judged_algorithm(const qln::ChecksumEntry& entry, const qln::EntryVerdict& verdict,
+                             const std::vector<qln::HashEntry>& results) {
+    return verdict.result != qln::kNoResult ? results[verdict.result].id : entry.algorithm;
+}
+
+std::wstring entry_text(const qln::ChecksumEntry& entry, const qln::EntryVerdict& judged,
+                        const std::vector<qln::HashEntry>& results) {
+    const std::string algorithm = judged_algorithm(entry, judged, results);
+    const qln::AlgorithmInfo* info = qln::find_algorithm(algorithm);
+    std::wstring name = utf8_to_wide(info ? info->display_name : algorithm);
+    if (entry.guessed && judged.verdict == qln::Verdict::mismatch && !entry.other_algorithms.empty())
+        name += L" and " + std::to_wstring(entry.other_algorithms.size()) + L" more of its length";
     const std::wstring file = to_wide(entry.checksum_file);
-    switch (verdict) {
+    switch (judged.verdict) {
     case qln::Verdict::match: return L"OK - " + file + L" (" + name + L") matches";
     case qln::Verdict::mismatch:
         return L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected);
@@ -80,7 +91,7 @@ ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& e
     out.verdict = qln::overall_verdict(verdicts);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (verdicts[i].verdict == qln::Verdict::none) continue;
-        qln::Verdict& mark = out.marks[entries[i].algorithm];
+        qln::Verdict& mark = out.marks[judged_algorithm(entries[i], verdicts[i], results)];
         if (mark != qln::Verdict::mismatch) mark = verdicts[i].verdict;
     }
 
@@ -95,7 +106,7 @@ ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& e
     }
     for (size_t k = 0; k < shown; ++k) {
         const size_t i = order[k];
-        out.lines.push_back({verdicts[i].verdict, L"Checksum file: " + entry_text(entries[i], verdicts[i].verdict)});
+        out.lines.push_back({verdicts[i].verdict, L"Checksum file: " + entry_text(entries[i], verdicts[i], results)});
     }
     if (shown < entries.size()) {
         size_t counts[3] = {};

@@ -17,57 +17,6 @@ bool windows_paths() {
     return windows;
 }
 
-// GNU's escaped names: "\\" is a backslash, "\n" a line feed, "\r" a carriage return; anything
-// else after a backslash makes the line unreadable, as it does for sha256sum -c.
-bool unescape_name(std::u16string& name) {
-    std::u16string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] != u'\\') {
-            out.push_back(name[i]);
-            continue;
-        }
-        if (++i == name.size()) return false;
-        switch (name[i]) {
-            case u'\\': out.push_back(u'\\'); break;
-            case u'n': out.push_back(u'\n'); break;
-            case u'r': out.push_back(u'\r'); break;
-            default: return false;
-        }
-    }
-    name = std::move(out);
-    return true;
-}
-
-// "TAG (name) = hash". A line that only looks like one (an md5sum line whose file name holds
-// " (" and ") = ") gets its chance in the other forms.
-bool parse_bsd(std::u16string_view line, ChecksumLine& out) {
-    size_t open = line.find(u" (");
-    size_t close = line.rfind(u") = ");
-    if (open == std::u16string_view::npos || close == std::u16string_view::npos || open >= close) return false;
-    std::u16string_view hash = trim_white_space(line.substr(close + 4));
-    if (!is_hex_text(hash)) return false;
-    out.name = std::u16string(line.substr(open + 2, close - (open + 2)));
-    out.hash = std::u16string(hash);
-    out.tag = std::u16string(trim_white_space(line.substr(0, open)));
-    out.algorithm = algorithm_for_tag(out.tag);
-    return true;
-}
-
-// "hash  name" or "hash *name" (binary mode), or a bare hash.
-bool parse_md5sum(std::u16string_view line, ChecksumLine& out) {
-    size_t cut = line.find_first_of(u" \t");
-    std::u16string_view hash = line.substr(0, cut);
-    if (!is_hex_text(hash)) return false;
-    if (cut != std::u16string_view::npos) {
-        std::u16string_view name = trim_white_space(line.substr(cut + 1));
-        if (!name.empty() && name.front() == u'*') name.remove_prefix(1);
-        out.name = std::u16string(name);
-    }
-    out.hash = std::u16string(hash);
-    return true;
-}
-
 // --- Where a listed name points ------------------------------------------------------------
 
 // A path reduced to its root and folder names, "." and ".." applied.
@@ -141,6 +90,9 @@ bool place(PlacedPath& at, std::u16string_view path, IsSeparator is_separator) {
 
 // --- The index -------------------------------------------------------------------------------
 
+// A line whose algorithm only its hash's length suggests.
+constexpr uint16_t kGuessed = 0xFFFF;
+
 // One usable line of a checksum file that names a file; texts live in its ParsedList.
 struct ListedLine {
     uint32_t base = 0;  // offset of the name's last part in ParsedList::names
@@ -148,7 +100,7 @@ struct ListedLine {
     uint32_t hash = 0;  // offset of the lower-case hash in ParsedList::hashes
     uint32_t hash_length = 0;
     uint32_t order = 0;      // the line's position in the file
-    uint16_t algorithm = 0;  // position in the catalogue
+    uint16_t algorithm = 0;  // position in the catalogue, or kGuessed
     bool here = false;       // the name, resolved against the file's folder, lies directly in it
 };
 
@@ -184,16 +136,15 @@ enum class ReadStatus { unread, parsed, skipped, unreadable };
 struct CandidateFile {
     std::u16string name;  // as the listing spells it
     std::u16string lower;
-    std::string extension_algorithm;  // "" for list files
+    const AlgorithmInfo* extension_algorithm = nullptr;  // null for folder-wide lists
     size_t extension_length = 0;
-    bool sfv = false;
     ReadStatus status = ReadStatus::unread;
     std::u16string reason;  // why it could not be read
     std::shared_ptr<const ParsedList> list;
 
     // "<target><ext>": a file's own checksum file, whose nameless lines are for that file.
     bool own_of(std::u16string_view target_lower) const {
-        return !extension_algorithm.empty() && lower.size() == target_lower.size() + extension_length &&
+        return extension_algorithm != nullptr && lower.size() == target_lower.size() + extension_length &&
                std::u16string_view(lower).substr(0, target_lower.size()) == target_lower;
     }
 };
@@ -206,18 +157,6 @@ struct Folder {
     PlacedPath absolute;
     uint64_t last_use = 0;
 };
-
-// The lines of a text, cut at every carriage return and every line feed.
-template <class Visit>
-void for_each_line(std::u16string_view text, Visit visit) {
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find_first_of(u"\r\n", pos);
-        if (end == std::u16string_view::npos) end = text.size();
-        visit(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-}
 
 }  // namespace
 
@@ -257,11 +196,10 @@ struct ChecksumIndex::State {
             std::u16string_view extension =
                 dot == std::u16string::npos ? std::u16string_view() : std::u16string_view(c.lower).substr(dot);
             c.extension_algorithm = algorithm_for_extension(extension);
-            if (c.extension_algorithm.empty() && !is_checksum_list_name(c.lower)) continue;
+            if (c.extension_algorithm == nullptr && !is_checksum_list_name(c.lower)) continue;
             c.extension_length = extension.size();
-            c.sfv = extension == u".sfv";
             c.name = std::move(name);
-            if (!c.extension_algorithm.empty() && c.lower.size() > c.extension_length)
+            if (c.extension_algorithm != nullptr && c.lower.size() > c.extension_length)
                 f.own_files[c.lower.substr(0, c.lower.size() - c.extension_length)].push_back(f.candidates.size());
             f.candidates.push_back(std::move(c));
         }
@@ -328,16 +266,8 @@ struct ChecksumIndex::State {
             c.status = ReadStatus::skipped;
             return;
         }
-        const TextFileLayout layout = text_file_layout(bytes);
-        const std::u16string text = decode_text(layout);
-        // Where a file name is bytes (POSIX), a list that is not UTF-8 may name a file whose name is
-        // not UTF-8 either: its lines are also read the way the folder listing reads names. The ANSI
-        // reading stays, for lists made on Windows that name files by their letters.
-        const std::u16string as_names = layout.encoding == TextEncoding::ansi && !windows_paths()
-                                            ? decode_native_name(layout.body)
-                                            : std::u16string();
+        std::shared_ptr<const ParsedList> list = parse(bytes, c, folder_path, f);
         std::string().swap(bytes);
-        std::shared_ptr<const ParsedList> list = parse(text, as_names, c, folder_path, f);
         list_bytes += list->bytes();
         c.list = std::move(list);
         c.status = ReadStatus::parsed;
@@ -347,37 +277,35 @@ struct ChecksumIndex::State {
     class ListReader {
     public:
         ListReader(State& state, ParsedList& list, const CandidateFile& c, const std::u16string& folder_path, Folder& f)
-            : state(state), list(list), c(c), folder_path(folder_path), f(f) {}
+            : state(state), list(list), folder_path(folder_path), f(f), parser(list_rules(c.name)) {}
 
         void add(std::u16string_view line, uint32_t order) {
-            if (!parse_checksum_line(line, c.sfv, parsed)) return;
-            // A line that names an algorithm we do not know ("SHA512/256 (f) = ...") is not guessed
-            // from the extension or its length: that would report a good file as a mismatch.
-            if (!parsed.tag.empty() && parsed.algorithm.empty()) return;
-            std::string algorithm = parsed.algorithm;
-            if (algorithm.empty()) algorithm = c.extension_algorithm;
-            if (algorithm.empty()) algorithm = algorithm_for_hash_length(parsed.hash.size()).value_or("");
-            if (algorithm.empty()) return;
-            if (algorithm != last_algorithm) {
-                last_info = find_algorithm(algorithm);
-                last_algorithm = algorithm;
-            }
-            const AlgorithmInfo* info = last_info;
-            if (info == nullptr) return;
+            // A line that names an algorithm qln does not compute ("BLAKE2b-256 (f) = ...") is not
+            // guessed from the list's name or its length: that would report a good file as a mismatch.
+            if (parser.parse(line, parsed) != LineKind::usable) return;
+            std::string hex = parsed.hex();
+            uint16_t algorithm = kGuessed;
+            if (parsed.algorithm != nullptr) algorithm = static_cast<uint16_t>(parsed.algorithm - catalogue.data());
 
             ListedLine l;
             l.order = order;
-            l.algorithm = static_cast<uint16_t>(info - catalogue.data());
+            l.algorithm = algorithm;
             l.hash = static_cast<uint32_t>(list.hashes.size());
-            l.hash_length = static_cast<uint32_t>(parsed.hash.size());
+            l.hash_length = static_cast<uint32_t>(hex.size());
             if (parsed.name.empty()) {
                 if (list.has_nameless) return;
-                for (char16_t ch : parsed.hash) list.hashes.push_back(static_cast<char>(fold(ch)));
+                list.hashes += hex;
                 list.nameless = l;
                 list.has_nameless = true;
                 return;
             }
-            const std::u16string& name = parsed.name;
+            std::u16string& name = parsed.name;
+            // Trailing blanks belong to the name; only when nothing of that name is there does the
+            // line speak for the file without them, as Windows would open it.
+            if (is_white_space(name.back()) && !path_exists(folder_path + name)) {
+                while (!name.empty() && is_white_space(name.back())) name.pop_back();
+                if (name.empty()) return;
+            }
             size_t cut = name.size();
             while (cut > 0 && !is_listed_separator(name[cut - 1], parsed.escaped)) --cut;
             if (cut == name.size()) return;  // ends in a separator: names a folder, not a file
@@ -390,7 +318,7 @@ struct ChecksumIndex::State {
                          at.root == folder->root && at.parts.size() == folder->parts.size() + 1 &&
                          std::equal(folder->parts.begin(), folder->parts.end(), at.parts.begin(), same_part);
             }
-            for (char16_t ch : parsed.hash) list.hashes.push_back(static_cast<char>(fold(ch)));
+            list.hashes += hex;
             l.base = static_cast<uint32_t>(list.names.size());
             l.base_length = static_cast<uint32_t>(name.size() - cut);
             list.names.append(name, cut, std::u16string::npos);
@@ -400,33 +328,27 @@ struct ChecksumIndex::State {
     private:
         State& state;
         ParsedList& list;
-        const CandidateFile& c;
         const std::u16string& folder_path;
         Folder& f;
+        ChecksumLineParser parser;
         const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
         ChecksumLine parsed;
-        std::string last_algorithm;  // the lines of a list mostly share one algorithm
-        const AlgorithmInfo* last_info = nullptr;
     };
 
-    // `as_names`, when not empty, is a second reading of the same bytes with the same line breaks;
-    // a line whose two readings differ contributes both, as one line.
-    std::shared_ptr<const ParsedList> parse(std::u16string_view text, std::u16string_view as_names,
-                                            const CandidateFile& c, const std::u16string& folder_path, Folder& f) {
+    // Where names are bytes (POSIX), a list that is not UTF-8 may name a file whose name is not
+    // UTF-8 either: such a line is read both as the name's bytes and in the ANSI code page, for
+    // lists made on Windows that name files by their letters; the two readings are one line.
+    std::shared_ptr<const ParsedList> parse(std::string_view bytes, const CandidateFile& c,
+                                            const std::u16string& folder_path, Folder& f) {
         auto list = std::make_shared<ParsedList>();
         ListReader reader(*this, *list, c, folder_path, f);
-        uint32_t order = 0;
-        size_t other = 0;  // where the line's other reading starts in `as_names`
-        for_each_line(text, [&](std::u16string_view line) {
+        std::unique_ptr<InputFile> input = memory_input(bytes);
+        ListText text(*input);
+        std::u16string line, ansi;
+        for (uint32_t order = 0; text.next(line, &ansi); ++order) {
             reader.add(line, order);
-            if (!as_names.empty() && other <= as_names.size()) {
-                const size_t end = std::min(as_names.find_first_of(u"\r\n", other), as_names.size());
-                const std::u16string_view same_line = as_names.substr(other, end - other);
-                other = end + 1;
-                if (same_line != line) reader.add(same_line, order);
-            }
-            ++order;
-        });
+            if (!ansi.empty() && ansi != line) reader.add(ansi, order);
+        }
 
         std::vector<ListedLine>& lines = list->lines;
         const ParsedList& view = *list;
@@ -532,9 +454,17 @@ ChecksumLookup ChecksumIndex::find(const std::u16string& path) {
         state_->load(folder_path, folder, c);
         if (c.status == ReadStatus::unreadable) result.unreadable.push_back({c.name, c.reason});
         if (c.status != ReadStatus::parsed) continue;
-        if (const ListedLine* l = choose_line(*c.list, target, target_lower, c.own_of(target_lower)))
-            result.entries.push_back(
-                {c.name, catalogue[l->algorithm].id, c.list->hashes.substr(l->hash, l->hash_length)});
+        if (const ListedLine* l = choose_line(*c.list, target, target_lower, c.own_of(target_lower))) {
+            ChecksumEntry entry{c.name, "", c.list->hashes.substr(l->hash, l->hash_length)};
+            if (l->algorithm != kGuessed) {
+                entry.algorithm = catalogue[l->algorithm].id;
+            } else {
+                entry.guessed = true;
+                for (const AlgorithmInfo* info : guessed_algorithms(l->hash_length / 2))
+                    (entry.algorithm.empty() ? entry.algorithm : entry.other_algorithms.emplace_back()) = info->id;
+            }
+            result.entries.push_back(std::move(entry));
+        }
         state_->settle();
     }
     return result;
@@ -555,97 +485,6 @@ bool is_hex_text(std::u16string_view text) {
     for (char16_t c : text)
         if (!is_hex_digit(c)) return false;
     return true;
-}
-
-std::string algorithm_for_extension(std::u16string_view extension) {
-    struct Row {
-        std::u16string_view extension;
-        const char* algorithm;
-    };
-    static constexpr Row kRows[] = {
-        {u".md5", "md5"},         {u".sha1", "sha1"},       {u".sha224", "sha2-224"}, {u".sha256", "sha2-256"},
-        {u".sha384", "sha2-384"}, {u".sha512", "sha2-512"}, {u".sfv", "crc32b"},      {u".crc", "crc32b"},
-    };
-    const std::u16string lower = ascii_lower(extension);
-    for (const Row& row : kRows)
-        if (lower == row.extension) return row.algorithm;
-    return {};
-}
-
-bool is_checksum_list_name(std::u16string_view name) {
-    static constexpr std::u16string_view kNames[] = {
-        u"md5sum",     u"md5sums",    u"sha1sum",   u"sha1sums",   u"sha224sums", u"sha256sum",
-        u"sha256sums", u"sha384sums", u"sha512sum", u"sha512sums", u"checksums",  u"checksum",
-    };
-    std::u16string lower = ascii_lower(name);
-    size_t dot = lower.rfind(u'.');
-    if (dot != std::u16string::npos) {
-        std::u16string_view suffix = std::u16string_view(lower).substr(dot);
-        if (suffix == u".txt" || suffix == u".asc") lower.erase(dot);
-    }
-    for (std::u16string_view known : kNames)
-        if (lower == known) return true;
-    return false;
-}
-
-std::string algorithm_for_tag(std::u16string_view tag) {
-    // Tags checksum tools write that are not a catalogue id without its "-": the SHA-2 family
-    // without its "2", and the CRC-32 and BLAKE2 of rhash, SFV and b2sum.
-    static const std::map<std::u16string, std::string> kTags = [] {
-        std::map<std::u16string, std::string> tags;
-        for (const AlgorithmInfo& info : algorithm_catalogue()) {
-            std::u16string key;
-            for (const char* p = info.id; *p != '\0'; ++p)
-                if (*p != '-') key.push_back(static_cast<char16_t>(*p));
-            tags.emplace(key, info.id);
-        }
-        const std::pair<const char16_t*, const char*> aliases[] = {
-            {u"sha224", "sha2-224"}, {u"sha256", "sha2-256"},     {u"sha384", "sha2-384"},     {u"sha512", "sha2-512"},
-            {u"crc32", "crc32b"},    {u"blake2b", "blake2b-512"}, {u"blake2s", "blake2s-256"},
-        };
-        for (const auto& [key, id] : aliases) tags[key] = id;
-        return tags;
-    }();
-    std::u16string key;
-    for (char16_t c : trim_white_space(tag))
-        if (c != u'-') key.push_back(fold(c));
-    auto found = kTags.find(key);
-    return found == kTags.end() ? std::string() : found->second;
-}
-
-bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out) {
-    out = ChecksumLine{};
-    line = trim_white_space(line);
-    if (line.empty() || line.front() == u';' || line.front() == u'#') return false;
-
-    // GNU's escaped form: a line that starts with "\" has its name's backslashes and line breaks
-    // spelled out. Only the md5sum and BSD forms have it; SFV names are read as they stand.
-    if (line.front() == u'\\') {
-        std::u16string_view rest = line.substr(1);
-        if (parse_bsd(rest, out) || (!sfv && parse_md5sum(rest, out))) {
-            out.escaped = true;
-            if (unescape_name(out.name)) return true;
-            out = ChecksumLine{};
-            return false;
-        }
-        out = ChecksumLine{};
-    }
-
-    // BSD, tried first in every kind of file.
-    if (parse_bsd(line, out)) return true;
-    out = ChecksumLine{};
-
-    if (sfv) {
-        // "name crc": the last blank separates, so names may hold blanks.
-        size_t cut = line.find_last_of(u" \t");
-        if (cut == std::u16string_view::npos) return false;
-        std::u16string_view hash = trim_white_space(line.substr(cut + 1));
-        if (hash.size() != 8 || !is_hex_text(hash)) return false;
-        out.name = std::u16string(trim_white_space(line.substr(0, cut)));
-        out.hash = std::u16string(hash);
-        return true;
-    }
-    return parse_md5sum(line, out);
 }
 
 }  // namespace qln

@@ -13,24 +13,19 @@
 
 #include "platform/platform.h"
 #include "platform/text_rules.h"
+#include "services/checksum_lines.h"
 
 namespace qln {
 
 // One expected hash found for a file.
 struct ChecksumEntry {
     std::u16string checksum_file;  // name as the folder listing spells it, without its folder
-    std::string algorithm;         // catalogue id (from the line's tag, the file's extension or the hash length)
+    std::string algorithm;         // catalogue id (from the line's tag, the file's name or the hash length)
     std::string expected;          // hexadecimal digits only, lower case, never empty
-};
-
-// What one line of a checksum file yields.
-struct ChecksumLine {
-    std::u16string name;    // may be empty (a bare hash); escapes already decoded
-    std::u16string hash;    // hexadecimal digits as written
-    std::string algorithm;  // from the line's own tag; empty when it has none we know
-    std::u16string tag;     // the BSD tag as written, blanks trimmed ("SHA3-256"); empty for other forms
-    bool escaped = false;   // GNU's escaped form: the line began with "\" and its name's "\\", "\n" and
-                            // "\r" stood for a backslash, a line feed and a carriage return
+    // Set when only the hash's length suggested the algorithm: `algorithm` is the first guess and
+    // `other_algorithms` the rest, in the order tried; the entry holds when any of them matches.
+    bool guessed = false;
+    std::vector<std::string> other_algorithms;
 };
 
 // A candidate checksum file that exists but could not be read.
@@ -81,22 +76,10 @@ private:
 // A path without any folder separator yields nothing.
 std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path);
 
-// Reads one line; `sfv` selects the "name crc" layout of SFV files. Returns whether the line
-// yields a hash, and fills `out` (cleared first).
-bool parse_checksum_line(std::u16string_view line, bool sfv, ChecksumLine& out);
-
-// The algorithm a per-file checksum extension (".sha256", any ASCII case) implies; "" for none.
-std::string algorithm_for_extension(std::u16string_view extension);
 // Inside checksum files both "/" and "\" separate folders: lists made on Windows rely on it. The
 // one exception is a backslash that GNU's escaped form spelled out on POSIX, where it belongs to
 // the name ('back\slash.txt').
 bool is_listed_separator(char16_t c, bool escaped);
-// Whether a file name is a folder-wide checksum list ("SHA256SUMS", "checksums.txt", ...).
-bool is_checksum_list_name(std::u16string_view name);
-// The catalogue algorithm a BSD-style tag names, ignoring blanks around it, ASCII case and "-":
-// "SHA256" and "SHA-256" give sha2-256, "SHA3-256" sha3-256, "CRC32" crc32b (as rhash and SFV
-// mean it), "BLAKE2b" blake2b-512, "BLAKE2s" blake2s-256; "" for a tag that names none.
-std::string algorithm_for_tag(std::u16string_view tag);
 
 // A to Z become a to z; every other character is kept, so accented letters never fold.
 std::u16string ascii_lower(std::u16string_view text);

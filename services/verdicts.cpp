@@ -27,11 +27,23 @@ std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entrie
     std::vector<EntryVerdict> verdicts;
     verdicts.reserve(entries.size());
     for (const ChecksumEntry& entry : entries) {
+        // A guessed entry holds when any of its algorithms gives the expected digest; it is judged
+        // by the first that does, else by the first that was computed.
         EntryVerdict v;
-        for (size_t i = 0; i < results.size(); ++i)
-            if (results[i].id == entry.algorithm) v.result = i;
-        if (v.result != kNoResult)
-            v.verdict = to_hex(results[v.result].digest, false) == entry.expected ? Verdict::match : Verdict::mismatch;
+        auto judge = [&](const std::string& algorithm) {
+            size_t result = kNoResult;
+            for (size_t i = 0; i < results.size(); ++i)
+                if (results[i].id == algorithm) result = i;
+            if (result == kNoResult) return;
+            const bool holds = to_hex(results[result].digest, false) == entry.expected;
+            if (v.verdict == Verdict::match) return;
+            if (holds || v.result == kNoResult) {
+                v.result = result;
+                v.verdict = holds ? Verdict::match : Verdict::mismatch;
+            }
+        };
+        judge(entry.algorithm);
+        for (const std::string& other : entry.other_algorithms) judge(other);
         verdicts.push_back(v);
     }
     return verdicts;
@@ -47,11 +59,15 @@ Verdict overall_verdict(const std::vector<EntryVerdict>& verdicts) {
 std::vector<const AlgorithmInfo*> add_entry_algorithms(std::vector<const AlgorithmInfo*>& algorithms,
                                                        const std::vector<ChecksumEntry>& entries) {
     std::vector<const AlgorithmInfo*> added;
-    for (const ChecksumEntry& entry : entries) {
-        const AlgorithmInfo* info = find_algorithm(entry.algorithm);
-        if (info == nullptr || std::find(algorithms.begin(), algorithms.end(), info) != algorithms.end()) continue;
+    auto add = [&](const std::string& algorithm) {
+        const AlgorithmInfo* info = find_algorithm(algorithm);
+        if (info == nullptr || std::find(algorithms.begin(), algorithms.end(), info) != algorithms.end()) return;
         algorithms.push_back(info);
         added.push_back(info);
+    };
+    for (const ChecksumEntry& entry : entries) {
+        add(entry.algorithm);
+        for (const std::string& other : entry.other_algorithms) add(other);
     }
     return added;
 }

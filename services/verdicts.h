@@ -48,7 +48,8 @@ struct EntryVerdict {
 };
 
 // One verdict per checksum entry, in entry order: the last plain result whose id is the entry's
-// algorithm is compared, as lower-case hexadecimal, with the entry's expected text.
+// algorithm is compared, as lower-case hexadecimal, with the entry's expected text. A guessed entry
+// holds when the result of any of its algorithms does.
 std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries,
                                         const std::vector<HashEntry>& results);
 

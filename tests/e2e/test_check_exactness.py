@@ -26,8 +26,10 @@ CASES = [
      [f"SHA2 256: {SHA256}", "OK: {shown}"]),
     ("verify-whole", "data.bin", {"data.bin.sha256": f"{SHA256}  data.bin\n"}, ["--verify", "-a", "md5"], 0,
      [f"MD5: {MD5}", f"SHA2 256: {SHA256}", "OK: {shown} (data.bin.sha256)"]),
-    ("verify-leading-16", "data.bin", {"data.bin.sha256": f"{SHA256[:16]}  data.bin\n"}, ["--verify", "-a", "md5"], 2,
-     [f"MD5: {MD5}", f"SHA2 256: {SHA256}", "MISMATCH: {shown} (data.bin.sha256)"]),
+    # A hash too short for its list's algorithm is no line at all, as sha256sum -c reads it: it
+    # neither confirms nor refutes, and the file's other list decides.
+    ("verify-leading-16", "data.bin", {"data.bin.sha256": f"{SHA256[:16]}  data.bin\n", "data.bin.md5": f"{MD5}\n"},
+     ["--verify", "-a", "md5"], 0, [f"MD5: {MD5}", "OK: {shown} (data.bin.md5)"]),
     ("verify-upper-case", "data.bin", {"data.bin.sha256": f"{SHA256.upper()} *data.bin\n"}, ["--verify", "-a", "md5"],
      0, [f"MD5: {MD5}", f"SHA2 256: {SHA256}", "OK: {shown} (data.bin.sha256)"]),
     ("verify-sfv-crc32b", "data.bin", {"files.sfv": f"; crc32b\ndata.bin {CRC32B}\n"}, ["--verify", "-a", "md5"], 0,

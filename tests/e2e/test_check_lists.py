@@ -106,7 +106,7 @@ def binary_list():
 # standard output lines, standard error (bytes or regular expression)
 SITUATIONS = [
     ("folder-in-list", lambda f: (f / "dir").mkdir() or f"{SHA_EMPTY}  dir\n{SHA_EMPTY}  empty\n".encode(),
-     [], "LIST", None, 1, [re.compile(r"ERROR: dir: \S.*"), "OK: empty"], b"qln: 1 of 2 files unreadable\n"),
+     [], "LIST", None, 1, [re.compile(r"ERROR: dir: \S.*"), "OK: empty (sha2-256)"], b"qln: 1 of 2 files unreadable\n"),
     ("unreadable-file", lambda f: unreadable_file(f, "mem") or f"{SHA_EMPTY}  mem\n{SHA_EMPTY}  gone\n".encode(),
      [], "LIST", None, 1, [re.compile(r"ERROR: mem: \S.*"), "MISSING: gone"],
      b"qln: 1 of 2 files missing, 1 unreadable\n"),
@@ -121,22 +121,22 @@ SITUATIONS = [
     ("utf16-names-beyond-ascii",
      lambda f: (f / "caf\u00e9 \u00fc\u4e2d.bin").write_bytes(b"") or
      b"\xff\xfe" + f"{SHA_EMPTY}  caf\u00e9 \u00fc\u4e2d.bin\r\n".encode("utf-16-le"),
-     [], "LIST", None, 0, ["OK: caf\u00e9 \u00fc\u4e2d.bin"], b""),
+     [], "LIST", None, 0, ["OK: caf\u00e9 \u00fc\u4e2d.bin (sha2-256)"], b""),
     ("utf8-signature-crlf", lambda f: b"\xef\xbb\xbf" + f"{SHA_EMPTY} *empty\r\n".encode(), [], "LIST", None, 0,
-     ["OK: empty"], b""),
+     ["OK: empty (sha2-256)"], b""),
     ("absolute-name", lambda f: f"{SHA_EMPTY}  {host_path(f / 'sub' / 'e')}\n".encode(), [], "sub/LIST", None, 0,
-     [re.compile(r"OK: .*e")], b""),
+     [re.compile(r"OK: .*e \(sha2-256\)")], b""),
     ("no-such-list", lambda f: None, [], "nolist", None, 1, [], re.compile(rb"qln: nolist: \S[^\n]*\n")),
-    ("bad-line-warns", lambda f: f"{SHA_EMPTY}  empty\nnot a line\n".encode(), [], "LIST", None, 0, ["OK: empty"],
+    ("bad-line-warns", lambda f: f"{SHA_EMPTY}  empty\nnot a line\n".encode(), [], "LIST", None, 0, ["OK: empty (sha2-256)"],
      b"qln: LIST: 1 line is improperly formatted\n"),
     ("bad-line-strict", lambda f: f"{SHA_EMPTY}  empty\nnot a line\n{SHA_EMPTY}\n".encode(), ["--strict"], "LIST",
-     None, 1, ["OK: empty"], b"qln: LIST: 2 lines are improperly formatted\n"),
+     None, 1, ["OK: empty (sha2-256)"], b"qln: LIST: 2 lines are improperly formatted\n"),
     ("length-fits-no-algorithm", lambda f: f"{MD5_EMPTY}  empty\n".encode(), [], "x.sha256", None, 1, [],
      b"qln: x.sha256: 1 line is improperly formatted\nqln: x.sha256: no properly formatted checksum lines found\n"),
     ("all-missing-ignored", lambda f: f"{SHA_EMPTY}  gone\n".encode(), ["--ignore-missing"], "LIST", None, 1, [],
      b"qln: LIST: no file was verified\n"),
     ("standard-input", lambda f: None, [], "-", f"{SHA_EMPTY}  empty\n{MD5_EMPTY}  sub/e\n".encode(), 0,
-     ["OK: empty", "OK: sub/e"], b""),
+     ["OK: empty (sha2-256)", "OK: sub/e (md5)"], b""),
     ("standard-input-empty", lambda f: None, [], "-", b"", 1, [],
      b"qln: -: no properly formatted checksum lines found\n"),
     ("quiet-missing", lambda f: f"{SHA_EMPTY}  gone\n".encode(), ["-q"], "LIST", None, 1, [], b""),
@@ -176,10 +176,11 @@ def test_several_lists_and_the_algorithm_named(tmp_path):
     r = run_qln("-C", "-a", "blake3", "hashes", "sub/MD5SUMS", cwd=tmp_path)
     assert r.text.splitlines() == ["OK: a.bin", "OK: c.bin", "OK: b c.bin", "MISSING: none"], r
     assert (r.status, r.err) == (1, b"qln: 1 of 4 files missing\n"), r
-    # Without -a the 64 digits read as SHA-256, which these files do not match.
+    # Without -a only the length speaks: the algorithms of 64 digits are tried, and the one that
+    # matched is named.
     r = run_qln("-C", "hashes", cwd=tmp_path)
-    assert r.text.splitlines() == ["MISMATCH: a.bin", "MISMATCH: c.bin"], r
-    assert (r.status, r.err) == (2, b"qln: 2 of 2 files did not match\n"), r
+    assert r.text.splitlines() == ["OK: a.bin (blake3)", "OK: c.bin (blake3)"], r
+    assert (r.status, r.err) == (0, b""), r
 
 
 def test_json(tmp_path):

@@ -129,8 +129,11 @@ def test_compare(files):
     assert (r.status, r.text) == (0, f"MD5: {ABC_MD5}\nOK: {abc}\n")
     r = run_qln("-a", "md5", "-c", ABC_SHA256, abc)  # explicit -a: nothing added, so it fails
     assert (r.status, r.text) == (2, f"MD5: {ABC_MD5}\nMISMATCH: {abc}\n")
-    r = run_qln("-a", "md5", "-c", "", abc)
-    assert (r.status, r.text) == (0, f"MD5: {ABC_MD5}\n")
+    # An empty value or key would check nothing, and a script whose variable came out empty would
+    # pass: both are refused.
+    for option, message in (("-c", b"the --compare value is empty\n"), ("--hmac", b"the --hmac key is empty\n")):
+        r = run_qln("-q", "-a", "md5", option, "", abc)
+        assert (r.status, r.out, r.err) == (1, b"", message), r
     r = run_qln("-a", "md5", "--hmac", "key", "-q", "-c", "d2fe98063f876b03193afb49b4979591", abc)
     assert (r.status, r.out) == (0, b"")
 

@@ -92,142 +92,6 @@ void expect_entry(const ChecksumEntry& e, const std::u16string& file, const std:
 // ---------------------------------------------------------------------------------------------
 // Line formats
 
-struct LineCase {
-    std::u16string line;
-    bool sfv;
-    bool accepted;
-    std::u16string name;
-    std::u16string hash;
-    std::string algorithm;
-    bool escaped = false;
-};
-
-TEST(ChecksumLine, FormsAndNearMisses) {
-    const std::u16string md5 = w(kMd5);
-    const std::u16string sha = w(kSha256);
-    const std::u16string no = u"";
-    const LineCase cases[] = {
-        // md5sum form
-        {md5 + u"  image.iso", false, true, u"image.iso", md5, ""},
-        {u"D41D8CD98F00B204E9800998ECF8427E *image.iso", false, true, u"image.iso", u"D41D8CD98F00B204E9800998ECF8427E",
-         ""},
-        {md5 + u"\timage.iso", false, true, u"image.iso", md5, ""},
-        {u"  " + md5 + u" \t ", false, true, u"", md5, ""},
-        {md5 + u"  sub dir/my image.iso  ", false, true, u"sub dir/my image.iso", md5, ""},
-        {u"abc", false, true, u"", u"abc", ""},  // no length check here
-        {md5 + u" *", false, true, u"", md5, ""},
-        {u"\u3000" + md5 + u"  image.iso\u00A0\u2003", false, true, u"image.iso", md5, ""},
-        {u"1234abcd image.iso", false, true, u"image.iso", u"1234abcd", ""},  // .crc files
-        // BSD form, tried first everywhere
-        {u"SHA256 (image.iso) = " + sha, false, true, u"image.iso", sha, "sha2-256"},
-        {u"SHA-256 (image.iso) = " + sha, true, true, u"image.iso", sha, "sha2-256"},
-        {u"SHA3-256 (image.iso) = " + sha, false, true, u"image.iso", sha, "sha3-256"},
-        {u"MD5   (image.iso) = " + md5, false, true, u"image.iso", md5, "md5"},  // rhash --bsd pads the tag
-        {u"SHA512/256 (image.iso) = " + sha, false, true, u"image.iso", sha, ""},
-        {u"MD5 (a (1) ) = b.iso) = " + md5, false, true, u"a (1) ) = b.iso", md5, "md5"},
-        {u"MD5 ( spaced ) =  " + md5 + u"  ", false, true, u" spaced ", md5, "md5"},
-        {u"CRC32 (image.iso) = 1234abcd", true, true, u"image.iso", u"1234abcd", "crc32b"},
-        // an md5sum line whose file name merely looks like the BSD form
-        {md5 + u" *Movie (2019) = Final.mkv", false, true, u"Movie (2019) = Final.mkv", md5, ""},
-        // GNU's escaped form, for names holding a backslash, a line feed or a carriage return
-        {u"\\" + md5 + u"  back\\\\slash.txt", false, true, u"back\\slash.txt", md5, "", true},
-        {u"\\" + md5 + u" *two\\nlines\\r", false, true, u"two\nlines\r", md5, "", true},
-        {u"\\SHA256 (a\\nb) = " + sha, false, true, u"a\nb", sha, "sha2-256", true},
-        {u"\\" + md5 + u"  plain.iso", false, true, u"plain.iso", md5, "", true},
-        {u"\\" + md5 + u"  bad\\tescape", false, false, no, no, ""},
-        {u"\\" + md5 + u"  trailing\\", false, false, no, no, ""},
-        {u"\\dir\\image.iso 1234abcd", true, true, u"\\dir\\image.iso", u"1234abcd", ""},  // SFV names stand as written
-        // SFV form
-        {u"image.iso 1234ABCD", true, true, u"image.iso", u"1234ABCD", ""},
-        {u"my image.iso\t1234abcd", true, true, u"my image.iso", u"1234abcd", ""},
-        // rejected
-        {u"MD5 (image.iso) = " + md5 + u"g", false, false, no, no, ""},
-        {u"sha256 (image.iso)= " + sha, false, false, no, no, ""},
-        {u"image.iso 1234abc", true, false, no, no, ""},
-        {u"image.iso 1234abcde", true, false, no, no, ""},
-        {u"1234abcd image.iso", true, false, no, no, ""},
-        {u"1234abcd", true, false, no, no, ""},
-        {u"; image.iso 1234abcd", true, false, no, no, ""},
-        {u"# " + md5 + u"  image.iso", false, false, no, no, ""},
-        {u"   ; " + md5, false, false, no, no, ""},
-        {u"", false, false, no, no, ""},
-        {u" \t\v\f ", true, false, no, no, ""},
-        {md5.substr(1) + u"z  image.iso", false, false, no, no, ""},
-        {u"0x" + md5 + u"  image.iso", false, false, no, no, ""},
-        {u"\uFF44\uFF14" + md5.substr(2) + u"  image.iso", false, false, no, no, ""},  // full-width digits
-        {md5 + u"\u00A0image.iso", false, false, no, no, ""},                          // only blank and tab separate
-    };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const LineCase& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << utf16_to_utf8(c.line));
-        ChecksumLine out{u"stale", u"stale", "stale", u"stale", true};
-        ASSERT_EQ(parse_checksum_line(c.line, c.sfv, out), c.accepted);
-        EXPECT_EQ(out.algorithm, c.algorithm);
-        EXPECT_EQ(out.name, c.name);
-        EXPECT_EQ(out.hash, c.hash);
-        EXPECT_EQ(out.escaped, c.escaped);
-    }
-}
-
-TEST(ChecksumNames, ExtensionsListNamesAndTags) {
-    const std::pair<const char16_t*, const char*> extensions[] = {
-        // clang-format off
-        {u".md5", "md5"},          {u".SHA1", "sha1"},         {u".sha224", "sha2-224"},
-        {u".Sha256", "sha2-256"},  {u".sha384", "sha2-384"},   {u".sha512", "sha2-512"},
-        {u".SFV", "crc32b"},       {u".crc", "crc32b"},        {u".sha3", ""},
-        {u".md5sum", ""},          {u"md5", ""},               {u"", ""},
-        // clang-format on
-    };
-    for (const auto& [ext, id] : extensions) EXPECT_EQ(algorithm_for_extension(ext), id) << utf16_to_utf8(ext);
-
-    const std::pair<const char16_t*, bool> lists[] = {
-        // clang-format off
-        {u"md5sum", true},           {u"md5sums", true},        {u"sha1sum", true},
-        {u"sha1sums", true},         {u"sha224sums", true},     {u"sha256sum", true},
-        {u"SHA256SUMS", true},       {u"sha384sums", true},     {u"sha512sum", true},
-        {u"sha512sums", true},       {u"checksums", true},      {u"checksum", true},
-        {u"checksums.txt", true},    {u"SHA256SUMS.asc", true}, {u"md5sums.TXT", true},
-        {u"sha224sum", false},       {u"sha384sum", false},     {u"checksums.md", false},
-        {u"checksums.txt.bak", false}, {u"md5sums.txt.txt", false}, {u"my-checksums", false},
-        {u".txt", false},            {u"", false},
-        // clang-format on
-    };
-    for (const auto& [name, yes] : lists) EXPECT_EQ(is_checksum_list_name(name), yes) << utf16_to_utf8(name);
-
-    // The six SHA names, catalogue ids without their "-", and the aliases tools write.
-    const std::pair<const char16_t*, const char*> tags[] = {
-        // clang-format off
-        {u"MD5", "md5"},          {u"sha-1", "sha1"},       {u"SHA224", "sha2-224"},
-        {u"Sha-256", "sha2-256"}, {u"SHA384", "sha2-384"},  {u"SHA-512", "sha2-512"},
-        {u"S-H-A-1", "sha1"},     {u"SHA3-256", "sha3-256"}, {u"BLAKE2b", "blake2b-512"},
-        {u"SHA512/256", ""},      {u"SHA 256", ""},         {u"", ""},
-        {u"CRC32", "crc32b"},     {u"crc32b", "crc32b"},    {u"CRC32C", "crc32c"},
-        {u"  MD5  ", "md5"},      {u"SHA2-256", "sha2-256"}, {u"SHA2-512-256", "sha2-512-256"},
-        {u"BLAKE2s", "blake2s-256"}, {u"BLAKE2B-512", "blake2b-512"}, {u"BLAKE2b-256", ""},
-        {u"BLAKE3", "blake3"},    {u"SM3", "sm3"},          {u"RIPEMD-160", "ripemd-160"},
-        {u"WHIRLPOOL", "whirlpool"}, {u"SNEFRU-256", "snefru-256"}, {u"ED2K", "ed2k"},
-        {u"TIGER", ""},           {u"GOST94", ""},          {u"TTH", ""},
-        {u"hmac:md5", ""},        {u"SHAKE-128", "shake-128"}, {u"CRC-16-CCITT", "crc16-ccitt"},
-        // clang-format on
-    };
-    for (const auto& [tag, id] : tags) EXPECT_EQ(algorithm_for_tag(tag), id) << utf16_to_utf8(tag);
-    // Every catalogue id is its own tag, upper-case or not, and no two ids share one.
-    for (const AlgorithmInfo& info : algorithm_catalogue()) {
-        const std::string id = info.id;
-        if (id == "crc32") continue;  // "CRC32" means crc32b, as rhash and SFV write it
-        EXPECT_EQ(algorithm_for_tag(w(id)), id);
-        std::u16string upper = w(id);
-        for (char16_t& c : upper)
-            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-        EXPECT_EQ(algorithm_for_tag(upper), id);
-    }
-
-    EXPECT_EQ(ascii_lower(u"ABC\u00C9z\u0130"), u"abc\u00C9z\u0130");
-    EXPECT_TRUE(is_hex_text(u"09afAF"));
-    EXPECT_FALSE(is_hex_text(u""));
-    EXPECT_FALSE(is_hex_text(u"0g"));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Encodings
 
@@ -317,17 +181,22 @@ TEST_F(ChecksumFolder, AlgorithmFromTagThenExtensionThenLength) {
     write(u"list.sha1", "MD5 (image.iso) = " + kMd5 + "\n");  // the tag wins over the extension
     // A tag that names no catalogue algorithm is never guessed from the extension or the length
     // (a good file would show as a mismatch); the next line of the same file still counts.
-    write(u"unknown.md5", "SHA512/256 (image.iso) = " + kSha256 + "\n" + kMd5 + "  image.iso\n");
+    write(u"unknown.md5", "EDON-R256 (image.iso) = " + kSha256 + "\n" + kMd5 + "  image.iso\n");
     write(u"checksum", "BLAKE2b-256 (image.iso) = " + kSha256 + "\n");
-    write(u"md5sum", "TIGER (image.iso) = " + std::string(48, 'a') + "\n");
+    write(u"md5sum", "TIGER (image.iso) = " + std::string(48, 'a') + "\n");  // rhash --bsd's Tiger
     // Tags of other catalogue algorithms name them, whatever the file is called.
     write(u"sha1sums", "SHA3-256 (image.iso) = " + kSha256Upper + "\n");
     write(u"image.iso.sfv", "BLAKE2b   (image.iso) = " + std::string(128, 'b') + "\n");
     auto found = by_file(u"image.iso");
-    ASSERT_EQ(found.size(), 6u);
+    ASSERT_EQ(found.size(), 7u);
+    expect_entry(found[u"md5sum"], u"md5sum", "tiger-192-3", std::string(48, 'a'));
     expect_entry(found[u"sha1sums"], u"sha1sums", "sha3-256", kSha256);
     expect_entry(found[u"image.iso.sfv"], u"image.iso.sfv", "blake2b-512", std::string(128, 'b'));
     expect_entry(found[u"checksums.txt"], u"checksums.txt", "sha2-256", kSha256);
+    // Only the length spoke for that one: the other algorithms of its length are tried too.
+    EXPECT_TRUE(found[u"checksums.txt"].guessed);
+    EXPECT_EQ(found[u"checksums.txt"].other_algorithms.front(), "blake3");
+    EXPECT_FALSE(found[u"SHA256SUMS"].guessed);
     expect_entry(found[u"SHA256SUMS"], u"SHA256SUMS", "sha2-256", kSha256);
     expect_entry(found[u"list.sha1"], u"list.sha1", "md5", kMd5);
     expect_entry(found[u"unknown.md5"], u"unknown.md5", "md5", kMd5);
@@ -338,7 +207,8 @@ TEST_F(ChecksumFolder, SfvAndCrcFiles) {
     write(u"set.crc", "0badf00d  my image.iso\n");
     write(u"hash-first.sfv", "12345678 my image.iso\n");
     auto found = by_file(u"my image.iso");
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.size(), 3u);
+    expect_entry(found[u"hash-first.sfv"], u"hash-first.sfv", "crc32b", "12345678");
     expect_entry(found[u"set.sfv"], u"set.sfv", "crc32b", "deadbeef");
     expect_entry(found[u"set.crc"], u"set.crc", "crc32b", "0badf00d");
 }
@@ -383,6 +253,7 @@ TEST_F(ChecksumFolder, EntriesFollowTheFolderListing) {
     const std::vector<std::u16string> names = {u"b.md5", u"checksums.txt", u"a.sha1", u"z.sfv", u"md5sums"};
     for (size_t i = 0; i < names.size(); ++i) {
         std::string hex = kMd5;
+        if (names[i] == u"a.sha1") hex = kSha1;  // a hash must fit the list's algorithm
         hex[0] = static_cast<char>('0' + i);
         write(names[i], names[i] == u"z.sfv" ? "image.iso " + hex.substr(0, 8) + "\n" : hex + "  image.iso\n");
     }
@@ -708,14 +579,14 @@ TEST_F(ChecksumFolder, NearMissLinesYieldNothingEvenWithTheRightHash) {
                                   "  image.iso\n" + h + "  image.iso.bak\n" + h + "  image.is\n" + h +
                                   "  ximage.iso\n" + h + " * image.iso\n" + h.substr(0, 32) + " " + h.substr(32) +
                                   "  image.iso\n" + "SHA256 (image.iso) " + h + "\n" + "SHA256 (image.iso) = " + h +
-                                  "g\n" + "SHA256 (other.iso) = " + h + "\n" + "SHA256 (image.iso)= " + h + "\n" + h +
+                                  "g\n" + "SHA256 (other.iso) = " + h + "\n" + h +
                                   "\xC2\xA0image.iso\n" + "\xEF\xBC\xA5" + h.substr(1) + "  image.iso\n";
     write(u"image.iso.bak.sha256", h + "\n");  // own file of another name
     write(u"other.sha256", h + "\n");          // bare hash in a foreign file
     write(u"checksums.txt", h + "\n" + sha_lines);
     write(u"image.iso.sha256", sha_lines);
-    write(u"image.iso.sfv", "image.iso " + h.substr(0, 7) + "\nimage.iso " + h.substr(0, 9) + "\n" + h.substr(0, 8) +
-                                " image.iso\n" + h.substr(0, 8) + "\n; image.iso " + h.substr(0, 8) + "\n");
+    write(u"image.iso.sfv", "image.iso " + h.substr(0, 7) + "\nimage.iso " + h.substr(0, 9) + "\n; image.iso " +
+                                h.substr(0, 8) + "\n");
     write(u"image.iso.txt", h + "\n");  // not a checksum extension
     write(u"image.iso.sha3", h + "\n");
     write(u"sha224sum", h + "  image.iso\n");  // not a list name

@@ -6,7 +6,7 @@
 #include "core/text_rules.h"
 #include "platform/platform.h"
 #include "platform/text_rules.h"
-#include "services/checksum_files.h"
+#include "services/checksum_lines.h"
 
 namespace qln {
 namespace {
@@ -25,10 +25,13 @@ TEST(TextRules, WhiteSpaceIsOneSetForEveryReader) {
         const std::u16string pad(2, c);
         EXPECT_EQ(trim_white_space(pad + u"a b" + pad), u"a b") << std::hex << int(c);
         EXPECT_EQ(normalize_expected_hash(pad + md5 + pad), utf16_to_utf8(md5)) << std::hex << int(c);
+        // A checksum line skips it before its hash; after the hash it belongs to the name, as
+        // sha256sum reads it.
         ChecksumLine line;
-        EXPECT_TRUE(parse_checksum_line(pad + md5 + u"  image.iso" + pad, false, line)) << std::hex << int(c);
-        EXPECT_EQ(line.name, u"image.iso");
-        EXPECT_EQ(algorithm_for_tag(pad + u"MD5" + pad), "md5");
+        ChecksumLineParser parser(list_rules(u"MD5SUMS"));
+        EXPECT_EQ(parser.parse(pad + md5 + u"  image.iso" + pad, line), LineKind::usable) << std::hex << int(c);
+        EXPECT_EQ(line.name, u"image.iso" + pad);
+        EXPECT_EQ(algorithm_for_tag(pad + u"MD5" + pad), find_algorithm("md5"));
     }
     for (char16_t c : other) {
         const std::u16string pad(1, c);

@@ -1,0 +1,166 @@
+// Checksum lines, the one home for them: every line form the common tools write (sha256sum and the
+// coreutils family, BSD tags, openssl dgst, SFV, rhash, b3sum, xxhsum), the algorithm each line is
+// judged by, the text of a list file read line by line, where a listed name is looked for, and the
+// lines qln writes itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "platform/platform.h"
+
+namespace qln {
+
+// --- What a list's name and a line's tag say ---------------------------------------------------
+
+// The algorithm a per-file list extension (".sha256", ".b3", any ASCII case) fixes; null for none.
+const AlgorithmInfo* algorithm_for_extension(std::u16string_view extension);
+// The algorithm a folder-wide list name fixes ("SHA256SUMS", "b3sums.txt"); null for lists that
+// may hold any algorithm ("checksums.txt") and for names that are no list.
+const AlgorithmInfo* algorithm_for_list_name(std::u16string_view name);
+// Whether a file name is a folder-wide checksum list ("SHA256SUMS", "B3SUMS", "checksums.txt", ...),
+// with or without ".txt" or ".asc", in any ASCII case.
+bool is_checksum_list_name(std::u16string_view name);
+// The algorithm a tag names (what precedes "(name) = hash"), with blanks around it, ASCII case and
+// every "-" ignored: "SHA256", "SHA-256" and "SHA2-256" give sha2-256, "CRC32" crc32b, "GOST12-256"
+// streebog-256; null for a tag that names nothing qln computes ("BLAKE2b-256").
+const AlgorithmInfo* algorithm_for_tag(std::u16string_view tag);
+// The algorithms a digest of `bytes` bytes may be when nothing but its length says, in the order
+// tried: for 32 bytes sha2-256, blake3, sha3-256, blake2s-256, sm3, ... Empty for other sizes.
+std::span<const AlgorithmInfo* const> guessed_algorithms(size_t bytes);
+
+// What a list's own file name says about its lines, and the one algorithm the user named.
+struct ListRules {
+    const AlgorithmInfo* fixed = nullptr;   // from the extension or the list name
+    bool sfv = false;                       // an ".sfv" list: "name crc" lines first
+    const AlgorithmInfo* chosen = nullptr;  // for lines that nothing else decides
+};
+// `file_name` is the list's name without its folder; empty for standard input.
+ListRules list_rules(std::u16string_view file_name, const AlgorithmInfo* chosen = nullptr);
+
+// --- Lines -------------------------------------------------------------------------------------
+
+enum class LineKind {
+    usable,
+    blank,              // empty, white space or a comment ("#", ";")
+    unknown_algorithm,  // well formed, but its tag names an algorithm qln does not compute
+    malformed,
+};
+
+struct ChecksumLine {
+    // The name exactly as listed: leading and trailing blanks and a leading "*" belong to it; GNU's
+    // escapes ("\\", "\n", "\r") decoded. Empty for a bare hash.
+    std::u16string name;
+    std::string digest;                       // the expected digest's bytes
+    const AlgorithmInfo* algorithm = nullptr;  // fixed by the tag, the list or the user; null: guessed
+    std::u16string tag;                       // the tag as written, blanks trimmed; empty for untagged lines
+    bool escaped = false;                     // written in GNU's escaped form
+
+    // The algorithms that may judge the line: the fixed one, else those its length allows.
+    std::span<const AlgorithmInfo* const> candidates() const {
+        return algorithm != nullptr ? std::span<const AlgorithmInfo* const>(&algorithm, 1)
+                                    : guessed_algorithms(digest.size());
+    }
+    bool guessed() const { return algorithm == nullptr; }
+    // The expected digest as lower-case hexadecimal.
+    std::string hex() const;
+};
+
+// Reads the lines of one list in order. A list keeps the spacing its first hash-first line used,
+// as sha256sum -c does: after "hash  name" (two blanks, or a blank and "*"), a name never begins
+// with the mode character; after "hash name" (one blank, BSD md5 -r and rhash), every character
+// after that blank is the name's.
+//
+// The forms, tried in this order:
+//   TAG (name) = hash     BSD tags (coreutils --tag, rhash --bsd, xxhsum --tag)
+//   TAG(name)= hash       openssl dgst
+//   hash  name, hash *name, hash name, hash    hash first (a bare hash has no name)
+//   name hash             SFV: the last blank separates; first in ".sfv" lists, elsewhere only
+//                         when the line is no other form
+// A line may begin with "\" (GNU's escaped name). Hashes are hexadecimal, or Base64 of the right
+// length for the line's algorithm.
+class ChecksumLineParser {
+public:
+    explicit ChecksumLineParser(const ListRules& rules) : rules_(rules) {}
+    LineKind parse(std::u16string_view line, ChecksumLine& out);
+
+private:
+    enum class Spacing { unknown, two, one };
+    bool parse_tagged(std::u16string_view rest, ChecksumLine& out, LineKind& kind) const;
+    bool parse_hash_first(std::u16string_view rest, ChecksumLine& out);
+    bool parse_sfv(std::u16string_view line, ChecksumLine& out) const;
+    bool settle_algorithm(ChecksumLine& out) const;
+
+    ListRules rules_;
+    Spacing spacing_ = Spacing::unknown;
+};
+
+// --- The text of a list ------------------------------------------------------------------------
+
+// A list file's lines, decoded, read piece by piece so that a list of any size costs the same
+// memory. UTF-16 after FF FE (little-endian) or FE FF (big-endian); otherwise, after an optional
+// UTF-8 signature, bytes: on POSIX a name's own bytes (decode_native_name), on Windows UTF-8 where
+// a line is valid UTF-8, else the ANSI code page. Lines end at a line feed; in a list whose first
+// line ends in CR LF, a carriage return at the end of each line is dropped.
+class ListText {
+public:
+    explicit ListText(InputFile& file) : file_(file) {}
+    // The next line, without its line end; false at the end of the list or when a read fails.
+    // `ansi`, when given, receives the line read in the ANSI code page where that reading differs
+    // from the first (POSIX, a line that is not UTF-8), else it is cleared.
+    bool next(std::u16string& line, std::u16string* ansi = nullptr);
+    bool failed() const { return failed_; }
+    uint32_t error() const { return error_; }
+    // A UTF-16 list whose last byte is half a character.
+    bool odd_tail() const { return odd_tail_; }
+
+private:
+    enum class Encoding { unknown, bytes, utf16le, utf16be };
+    bool fill();
+    bool next_raw(std::string& raw);
+
+    InputFile& file_;
+    std::vector<uint8_t> buffer_;
+    size_t start_ = 0, end_ = 0;
+    bool eof_ = false, failed_ = false, odd_tail_ = false;
+    uint32_t error_ = 0;
+    Encoding encoding_ = Encoding::unknown;
+    int crlf_ = -1;  // unknown until the first line end
+    std::string raw_;
+};
+
+// An InputFile over bytes held in memory.
+std::unique_ptr<InputFile> memory_input(std::string_view bytes);
+
+// --- Where a listed name is looked for -----------------------------------------------------------
+
+// Names of a list that is a regular file are looked for in the list's folder, then in the current
+// one, as sha256sum, rhash and b3sum look in the current folder; names of standard input, a pipe
+// or a device only in the current one. An absolute name is taken as it is.
+struct ListedNames {
+    std::u16string list_folder;  // with its final separator; empty: the current folder only
+
+    // `list_path` as the user gave it; "-" is standard input.
+    static ListedNames for_list(const std::u16string& list_path);
+
+    // The path a listed name opens. Tried in turn, in the list's folder and then in the current
+    // one: the name as it is; on POSIX, with "\" (outside GNU's escaped form) as a folder separator;
+    // without its trailing blanks (Windows drops them from names). `found` tells whether anything
+    // of that name is there; when nothing is, the path of the name as it is is returned.
+    std::u16string resolve(std::u16string_view name, bool escaped, bool& found) const;
+};
+
+// --- Lines qln writes --------------------------------------------------------------------------
+
+// A checksum line as coreutils writes it, "<hash> *<name><suffix>\n": the name's own bytes, so that
+// sha256sum -c and qln find the file; a name holding a backslash (where it is no separator), a line
+// feed or a carriage return is escaped ("\\", "\n", "\r") and its line starts with a backslash.
+std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix = {});
+
+}  // namespace qln
