@@ -103,6 +103,10 @@ private:
         std::u16string line;
         ListedFile next;
         while (text.next(line)) {
+            if (text.too_long()) {
+                ++bad_lines;
+                continue;
+            }
             switch (parser.parse(line, next.line)) {
                 case LineKind::blank: continue;
                 case LineKind::malformed: ++bad_lines; continue;

@@ -332,6 +332,7 @@ LineKind ChecksumLineParser::parse(std::u16string_view line, ChecksumLine& out) 
 namespace {
 
 constexpr size_t kListPiece = 1 << 20;
+constexpr size_t kLongestLine = 1 << 20;
 
 class MemoryInput : public InputFile {
 public:
@@ -396,6 +397,7 @@ bool ListText::next_raw(std::string& raw) {
     }
     const size_t unit = encoding_ == Encoding::bytes ? 1 : 2;
     size_t scan = start_;
+    too_long_ = false;
     for (;;) {
         // Look for a line feed from where the last look stopped.
         size_t at = scan;
@@ -416,20 +418,28 @@ bool ListText::next_raw(std::string& raw) {
             }
         }
         if (found) {
-            raw.assign(reinterpret_cast<const char*>(buffer_.data() + start_), at - start_);
+            raw.assign(reinterpret_cast<const char*>(buffer_.data() + start_), too_long_ ? 0 : at - start_);
             start_ = at + unit;
+            if (too_long_) return true;
             break;
+        }
+        // No name is this long: what is read of such a line is let go, so memory stays bounded.
+        if (at - start_ >= kLongestLine) {
+            too_long_ = true;
+            start_ = at;
         }
         const size_t scanned = at - start_;
         if (!fill()) {
             if (failed_) return false;
-            if (start_ == end_) return false;  // the end, after a final line feed or none at all
+            if (start_ == end_) {  // the end, after a final line feed, or of a line let go
+                raw.clear();
+                return too_long_;
+            }
             const size_t whole = (end_ - start_) / unit * unit;
             if (whole != end_ - start_) odd_tail_ = true;
-            raw.assign(reinterpret_cast<const char*>(buffer_.data() + start_), whole);
+            raw.assign(reinterpret_cast<const char*>(buffer_.data() + start_), too_long_ ? 0 : whole);
             start_ = end_;
-            if (whole == 0) return false;
-            return true;
+            return whole != 0 || too_long_;
         }
         scan = start_ + scanned;
     }

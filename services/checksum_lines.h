@@ -119,6 +119,8 @@ public:
     uint32_t error() const { return error_; }
     // A UTF-16 list whose last byte is half a character.
     bool odd_tail() const { return odd_tail_; }
+    // The line just read was longer than any checksum line (1 MiB) and is given as empty.
+    bool too_long() const { return too_long_; }
 
 private:
     enum class Encoding { unknown, bytes, utf16le, utf16be };
@@ -128,7 +130,7 @@ private:
     InputFile& file_;
     std::vector<uint8_t> buffer_;
     size_t start_ = 0, end_ = 0;
-    bool eof_ = false, failed_ = false, odd_tail_ = false;
+    bool eof_ = false, failed_ = false, odd_tail_ = false, too_long_ = false;
     uint32_t error_ = 0;
     Encoding encoding_ = Encoding::unknown;
     int crlf_ = -1;  // unknown until the first line end

@@ -255,11 +255,23 @@ TEST(ListText, EncodingsAndLineEnds) {
         EXPECT_EQ(lines_of(c.bytes, &odd), c.lines);
         EXPECT_EQ(odd, c.odd_tail);
     }
-    // A line longer than the piece read at once, and many lines, come through whole.
-    const std::string long_line(3 << 20, 'q');
-    const Lines got = lines_of(long_line + "\nshort\n");
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].size(), long_line.size());
+    // A line longer than any checksum line is let go (memory stays bounded) and the next comes
+    // through whole; many lines come through in order.
+    std::string bytes = std::string(700000, 'p') + "\n" + std::string(3 << 20, 'q') + "\nshort\n";
+    std::unique_ptr<InputFile> input = memory_input(bytes);
+    ListText text(*input);
+    std::u16string line;
+    ASSERT_TRUE(text.next(line));
+    EXPECT_EQ(line.size(), 700000u);
+    EXPECT_FALSE(text.too_long());
+    ASSERT_TRUE(text.next(line));
+    EXPECT_TRUE(text.too_long());
+    EXPECT_TRUE(line.empty());
+    ASSERT_TRUE(text.next(line));
+    EXPECT_EQ(line, u"short");
+    EXPECT_FALSE(text.too_long());
+    EXPECT_FALSE(text.next(line));
+    EXPECT_EQ(lines_of(std::string(3 << 20, 'q')), Lines{u""});  // the last line, too long, without a line end
     std::string many;
     for (int i = 0; i < 300000; ++i) many += std::to_string(i) + "\n";
     const Lines all = lines_of(many);
