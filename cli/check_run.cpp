@@ -1,6 +1,7 @@
 #include "cli/check_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -38,9 +39,10 @@ public:
 
     int run(const std::vector<std::u16string>& lists) {
         const bool json = options_.json && !options_.quiet;
-        if (json) console_.out("[\n");
+        if (json) out("[\n");
         for (const std::u16string& list : lists) check_list(list);
-        if (json) console_.out("\n]\n");
+        if (json) out("\n]\n");
+        flush();
 
         const size_t failed = mismatched_ + missing_ + unreadable_;
         if (failed != 0 && !options_.quiet) {
@@ -56,19 +58,40 @@ public:
                              ? ", " + std::to_string(unreadable_)
                              : std::to_string(unreadable_) + " of " + counted(checked_, "file", "files")) +
                         " unreadable";
-            console_.err(line + "\n");
+            err(line + "\n");
         }
         if (mismatched_ != 0) return 2;
         return missing_ != 0 || unreadable_ != 0 || list_failed_ ? 1 : 0;
     }
 
 private:
+    // Verdicts are held back and written in large pieces, or after a moment for someone watching:
+    // a write per line would cost more than hashing a small file. Anything for standard error first
+    // lets out what is held, so the two streams interleave as they would unheld.
+    static constexpr size_t kHeldOutput = 65536;
+    static constexpr std::chrono::milliseconds kHeldAtMost{200};
+    void out(std::string_view bytes) {
+        held_ += bytes;
+        const auto now = std::chrono::steady_clock::now();
+        if (held_.size() >= kHeldOutput || now - last_flush_ >= kHeldAtMost) flush();
+    }
+    void err(std::string_view bytes) {
+        flush();
+        console_.err(bytes);
+    }
+    void flush() {
+        last_flush_ = std::chrono::steady_clock::now();
+        if (held_.empty()) return;
+        console_.out(held_);
+        held_.clear();
+    }
+
     std::unique_ptr<InputFile> open(const std::u16string& path, uint32_t& error) const {
         return opener_ ? opener_(path, error) : open_input_file(path, error);
     }
 
     void list_problem(const std::string& label, const std::string& text) {
-        console_.err("qln: " + label + ": " + text + "\n");
+        err("qln: " + label + ": " + text + "\n");
         list_failed_ = true;
     }
 
@@ -151,13 +174,13 @@ private:
 
         if (bad_lines != 0) {
             if (!options_.quiet)
-                console_.err("qln: " + label + ": " + counted(bad_lines, "line is", "lines are") +
+                err("qln: " + label + ": " + counted(bad_lines, "line is", "lines are") +
                              " improperly formatted\n");
             if (options_.strict) list_failed_ = true;
         }
         for (const auto& [tag, count] : unknown) {
             if (!options_.quiet)
-                console_.err("qln: " + label + ": " + counted(count, "line uses ", "lines use ") +
+                err("qln: " + label + ": " + counted(count, "line uses ", "lines use ") +
                              display_utf8(tag) + ", which qln does not compute\n");
             if (options_.strict) list_failed_ = true;
         }
@@ -176,6 +199,7 @@ private:
             return;
         }
         BatchOptions batch;
+        batch.before_long_file = [this] { flush(); };  // what is known is said before a long wait
         batch.opener = [this](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
             if (path == u"-") return opener_ ? opener_(path, error) : open_standard_input();
             return open(path, error);
@@ -243,7 +267,7 @@ private:
             if (verdict == Verdict::error) text += ": " + one_line(reason);
             if (l.guessed() && verdict == Verdict::ok) text += " (" + actual->id + ")";
             if (l.guessed() && verdict == Verdict::mismatch) text += " (tried " + tried + ")";
-            console_.out(text + "\n");
+            out(text + "\n");
             return;
         }
         const std::string algorithm = actual != nullptr ? actual->id : std::string(l.candidates().front()->id);
@@ -264,7 +288,7 @@ private:
             }
             object += "]";
         }
-        console_.out(object + "}");
+        out(object + "}");
     }
 
     const CheckOptions& options_;
@@ -278,6 +302,8 @@ private:
     bool list_failed_ = false;
     bool first_object_ = true;
     bool input_taken_ = false;  // standard input was read, as a list or as a listed file
+    std::string held_;          // standard output not yet written
+    std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace

@@ -338,7 +338,8 @@ TEST_F(ListedNamesTest, ListFolderThenCurrentFolderThenFallbacks) {
         {u"here.iso", false, true, u"dist" + sep + u"here.iso"},
         {u"both.iso", false, true, u"dist" + sep + u"both.iso"},  // the list's folder first
         {u"dist/a.iso", false, true, u"dist/a.iso"},              // as sha256sum dist/a.iso wrote it
-        {u"spaced  ", false, true, u"spaced"},                    // trailing blanks dropped when nothing else is there
+        // Trailing blanks dropped when nothing else is there (Windows drops them when it opens).
+        {u"spaced  ", false, true, windows ? u"spaced  " : u"spaced"},
         {u"gone", false, false, u"dist" + sep + u"gone"},
     };
     if (!windows) {
