@@ -108,11 +108,11 @@ void register_block_3(std::vector<AlgorithmInfo>& c) {
 }
 
 void register_block_4(std::vector<AlgorithmInfo>& c) {
-    register_algorithm(c, {"gost", "GOST", "GOST", make_gost, false, 32, {.tags = "GOST94", .guess_rank = 8}});
+    register_algorithm(c, {"gost", "GOST", "GOST", make_gost, false, 32, {.tags = "GOST94"}});
     register_algorithm(c, {"gost-crypto", "GOST CryptoPro", "GOST", make_gost_crypto, false, 32,
-                           {.tags = "GOST94-CRYPTOPRO", .guess_rank = 7}});
+                           {.tags = "GOST94-CRYPTOPRO"}});
     register_algorithm(c, {"snefru-128", "Snefru 128", "Snefru", make_snefru_128, false, 16});
-    register_algorithm(c, {"snefru-256", "Snefru 256", "Snefru", make_snefru_256, false, 32, {.guess_rank = 9}});
+    register_algorithm(c, {"snefru-256", "Snefru 256", "Snefru", make_snefru_256, false, 32});
     register_algorithm(c, {"tiger-128-3", "Tiger 128,3", "Tiger", make_tiger_128_3, false, 16});
     register_algorithm(c, {"tiger-128-4", "Tiger 128,4", "Tiger", make_tiger_128_4, false, 16});
     register_algorithm(c, {"tiger-160-3", "Tiger 160,3", "Tiger", make_tiger_160_3, false, 20});
@@ -120,13 +120,13 @@ void register_block_4(std::vector<AlgorithmInfo>& c) {
     register_algorithm(c, {"tiger-192-3", "Tiger 192,3", "Tiger", make_tiger_192_3, false, 24,
                            {.tags = "TIGER", .aliases = "tiger", .guess_rank = 1}});
     register_algorithm(c, {"tiger-192-4", "Tiger 192,4", "Tiger", make_tiger_192_4, false, 24});
-    register_algorithm(c, {"whirlpool", "Whirlpool", "Whirlpool", make_whirlpool, false, 64, {.guess_rank = 5}});
+    register_algorithm(c, {"whirlpool", "Whirlpool", "Whirlpool", make_whirlpool, false, 64});
     register_algorithm(c, {"salsa10", "Salsa10", "Salsa", make_salsa10, false, 64});
     register_algorithm(c, {"salsa20", "Salsa20", "Salsa", make_salsa20, false, 64});
     register_algorithm(c, {"streebog-256", "Streebog 256", "Streebog", make_streebog_256, false, 32,
-                           {.tags = "GOST12-256", .guess_rank = 6}});
+                           {.tags = "GOST12-256"}});
     register_algorithm(c, {"streebog-512", "Streebog 512", "Streebog", make_streebog_512, false, 64,
-                           {.tags = "GOST12-512", .guess_rank = 4}});
+                           {.tags = "GOST12-512"}});
 }
 // clang-format on
 

@@ -27,7 +27,9 @@ struct KnownNames {
     // ("sha256sums").
     const char* list_names = "";
     // Where a line's algorithm is known only from its hash's length, the algorithms of that digest
-    // size with a rank here are tried, rank 1 first; 0: never guessed.
+    // size with a rank here are tried, rank 1 first, all in the one read of the file; 0: never
+    // guessed. Ranked are the algorithms tools write without a tag and fast enough not to slow
+    // the common case down many times (Snefru, GOST and Whirlpool would, at 28 to 200 MB/s).
     uint8_t guess_rank = 0;
 };
 

@@ -4,6 +4,7 @@ algorithm a list's name or only a hash's length gives, names exactly as coreutil
 where a listed name is looked for. --check and --verify give the same verdicts for the same line.
 Every case runs natively and against qln.exe under Wine, except names Windows cannot hold."""
 import base64
+import json
 import hashlib
 import os
 import re
@@ -205,3 +206,17 @@ def test_verify_agrees_with_check(tmp_path, list_name, line, shown):
     c = run_qln("-C", list_name, cwd=tmp_path)
     assert (r.status, c.status) == (2, 2), (r, c)
     assert r.text.splitlines()[-1].startswith("MISMATCH: a.bin ("), r
+
+
+def test_json_names_the_algorithm_a_guess_found(tmp_path):
+    files(tmp_path, {"a.bin": b"good\n", "b.bin": b"bad\n"})
+    blake = tool(tmp_path, "b3sum", "a.bin").split(b" ")[0].decode()
+    files(tmp_path, {"hashes": f"{blake}  a.bin\n{blake}  b.bin\n".encode()})
+    r = run_qln("-C", "-f", "json", "hashes", cwd=tmp_path)
+    got = json.loads(r.out)
+    tried = ["sha2-256", "blake3", "sha3-256", "blake2s-256", "sm3"]
+    assert got[0] == {"file": "a.bin", "algorithm": "blake3", "expected": blake, "actual": blake, "verdict": "OK",
+                      "guessed": True, "tried": tried}, r
+    assert (got[1]["algorithm"], got[1]["verdict"], got[1]["tried"]) == ("sha2-256", "MISMATCH", tried), r
+    assert got[1]["actual"] == hashlib.sha256(b"bad\n").hexdigest(), r
+    assert r.status == 2, r
