@@ -116,7 +116,8 @@ private:
         }
 
         ListText text(*file);
-        ChecksumLineParser parser(list_rules(from_input ? std::u16string_view() : base_name(list_path), options_.chosen));
+        ChecksumLineParser parser(
+            list_rules(from_input ? std::u16string_view() : base_name(list_path), options_.chosen));
         const ListedNames names = from_input ? ListedNames{} : ListedNames::for_list(list_path);
         size_t bad_lines = 0, usable = 0;
         std::vector<std::pair<std::u16string, size_t>> unknown;  // tags qln does not compute, first seen first
@@ -174,14 +175,13 @@ private:
 
         if (bad_lines != 0) {
             if (!options_.quiet)
-                err("qln: " + label + ": " + counted(bad_lines, "line is", "lines are") +
-                             " improperly formatted\n");
+                err("qln: " + label + ": " + counted(bad_lines, "line is", "lines are") + " improperly formatted\n");
             if (options_.strict) list_failed_ = true;
         }
         for (const auto& [tag, count] : unknown) {
             if (!options_.quiet)
-                err("qln: " + label + ": " + counted(count, "line uses ", "lines use ") +
-                             display_utf8(tag) + ", which qln does not compute\n");
+                err("qln: " + label + ": " + counted(count, "line uses ", "lines use ") + display_utf8(tag) +
+                    ", which qln does not compute\n");
             if (options_.strict) list_failed_ = true;
         }
         if (usable == 0) {

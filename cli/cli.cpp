@@ -440,7 +440,8 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             // An empty value would turn the check off, and a script whose variable came out empty
             // would pass: the check it asked for is refused instead.
             if (value->empty() && (value == &options.compare_value || value == &options.hmac_arg)) {
-                console.err(value == &options.hmac_arg ? "the --hmac key is empty\n" : "the --compare value is empty\n");
+                console.err(value == &options.hmac_arg ? "the --hmac key is empty\n"
+                                                       : "the --compare value is empty\n");
                 return 1;
             }
             ++i;

@@ -196,9 +196,7 @@ ListRules list_rules(std::u16string_view file_name, const AlgorithmInfo* chosen)
 
 // --- Lines -------------------------------------------------------------------------------------
 
-std::string ChecksumLine::hex() const {
-    return to_hex(std::vector<uint8_t>(digest.begin(), digest.end()), false);
-}
+std::string ChecksumLine::hex() const { return to_hex(std::vector<uint8_t>(digest.begin(), digest.end()), false); }
 
 // The algorithm of an untagged line: the list's, the user's, else a guess from the length. False
 // when the digest's length fits none of them.
@@ -379,8 +377,7 @@ bool ListText::fill() {
 // The next line's bytes, line end excluded (for UTF-16, the bytes of its units).
 bool ListText::next_raw(std::string& raw) {
     if (encoding_ == Encoding::unknown) {
-        while (end_ - start_ < 3 && fill()) {
-        }
+        while (end_ - start_ < 3 && fill()) {}
         if (failed_) return false;
         const uint8_t* b = buffer_.data() + start_;
         const size_t n = end_ - start_;
@@ -409,9 +406,9 @@ bool ListText::next_raw(std::string& raw) {
         }
         for (; !found && at + unit <= end_; at += unit) {
             const uint8_t* p = buffer_.data() + at;
-            const bool lf = unit == 1                           ? p[0] == '\n'
+            const bool lf = unit == 1                        ? p[0] == '\n'
                             : encoding_ == Encoding::utf16le ? (p[0] == '\n' && p[1] == 0)
-                                                                : (p[0] == 0 && p[1] == '\n');
+                                                             : (p[0] == 0 && p[1] == '\n');
             if (lf) {
                 found = true;
                 break;
@@ -447,8 +444,9 @@ bool ListText::next_raw(std::string& raw) {
     auto ends_in_cr = [&] {
         if (raw.size() < unit) return false;
         const char* p = raw.data() + raw.size() - unit;
-        return unit == 1 ? p[0] == '\r'
-                         : encoding_ == Encoding::utf16le ? (p[0] == '\r' && p[1] == 0) : (p[0] == 0 && p[1] == '\r');
+        return unit == 1                        ? p[0] == '\r'
+               : encoding_ == Encoding::utf16le ? (p[0] == '\r' && p[1] == 0)
+                                                : (p[0] == 0 && p[1] == '\r');
     };
     if (crlf_ < 0) crlf_ = ends_in_cr() ? 1 : 0;
     if (crlf_ == 1 && ends_in_cr()) raw.resize(raw.size() - unit);

@@ -57,10 +57,10 @@ struct ChecksumLine {
     // The name exactly as listed: leading and trailing blanks and a leading "*" belong to it; GNU's
     // escapes ("\\", "\n", "\r") decoded. Empty for a bare hash.
     std::u16string name;
-    std::string digest;                       // the expected digest's bytes
+    std::string digest;                        // the expected digest's bytes
     const AlgorithmInfo* algorithm = nullptr;  // fixed by the tag, the list or the user; null: guessed
-    std::u16string tag;                       // the tag as written, blanks trimmed; empty for untagged lines
-    bool escaped = false;                     // written in GNU's escaped form
+    std::u16string tag;                        // the tag as written, blanks trimmed; empty for untagged lines
+    bool escaped = false;                      // written in GNU's escaped form
 
     // The algorithms that may judge the line: the fixed one, else those its length allows.
     std::span<const AlgorithmInfo* const> candidates() const {

@@ -242,7 +242,10 @@ TEST(ListText, EncodingsAndLineEnds) {
         {"last line without a line end", "a\nb", {u"a", u"b"}},
         {"CRLF list", "a\r\nb\r\n", {u"a", u"b"}},
         {"a carriage return in an LF list belongs to the line", "a\nb\r\nc\rd\n", {u"a", u"b\r", u"c\rd"}},
-        {"UTF-8 signature", "\xEF\xBB\xBF" "caf\xC3\xA9\n", {u"caf\u00E9"}},
+        {"UTF-8 signature",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\n",
+         {u"caf\u00E9"}},
         {"UTF-16 LE with CRLF", utf16("x\r\ny\r\n", false), {u"x", u"y"}},
         {"UTF-16 BE", utf16("x\ny", true), {u"x", u"y"}},
         {"UTF-16 with an odd last byte", utf16("x\n", false) + "z", {u"x"}, true},
@@ -343,8 +346,8 @@ TEST_F(ListedNamesTest, ListFolderThenCurrentFolderThenFallbacks) {
         {u"gone", false, false, u"dist" + sep + u"gone"},
     };
     if (!windows) {
-        cases.push_back({u"trailing ", false, true, u"dist/trailing "});  // the exact name wins
-        cases.push_back({u"sub\\inner", false, true, u"sub/inner"});     // a list made on Windows
+        cases.push_back({u"trailing ", false, true, u"dist/trailing "});    // the exact name wins
+        cases.push_back({u"sub\\inner", false, true, u"sub/inner"});        // a list made on Windows
         cases.push_back({u"sub\\inner", true, false, u"dist/sub\\inner"});  // an escaped backslash is the name's
     }
     for (const Case& c : cases) {
