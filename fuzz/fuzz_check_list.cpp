@@ -2,15 +2,18 @@
 // list, the algorithm of each line, finding the files, the verdicts printed by qln. The one
 // property that matters most: "OK" only for a file whose digest is the one listed.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
 
 #include "cli/cli.h"
+#include "cli/shown_names.h"
+#include "core/text_rules.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
-#include "services/check_lists.h"
+#include "services/checksum_lines.h"
 
 using namespace qln;
 
@@ -41,6 +44,11 @@ void write_file(const std::string& name, std::string_view bytes) {
     }
 }
 
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 // Input: a byte choosing the list's name, the list's bytes (two-byte length first), then records
 // of a file name (one-byte length) and its content (two-byte length).
 struct Reader {
@@ -63,9 +71,49 @@ struct Reader {
 constexpr const char* kListNames[] = {"SHA256SUMS", "list.md5", "disc.sfv",    "release.b3",
                                       "B2SUMS",     "hashes",   "MD5SUMS.txt", "sums.sha1"};
 
+// Where a listed name leads. The fuzzer's opener reads only files directly in its folder, so a
+// name found anywhere else (the current folder, an absolute path, "./x") can only be an error.
+enum class Place { nowhere, folder, elsewhere };
+struct Found {
+    Place place = Place::nowhere;
+    std::string name;  // the bytes of the name found in the folder
+};
+
+// The names a listed name is tried as, in turn, each in the list's folder and then in the current
+// one: as written; with "\" as "/" (unless GNU-escaped); without trailing white space.
+Found locate(const ChecksumLine& l) {
+    std::vector<std::u16string> variants{l.name};
+    if (!l.escaped && l.name.find(u'\\') != std::u16string::npos) {
+        std::u16string slashed = l.name;
+        for (char16_t& c : slashed)
+            if (c == u'\\') c = u'/';
+        variants.push_back(slashed);
+    }
+    for (size_t i = 0, n = variants.size(); i < n; ++i) {
+        std::u16string trimmed = variants[i];
+        while (!trimmed.empty() && is_white_space(trimmed.back())) trimmed.pop_back();
+        if (!trimmed.empty() && trimmed != variants[i]) variants.push_back(trimmed);
+    }
+    for (const std::u16string& v : variants) {
+        const std::string bytes = encode_native_name(v);
+        if (v[0] != u'/' && exists(folder + "/" + bytes)) return {Place::folder, bytes};
+        if (exists(bytes)) return {Place::elsewhere, {}};
+    }
+    return {};
+}
+
+std::string digest_of(const AlgorithmInfo* info, const std::string& content) {
+    HasherPtr h = info->factory();
+    h->update(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+    const std::vector<uint8_t> d = h->final();
+    return std::string(d.begin(), d.end());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A listed "-" is standard input: it must read as empty, never wait for a terminal.
+    if (std::freopen("/dev/null", "rb", stdin) == nullptr) std::abort();
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = base + "/qln_fuzz_check_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -113,8 +161,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.push_back(decode_native_name(prefix + list_name));
     const int status = run_qln(args, Settings(), console, opener);
 
-    const CheckList list =
-        parse_check_list(list_bytes, utf8_to_utf16(list_name), chosen ? find_algorithm("blake3") : nullptr);
+    // The lines that get a verdict, read as --check reads them: blank lines, malformed ones and
+    // those of an algorithm qln does not compute get none, nor does a line that names no file or
+    // a name holding U+0000.
+    std::vector<ChecksumLine> listed;
+    {
+        const std::unique_ptr<InputFile> bytes = memory_input(list_bytes);
+        ListText text(*bytes);
+        ChecksumLineParser parser(list_rules(utf8_to_utf16(list_name), chosen ? find_algorithm("blake3") : nullptr));
+        std::u16string line;
+        ChecksumLine l;
+        while (text.next(line))
+            if (parser.parse(line, l) == LineKind::usable && !l.name.empty() &&
+                l.name.find(u'\0') == std::u16string::npos)
+                listed.push_back(l);
+        FUZZ_CHECK(!text.failed());
+    }
+
     std::vector<std::string> lines;
     for (size_t start = 0; start < console.out_text.size();) {
         size_t end = console.out_text.find('\n', start);
@@ -122,33 +185,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lines.push_back(console.out_text.substr(start, end - start));
         start = end + 1;
     }
-    // One verdict per usable line, in list order.
-    FUZZ_CHECK(lines.size() == list.lines.size());
-    bool mismatch = false, failed = list.lines.empty();
+    // One verdict per line that names a file, in list order.
+    FUZZ_CHECK(lines.size() == listed.size());
+    bool mismatch = false, failed = listed.empty();
     for (size_t i = 0; i < lines.size(); ++i) {
-        const CheckLine& l = list.lines[i];
-        std::string name = encode_native_name(list.name_of(l));
-        if (!l.escaped)
-            for (char& c : name)
-                if (c == '\\') c = '/';
-        auto file = files.find(name);
-        std::string digest;
+        const ChecksumLine& l = listed[i];
+        const std::string shown = one_line(display_utf8(l.name));
+        std::string_view line = lines[i];
+        auto starts = [&line, &shown](std::string_view word) {
+            const std::string head = std::string(word) + ": " + shown;
+            if (line.substr(0, head.size()) != head) return false;
+            line.remove_prefix(head.size());
+            return true;
+        };
+        const Found found = l.name == u"-" ? Found{Place::elsewhere, {}} : locate(l);
+        const auto file = found.place == Place::folder ? files.find(found.name) : files.end();
         if (file != files.end()) {
-            HasherPtr h = list.algorithm_of(l).factory();
-            h->update(reinterpret_cast<const uint8_t*>(file->second.data()), file->second.size());
-            digest = to_hex(h->final(), false);
-        }
-        const std::string_view line = lines[i];
-        if (line.rfind("OK: ", 0) == 0) {
-            FUZZ_CHECK(file != files.end() && digest == list.hash_of(l));
-        } else if (line.rfind("MISMATCH: ", 0) == 0) {
-            FUZZ_CHECK(file != files.end() && digest != list.hash_of(l));
-            mismatch = true;
-        } else if (line.rfind("MISSING: ", 0) == 0) {
-            FUZZ_CHECK(file == files.end());
+            // A file of the folder: judged by its content, under the line's algorithm or, for a
+            // guessed one, under each algorithm its length allows.
+            const AlgorithmInfo* matched = nullptr;
+            std::string tried;
+            for (const AlgorithmInfo* info : l.candidates()) {
+                tried += (tried.empty() ? "" : ", ") + std::string(info->id);
+                if (digest_of(info, file->second) == l.digest) {
+                    matched = info;
+                    break;
+                }
+            }
+            if (matched != nullptr) {
+                FUZZ_CHECK(starts("OK"));
+                if (l.guessed()) {
+                    // Names an algorithm whose digest of the file is the listed one.
+                    FUZZ_CHECK(line.size() > 3 && line.substr(0, 2) == " (" && line.back() == ')');
+                    const AlgorithmInfo* named = find_algorithm(line.substr(2, line.size() - 3));
+                    FUZZ_CHECK(named != nullptr && digest_of(named, file->second) == l.digest);
+                    bool candidate = false;
+                    for (const AlgorithmInfo* info : l.candidates()) candidate = candidate || info == named;
+                    FUZZ_CHECK(candidate);
+                } else {
+                    FUZZ_CHECK(line.empty());
+                }
+            } else {
+                FUZZ_CHECK(starts("MISMATCH"));
+                FUZZ_CHECK(line == (l.guessed() ? " (tried " + tried + ")" : std::string()));
+                mismatch = true;
+            }
+        } else if (found.place == Place::nowhere) {
+            FUZZ_CHECK(starts("MISSING") && line.empty());
             failed = true;
         } else {
-            FUZZ_CHECK(line.rfind("ERROR: ", 0) == 0 && file == files.end());
+            // A folder, "./name", a file outside the folder or standard input: unreadable here.
+            FUZZ_CHECK(starts("ERROR") && line.size() > 2 && line.substr(0, 2) == ": ");
             failed = true;
         }
     }

@@ -1,103 +1,276 @@
-// Checksum-file text: decoding of the bytes, then every line in the md5sum, BSD and SFV readings.
+// Checksum lists as text: the decoding of a list's bytes into lines (whatever pieces the reads
+// return), then every line in an ".sfv" list and in a list whose name says nothing, and the
+// tables that read list names, extensions and tags.
+#include <algorithm>
+#include <cerrno>
+
 #include "core/catalogue.h"
+#include "core/text_rules.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
-#include "services/checksum_files.h"
+#include "services/checksum_lines.h"
 
 using namespace qln;
 
 namespace {
 
-bool is_space(char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool known_algorithm(const std::string& id) { return id.empty() || find_algorithm(id) != nullptr; }
-
-void check_decoding(std::string_view bytes, const std::u16string& text) {
-    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-        FUZZ_CHECK(text.size() == (bytes.size() - 2) / 2);
-        FUZZ_CHECK(text == fuzz::as_utf16(bytes.substr(2)));
-        return;
+// Gives the bytes at most `piece` at a time and, when `fail_at` is reached before the end, fails.
+class PieceInput : public InputFile {
+public:
+    PieceInput(std::string_view bytes, size_t piece, size_t fail_at) : bytes_(bytes), piece_(piece), left_(fail_at) {}
+    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        if (left_ == 0 && !bytes_.empty()) {
+            error = EIO;
+            return false;
+        }
+        got = std::min({length, piece_, bytes_.size(), left_});
+        std::copy(bytes_.begin(), bytes_.begin() + got, buffer);
+        bytes_.remove_prefix(got);
+        left_ -= got;
+        return true;
     }
-    std::string_view body = bytes;
-    if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    if (is_valid_utf8(body))
-        FUZZ_CHECK(utf16_to_utf8(text) == body);  // UTF-8 round-trips exactly
-    else
-        FUZZ_CHECK(text.size() == body.size());  // one unit per byte in the 8-bit code page
+    uint64_t size() override { return 0; }
+
+private:
+    std::string_view bytes_;
+    size_t piece_, left_;
+};
+
+struct Lines {
+    std::vector<std::u16string> text, ansi;
+    bool failed = false, odd_tail = false;
+};
+
+Lines read_lines(InputFile& file) {
+    Lines out;
+    ListText list(file);
+    std::u16string line, ansi = u"stale";
+    while (list.next(line, &ansi)) {
+        out.text.push_back(line);
+        out.ansi.push_back(ansi);
+    }
+    FUZZ_CHECK(!list.next(line));  // the end stays the end
+    out.failed = list.failed();
+    out.odd_tail = list.odd_tail();
+    if (out.failed) FUZZ_CHECK(list.error() == EIO);
+    return out;
 }
 
-void check_line(std::u16string_view line, bool sfv) {
+// The lines of a list as its bytes say, worked out apart from the reader: UTF-16 after its byte
+// order mark, else bytes after an optional UTF-8 signature; lines end at a line feed, and where the
+// first line ends in CR LF, a carriage return at the end of each line goes too.
+void check_decoding(std::string_view bytes, const Lines& got) {
+    const bool le = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE;
+    const bool be = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF;
+    std::string_view body = bytes;
+    std::u16string units;  // for UTF-16
+    if (le || be) {
+        body.remove_prefix(2);
+        for (size_t i = 0; i + 1 < body.size(); i += 2)
+            units.push_back(static_cast<char16_t>(uint8_t(body[le ? i : i + 1]) | uint8_t(body[le ? i + 1 : i]) << 8));
+        FUZZ_CHECK(got.odd_tail == (body.size() % 2 != 0));
+    } else {
+        if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+        FUZZ_CHECK(!got.odd_tail);
+    }
+    FUZZ_CHECK(!got.failed);
+
+    // Pieces between line feeds, the last one only when it holds anything.
+    std::vector<std::string_view> pieces;       // bytes
+    std::vector<std::u16string_view> upieces;  // UTF-16 units
+    const size_t count = le || be ? units.size() : body.size();
+    for (size_t start = 0; start < count;) {
+        const size_t end = le || be ? units.find(u'\n', start) : body.find('\n', start);
+        const size_t stop = end == std::string::npos ? count : end;
+        if (le || be)
+            upieces.push_back(std::u16string_view(units).substr(start, stop - start));
+        else
+            pieces.push_back(body.substr(start, stop - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    const size_t n = le || be ? upieces.size() : pieces.size();
+    FUZZ_CHECK(got.text.size() == n);
+    auto ends_in_cr = [&](size_t i) {
+        return le || be ? !upieces[i].empty() && upieces[i].back() == u'\r' : !pieces[i].empty() && pieces[i].back() == '\r';
+    };
+    // The first line decides, whether or not a line feed ends it; a last line without one loses its
+    // carriage return too.
+    const bool crlf = n != 0 && ends_in_cr(0);
+    for (size_t i = 0; i < n; ++i) {
+        const std::u16string& line = got.text[i];
+        const bool cr = crlf && ends_in_cr(i);
+        if (le || be) {
+            std::u16string_view want = upieces[i];
+            if (cr) want.remove_suffix(1);
+            FUZZ_CHECK(line == want);
+            FUZZ_CHECK(got.ansi[i].empty());
+            continue;
+        }
+        std::string_view want = pieces[i];
+        if (cr) want.remove_suffix(1);
+        const std::string back = encode_native_name(line);  // a name's own bytes, whatever they are
+        FUZZ_CHECK(back == want);
+        if (is_valid_utf8(want)) {
+            FUZZ_CHECK(line == utf8_to_utf16(want));
+            FUZZ_CHECK(got.ansi[i].empty());
+        } else {
+            FUZZ_CHECK(got.ansi[i] == ansi_to_utf16(want));
+        }
+    }
+}
+
+bool in_catalogue(const AlgorithmInfo* info) {
+    const std::vector<AlgorithmInfo>& all = algorithm_catalogue();
+    return info == nullptr || (info >= all.data() && info < all.data() + all.size());
+}
+
+bool contains_folded(std::u16string_view text, std::string_view lower_ascii) {
+    std::u16string folded(text);
+    for (char16_t& c : folded)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return folded.find(std::u16string(lower_ascii.begin(), lower_ascii.end())) != std::u16string::npos;
+}
+
+void check_line(ChecksumLineParser& parser, const ListRules& rules, std::u16string_view line,
+                std::vector<ChecksumLine>& written) {
     ChecksumLine out;
     out.name = u"stale";
-    bool accepted = parse_checksum_line(line, sfv, out);
-    if (!accepted) return;
-    FUZZ_CHECK(is_hex_text(out.hash));
-    FUZZ_CHECK(known_algorithm(out.algorithm));
-    FUZZ_CHECK(out.algorithm.empty() || !out.tag.empty());
-    FUZZ_CHECK(line.find(out.hash) != std::u16string_view::npos);
-    if (out.tag.empty() && !out.escaped) {
-        // md5sum and SFV names are trimmed (an md5sum name may start with a blank that followed
-        // its binary mark); only the BSD name is kept as written, and an escaped name may end in
-        // a line break it spelled out.
-        FUZZ_CHECK(out.name.empty() || !is_space(out.name.back()));
-        if (sfv) FUZZ_CHECK(out.name.empty() || !is_space(out.name.front()));
-        if (sfv) FUZZ_CHECK(out.hash.size() == 8);
-    } else {
-        FUZZ_CHECK(out.algorithm == algorithm_for_tag(out.tag));
-    }
-    // A line never names a file through a comment mark at its start.
-    size_t first = 0;
-    while (first < line.size() && is_space(line[first])) ++first;
-    FUZZ_CHECK(first < line.size() && line[first] != u'#' && line[first] != u';');
+    out.digest = "stale";
+    out.tag = u"stale";
+    out.escaped = true;
+    const LineKind kind = parser.parse(line, out);
 
-    // Written back in the md5sum layout, a plain line reads the same.
-    if (out.tag.empty() && !out.escaped && !sfv && !out.name.empty() && out.name.front() != u'*' &&
-        !is_space(out.name.front())) {
-        ChecksumLine again;
-        std::u16string rewritten = out.hash + u"  " + out.name;
-        FUZZ_CHECK(parse_checksum_line(rewritten, false, again));
-        if (again.tag.empty()) FUZZ_CHECK(again.hash == out.hash && again.name == out.name);
+    // A line never names a file through a comment mark at its start.
+    const std::u16string_view trimmed = trim_white_space(line);
+    const bool comment = trimmed.empty() || trimmed.front() == u'#' || trimmed.front() == u';';
+    FUZZ_CHECK((kind == LineKind::blank) == comment);
+    if (kind == LineKind::unknown_algorithm) {
+        FUZZ_CHECK(!out.tag.empty() && algorithm_for_tag(out.tag) == nullptr);
+        FUZZ_CHECK(!out.digest.empty());
     }
-    // Written back the way coreutils escapes a name, any md5sum name without blanks at its ends
-    // (other than the line breaks the escape spells out) reads the same.
-    auto blank_end = [](char16_t c) { return is_space(c) && c != u'\n' && c != u'\r'; };
-    if (out.tag.empty() && !sfv && !out.name.empty() && out.name.front() != u'*' && !blank_end(out.name.front()) &&
-        !blank_end(out.name.back())) {
-        std::u16string rewritten = u"\\" + out.hash + u"  ";
-        for (char16_t c : out.name)
-            rewritten += c == u'\\' ? u"\\\\" : c == u'\n' ? u"\\n" : c == u'\r' ? u"\\r" : std::u16string(1, c);
-        ChecksumLine again;
-        FUZZ_CHECK(parse_checksum_line(rewritten, false, again));
-        if (again.tag.empty()) FUZZ_CHECK(again.escaped && again.hash == out.hash && again.name == out.name);
+    if (kind != LineKind::usable) return;
+
+    FUZZ_CHECK(!out.digest.empty());
+    FUZZ_CHECK(in_catalogue(out.algorithm));
+    if (out.algorithm != nullptr)
+        FUZZ_CHECK(out.digest.size() == out.algorithm->digest_size);
+    else
+        FUZZ_CHECK(!guessed_algorithms(out.digest.size()).empty());
+    for (const AlgorithmInfo* info : out.candidates()) FUZZ_CHECK(in_catalogue(info) && info->digest_size == out.digest.size());
+    if (!out.tag.empty())
+        FUZZ_CHECK(out.algorithm != nullptr && out.algorithm == algorithm_for_tag(out.tag));
+    else
+        FUZZ_CHECK(out.algorithm == rules.fixed);  // no user's choice here
+    if (!out.escaped) FUZZ_CHECK(line.find(out.name) != std::u16string_view::npos);
+    const std::string hex = out.hex();
+    FUZZ_CHECK(hex.size() == 2 * out.digest.size() && fuzz::is_lower_hex(hex));
+    const std::string base64 = to_base64(std::vector<uint8_t>(out.digest.begin(), out.digest.end()));
+    FUZZ_CHECK(contains_folded(line, hex) || line.find(std::u16string(base64.begin(), base64.end())) != std::u16string::npos);
+
+    // Written back as qln writes a line: checked in check_written.
+    if (out.tag.empty() && !out.name.empty() && !guessed_algorithms(out.digest.size()).empty() &&
+        decode_native_name(encode_native_name(out.name)) == out.name)
+        written.push_back(out);
+}
+
+// The lines qln writes for the names and digests read, as one list: read back in a list whose name
+// says nothing, each is one line again, with the same name and digest.
+void check_written(const std::vector<ChecksumLine>& lines) {
+    std::string list;
+    for (const ChecksumLine& l : lines) {
+        const std::string line = checksum_line(l.hex(), l.name);
+        FUZZ_CHECK(!line.empty() && line.back() == '\n');
+        list += line;
+    }
+    const std::unique_ptr<InputFile> bytes = memory_input(list);
+    ListText text(*bytes);
+    ChecksumLineParser parser(list_rules(u""));
+    std::u16string line;
+    ChecksumLine again;
+    for (const ChecksumLine& l : lines) {
+        FUZZ_CHECK(text.next(line));
+        FUZZ_CHECK(parser.parse(line, again) == LineKind::usable);
+        FUZZ_CHECK(again.tag.empty() && again.name == l.name && again.digest == l.digest);
+        FUZZ_CHECK(again.guessed() && again.escaped == (line[0] == u'\\'));
+    }
+    FUZZ_CHECK(!text.next(line));
+}
+
+std::u16string ascii_case(std::u16string_view text, bool upper) {
+    std::u16string out(text);
+    for (char16_t& c : out) {
+        if (upper && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        if (!upper && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return out;
+}
+
+// The name tables take any text, and ASCII case never matters to them.
+void check_names(std::u16string_view text) {
+    const std::u16string lower = ascii_case(text, false), upper = ascii_case(text, true);
+    for (const std::u16string* t : {&lower, &upper}) {
+        FUZZ_CHECK(is_checksum_list_name(text) == is_checksum_list_name(*t));
+        FUZZ_CHECK(algorithm_for_extension(text) == algorithm_for_extension(*t));
+        FUZZ_CHECK(algorithm_for_list_name(text) == algorithm_for_list_name(*t));
+        FUZZ_CHECK(algorithm_for_tag(text) == algorithm_for_tag(*t));
+    }
+    const AlgorithmInfo* tag = algorithm_for_tag(text);
+    FUZZ_CHECK(in_catalogue(tag) && in_catalogue(algorithm_for_extension(text)) &&
+               in_catalogue(algorithm_for_list_name(text)));
+    // Blanks around a tag and every "-" in it are no part of it.
+    std::u16string no_dashes;
+    for (char16_t c : text)
+        if (c != u'-') no_dashes.push_back(c);
+    FUZZ_CHECK(algorithm_for_tag(no_dashes) == tag);
+    FUZZ_CHECK(algorithm_for_tag(u" " + std::u16string(text) + u"\t") == tag);
+    // A list's name with or without ".txt" or ".asc".
+    if (text.find(u'.') == std::u16string_view::npos) {
+        const std::u16string txt = std::u16string(text) + u".TXT", asc = std::u16string(text) + u".asc";
+        FUZZ_CHECK(is_checksum_list_name(txt) == is_checksum_list_name(text));
+        FUZZ_CHECK(is_checksum_list_name(asc) == is_checksum_list_name(text));
+        FUZZ_CHECK(algorithm_for_list_name(txt) == algorithm_for_list_name(text));
+    }
+    if (!text.empty()) {
+        const ListRules rules = list_rules(text);
+        FUZZ_CHECK(rules.fixed == algorithm_for_list_name(text) && rules.chosen == nullptr);
+        FUZZ_CHECK(rules.sfv == (lower.size() >= 4 && lower.substr(lower.size() - 4) == u".sfv"));
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string_view bytes = fuzz::as_view(data, size);
-    const std::u16string text = decode_text_file(bytes);
-    check_decoding(bytes, text);
+    const std::string_view bytes = fuzz::as_view(data, size);
+    const std::unique_ptr<InputFile> memory = memory_input(bytes);
+    const Lines lines = read_lines(*memory);
+    check_decoding(bytes, lines);
 
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find_first_of(u"\r\n", pos);
-        if (end == std::u16string::npos) end = text.size();
-        std::u16string_view line = std::u16string_view(text).substr(pos, end - pos);
-        check_line(line, false);
-        check_line(line, true);
-        pos = end + 1;
+    // The lines do not depend on how much each read returns; a failing read ends them early. (One
+    // of the two per input: every reader takes a large buffer, and the fuzzer's speed with it.)
+    if (size % 2 == 0) {
+        PieceInput pieces(bytes, 1 + size % 7, size);
+        const Lines again = read_lines(pieces);
+        FUZZ_CHECK(again.text == lines.text && again.ansi == lines.ansi && again.odd_tail == lines.odd_tail &&
+                   !again.failed);
+    } else {
+        PieceInput failing(bytes, 1 + size % 5, size / 2);
+        const Lines cut = read_lines(failing);
+        FUZZ_CHECK(cut.failed && cut.text.size() <= lines.text.size());
+        for (size_t i = 0; i < cut.text.size(); ++i) FUZZ_CHECK(cut.text[i] == lines.text[i]);
     }
 
-    // The name tables take any text.
-    const std::u16string lower = ascii_lower(text);
-    FUZZ_CHECK(lower.size() == text.size());
-    FUZZ_CHECK(ascii_lower(lower) == lower);
-    FUZZ_CHECK(is_checksum_list_name(text) == is_checksum_list_name(lower));
-    FUZZ_CHECK(algorithm_for_extension(text) == algorithm_for_extension(lower));
-    FUZZ_CHECK(known_algorithm(algorithm_for_tag(text)));
+    const ListRules sfv_rules = list_rules(u"disc.sfv"), plain_rules = list_rules(u"");
+    FUZZ_CHECK(sfv_rules.sfv && !plain_rules.sfv && plain_rules.fixed == nullptr);
+    ChecksumLineParser sfv(sfv_rules), plain(plain_rules);
+    std::vector<ChecksumLine> written;
+    for (const std::u16string& line : lines.text) {
+        check_line(sfv, sfv_rules, line, written);
+        check_line(plain, plain_rules, line, written);
+    }
+    if (!written.empty()) check_written(written);
+
+    for (const std::u16string& line : lines.text) check_names(line);
+    check_names(fuzz::as_utf16(bytes));
     return 0;
 }

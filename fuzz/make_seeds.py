@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora under fuzz/corpus/<target>/: typical and awkward inputs of each kind.
 Run again after changing it; the seeds are kept in the repository."""
+import base64
 import hashlib
 import pathlib
 import struct
@@ -17,6 +18,7 @@ SHA512 = hashlib.sha512(TARGET).hexdigest()
 CRC = "%08x" % (zlib.crc32(TARGET) & 0xFFFFFFFF)
 SHA3 = hashlib.sha3_256(TARGET).hexdigest()
 BLAKE2B = hashlib.blake2b(TARGET).hexdigest()
+SHA256_B64 = base64.b64encode(hashlib.sha256(TARGET).digest()).decode()
 
 
 def utf16(text):
@@ -40,7 +42,15 @@ LINES = {
     "utf8bom": b"\xef\xbb\xbf" + f"{SHA512}  data.bin\n".encode(),
     "ansi": b"d41d8cd98f00b204e9800998ecf8427e  caf\xe9.txt\n",
     "paren-name": f"{MD5}  a (b) = c\n".encode(),
+    "openssl": f"SHA256(data.bin)= {SHA256}\nMD5(a b)= {MD5}\n".encode(),
+    "base64": f"{SHA256_B64}  data.bin\nSHA256 (data.bin) = {SHA256_B64}\n".encode(),
+    "one-space": f"{MD5} data.bin\n{MD5} *star.bin\n{MD5}  two.bin\n".encode(),
+    "utf16be": b"\xfe\xff" + f"{SHA1}  data.bin\r\n{CRC}  x\r".encode("utf-16-be"),
+    "escaped-ends": f"\\{MD5}  line end\\r\n\\{SHA1}  a\\nb\\\\\n".encode(),
+    "crlf-last": f"{MD5}  a.bin\r\n{MD5}  b.bin\r".encode(),
+    "unknown-tag": f"BLAKE2b-256 (data.bin) = {SHA256}\nWHIRLPOOL (x) = zz\n".encode(),
     "bare": f"{MD5.upper()}\n".encode(),
+    "no-name": f"{MD5} *\n{MD5}  \n{MD5}\t\n".encode(),
     "comments": b"# hash list\n\n;x\n   \t\n",
     "non-bmp": f"{MD5}  \U0001F600.bin\n".encode(),
     "odd-utf16": b"\xff\xfe" + "ab".encode("utf-16-le") + b"c",
@@ -131,6 +141,16 @@ CHECK_LISTS = {
     "utf16": (0, utf16(f"{SHA256}  data.bin\r\n{SHA256}  sub\\data.bin\r\n") + b"x"),
     "escaped": (0, f"\\{SHA256}  data\\\\bin\n\\{SHA256}  data.bin\n".encode()),
     "chosen": (0x85, f"{BLAKE3_OF_EMPTY}  other\n{SHA256}  data.bin\n".encode()),
+    # Lines whose algorithm only the hash's length tells ("hashes" fixes none).
+    "guessed": (5, f"{SHA256}  data.bin\n{MD5}  data.bin\n{SHA256[::-1]}  other\n{CRC}  data.bin\n"
+                   f"{BLAKE3_OF_EMPTY}  other\n".encode()),
+    # Names found only another way, or read as something else than a file of the folder.
+    "fallbacks": (5, f"{SHA256}  .\\data.bin\n{SHA256}  data.bin \t\n{SHA256}  -\n{SHA256}  .\n"
+                     f"{SHA256}  /dev/null\n{SHA256}  a\\b\n{SHA256}  spaced \n{SHA256}\n{SHA256}  \n".encode(),
+                  (b"a\\b", TARGET), (b"spaced ", b"x"), (b"spaced", TARGET)),
+    "one-space": (5, f"{MD5} data.bin\n{MD5} *data.bin\n".encode()),
+    "utf16be": (0, b"\xfe\xff" + f"{SHA256}  data.bin\r\n{SHA256}  other\r\n".encode("utf-16-be")),
+    "nothing-usable": (0, f"# none\n{SHA1}  data.bin\nBLAKE2b-256 (data.bin) = {SHA256}\n".encode()),
 }
-for name, (choice, listing) in CHECK_LISTS.items():
-    write("fuzz_check_list", name, check_list(choice, listing, (b"data.bin", TARGET), (b"other", b"")))
+for name, (choice, listing, *extra) in CHECK_LISTS.items():
+    write("fuzz_check_list", name, check_list(choice, listing, (b"data.bin", TARGET), (b"other", b""), *extra))

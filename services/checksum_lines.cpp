@@ -354,7 +354,8 @@ std::unique_ptr<InputFile> memory_input(std::string_view bytes) { return std::ma
 // Reads more of the file into the buffer, keeping what is not yet used.
 bool ListText::fill() {
     if (eof_ || failed_) return false;
-    if (buffer_.empty()) buffer_.resize(kListPiece);
+    // A small list gets a buffer of its size; one of unknown size (a pipe) the whole piece.
+    if (buffer_.empty()) buffer_.resize(std::clamp<uint64_t>(file_.size() + 1, 4096, kListPiece));
     if (start_ != 0) {
         std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
         end_ -= start_;
@@ -436,7 +437,8 @@ bool ListText::next_raw(std::string& raw) {
             if (whole != end_ - start_) odd_tail_ = true;
             raw.assign(reinterpret_cast<const char*>(buffer_.data() + start_), too_long_ ? 0 : whole);
             start_ = end_;
-            return whole != 0 || too_long_;
+            if (whole == 0 || too_long_) return too_long_;
+            break;  // the last line, without a line end
         }
         scan = start_ + scanned;
     }

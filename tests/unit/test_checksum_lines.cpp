@@ -241,6 +241,7 @@ TEST(ListText, EncodingsAndLineEnds) {
         {"empty", "", {}},
         {"last line without a line end", "a\nb", {u"a", u"b"}},
         {"CRLF list", "a\r\nb\r\n", {u"a", u"b"}},
+        {"CRLF list, last line without a line end", "a\r\nb\r", {u"a", u"b"}},
         {"a carriage return in an LF list belongs to the line", "a\nb\r\nc\rd\n", {u"a", u"b\r", u"c\rd"}},
         {"UTF-8 signature",
          "\xEF\xBB\xBF"
