@@ -76,7 +76,7 @@ void check_decoding(std::string_view bytes, const Lines& got) {
     FUZZ_CHECK(!got.failed);
 
     // Pieces between line feeds, the last one only when it holds anything.
-    std::vector<std::string_view> pieces;       // bytes
+    std::vector<std::string_view> pieces;      // bytes
     std::vector<std::u16string_view> upieces;  // UTF-16 units
     const size_t count = le || be ? units.size() : body.size();
     for (size_t start = 0; start < count;) {
@@ -92,7 +92,8 @@ void check_decoding(std::string_view bytes, const Lines& got) {
     const size_t n = le || be ? upieces.size() : pieces.size();
     FUZZ_CHECK(got.text.size() == n);
     auto ends_in_cr = [&](size_t i) {
-        return le || be ? !upieces[i].empty() && upieces[i].back() == u'\r' : !pieces[i].empty() && pieces[i].back() == '\r';
+        return le || be ? !upieces[i].empty() && upieces[i].back() == u'\r'
+                        : !pieces[i].empty() && pieces[i].back() == '\r';
     };
     // The first line decides, whether or not a line feed ends it; a last line without one loses its
     // carriage return too.
@@ -157,7 +158,8 @@ void check_line(ChecksumLineParser& parser, const ListRules& rules, std::u16stri
         FUZZ_CHECK(out.digest.size() == out.algorithm->digest_size);
     else
         FUZZ_CHECK(!guessed_algorithms(out.digest.size()).empty());
-    for (const AlgorithmInfo* info : out.candidates()) FUZZ_CHECK(in_catalogue(info) && info->digest_size == out.digest.size());
+    for (const AlgorithmInfo* info : out.candidates())
+        FUZZ_CHECK(in_catalogue(info) && info->digest_size == out.digest.size());
     if (!out.tag.empty())
         FUZZ_CHECK(out.algorithm != nullptr && out.algorithm == algorithm_for_tag(out.tag));
     else
@@ -166,7 +168,8 @@ void check_line(ChecksumLineParser& parser, const ListRules& rules, std::u16stri
     const std::string hex = out.hex();
     FUZZ_CHECK(hex.size() == 2 * out.digest.size() && fuzz::is_lower_hex(hex));
     const std::string base64 = to_base64(std::vector<uint8_t>(out.digest.begin(), out.digest.end()));
-    FUZZ_CHECK(contains_folded(line, hex) || line.find(std::u16string(base64.begin(), base64.end())) != std::u16string::npos);
+    FUZZ_CHECK(contains_folded(line, hex) ||
+               line.find(std::u16string(base64.begin(), base64.end())) != std::u16string::npos);
 
     // Written back as qln writes a line: checked in check_written.
     if (out.tag.empty() && !out.name.empty() && !guessed_algorithms(out.digest.size()).empty() &&
