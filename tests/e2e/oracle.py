@@ -5,11 +5,24 @@ import random
 import shutil
 import subprocess
 
+import pytest
+
 from conftest import host_path, run_qln
 
 
 def have(tool):
     return shutil.which(tool) is not None
+
+
+def peer_output(folder, *cmd):
+    """Standard output of a peer tool run in `folder`; the test is skipped when the tool is missing
+    or fails here."""
+    if not have(cmd[0]):
+        pytest.skip(f"{cmd[0]} not installed")
+    proc = subprocess.run(cmd, cwd=folder, capture_output=True)
+    if proc.returncode != 0:
+        pytest.skip(f"{' '.join(cmd)} failed here: {proc.stderr.decode(errors='replace').strip()}")
+    return proc.stdout
 
 
 def random_files(folder, lengths, seed):

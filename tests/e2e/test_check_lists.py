@@ -5,25 +5,18 @@ import json
 import os
 import random
 import re
-import shutil
 import subprocess
 
 import pytest
 
 from conftest import BIN, RUNNER, SANITIZER_REPORT, host_path, run_qln
+from oracle import peer_output
 
 FILES = {"a.bin": b"first file\n", "sub/b c.bin": b"second file, in a folder\n", "c.bin": b"third\n" * 1000}
 NAMES = list(FILES)
 
 
-def tool(folder, *cmd):
-    """Standard output of a peer tool run in `folder`; skipped when the tool is missing."""
-    if not shutil.which(cmd[0]):
-        pytest.skip(f"{cmd[0]} not installed")
-    proc = subprocess.run(cmd, cwd=folder, capture_output=True)
-    if proc.returncode != 0:
-        pytest.skip(f"{' '.join(cmd)} failed here: {proc.stderr.decode(errors='replace').strip()}")
-    return proc.stdout
+tool = peer_output
 
 
 def make_files(folder):
