@@ -455,7 +455,9 @@ ChecksumLookup ChecksumIndex::find(const std::u16string& path) {
         if (c.status == ReadStatus::unreadable) result.unreadable.push_back({c.name, c.reason});
         if (c.status != ReadStatus::parsed) continue;
         if (const ListedLine* l = choose_line(*c.list, target, target_lower, c.own_of(target_lower))) {
-            ChecksumEntry entry{c.name, "", c.list->hashes.substr(l->hash, l->hash_length)};
+            ChecksumEntry entry;
+            entry.checksum_file = c.name;
+            entry.expected = c.list->hashes.substr(l->hash, l->hash_length);
             if (l->algorithm != kGuessed) {
                 entry.algorithm = catalogue[l->algorithm].id;
             } else {

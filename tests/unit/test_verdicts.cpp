@@ -67,12 +67,19 @@ TEST(CompareVerdict, EveryResultOrHmacOnly) {
     EXPECT_EQ(static_cast<int>(Verdict::mismatch), 2);
 }
 
+ChecksumEntry entry(const std::u16string& file, const std::string& algorithm, const std::string& expected) {
+    ChecksumEntry e;
+    e.checksum_file = file;
+    e.algorithm = algorithm;
+    e.expected = expected;
+    return e;
+}
+
 TEST(EntryVerdicts, MatchMismatchAndNotCalculated) {
     const std::vector<ChecksumEntry> entries = {
-        {u"abc.md5", "md5", kMd5},
-        {u"abc.sha1", "sha1", std::string(40, '0')},
-        {u"SHA256SUMS", "sha2-256", std::string(64, '1')},
-        {u"hmac.md5", "md5", kHmacMd5},  // the HMAC result never answers for a plain entry
+        entry(u"abc.md5", "md5", kMd5), entry(u"abc.sha1", "sha1", std::string(40, '0')),
+        entry(u"SHA256SUMS", "sha2-256", std::string(64, '1')),
+        entry(u"hmac.md5", "md5", kHmacMd5),  // the HMAC result never answers for a plain entry
     };
     std::vector<EntryVerdict> v = check_entries(entries, results());
     ASSERT_EQ(v.size(), 4u);
@@ -91,11 +98,34 @@ TEST(EntryVerdicts, MatchMismatchAndNotCalculated) {
     EXPECT_EQ(overall_verdict({}), Verdict::none);
 }
 
+// An entry whose algorithm only its hash's length suggested holds when any of its algorithms gives
+// the listed digest, and is judged by the one that does.
+TEST(EntryVerdicts, AGuessedEntryHoldsWhenAnyOfItsAlgorithmsMatches) {
+    auto guessed = [](const std::string& expected) {
+        ChecksumEntry e = entry(u"checksums.txt", "sha2-256", expected);
+        e.other_algorithms = {"sha1", "md5"};
+        e.guessed = true;
+        return e;
+    };
+    const std::vector<EntryVerdict> v =
+        check_entries({guessed(kMd5), guessed(kSha1), guessed(std::string(32, 'e'))}, results());
+    EXPECT_EQ(v[0].verdict, Verdict::match);
+    EXPECT_EQ(v[0].result, 0u);  // md5, the one that matched
+    EXPECT_EQ(v[1].verdict, Verdict::match);
+    EXPECT_EQ(v[1].result, 1u);
+    EXPECT_EQ(v[2].verdict, Verdict::mismatch);
+    EXPECT_EQ(v[2].result, 1u);  // the first computed of those tried (no sha2-256 result here)
+
+    std::vector<const AlgorithmInfo*> algorithms = {find_algorithm("md5")};
+    EXPECT_EQ(add_entry_algorithms(algorithms, {guessed(kMd5)}),
+              (std::vector<const AlgorithmInfo*>{find_algorithm("sha2-256"), find_algorithm("sha1")}));
+}
+
 TEST(EntryVerdicts, AlgorithmsTheEntriesNeedAreAddedOnce) {
     std::vector<const AlgorithmInfo*> algorithms = {find_algorithm("crc32b"), find_algorithm("md5")};
     const std::vector<ChecksumEntry> entries = {
-        {u"a", "sha3-256", "00"}, {u"b", "md5", "00"},    {u"c", "blake3", "00"},
-        {u"d", "sha3-256", "00"}, {u"e", "nosuch", "00"},
+        entry(u"a", "sha3-256", "00"), entry(u"b", "md5", "00"),    entry(u"c", "blake3", "00"),
+        entry(u"d", "sha3-256", "00"), entry(u"e", "nosuch", "00"),
     };
     std::vector<const AlgorithmInfo*> added = add_entry_algorithms(algorithms, entries);
     EXPECT_EQ(added, (std::vector<const AlgorithmInfo*>{find_algorithm("sha3-256"), find_algorithm("blake3")}));
