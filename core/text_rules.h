@@ -23,6 +23,11 @@ constexpr std::u16string_view trim_white_space(std::u16string_view text) {
     return text;
 }
 
+// A to Z as a to z; every other character as it is, so accented letters never fold.
+constexpr char16_t ascii_fold(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
 // 0-9, a-f, A-F; no other digit of Unicode.
 constexpr bool is_hex_digit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');

@@ -16,6 +16,12 @@ namespace qln {
 // where a name may hold a backslash. (Names listed inside checksum files follow a rule of their
 // own: there both separate folders, since lists made on Windows rely on it.)
 
+// Whether "\" separates folders here (Windows), or may be part of a name (POSIX).
+inline bool backslash_separates() {
+    static const bool separates = is_path_separator(u'\\');
+    return separates;
+}
+
 // Where the file name of a path starts: just after its last folder separator, or 0 when it has none.
 inline size_t file_name_start(std::u16string_view path) {
     size_t start = path.size();

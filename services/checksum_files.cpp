@@ -10,13 +10,6 @@
 namespace qln {
 namespace {
 
-char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool windows_paths() {
-    static const bool windows = path_separator() == u'\\';
-    return windows;
-}
-
 // --- Where a listed name points ------------------------------------------------------------
 
 // A path reduced to its root and folder names, "." and ".." applied.
@@ -26,10 +19,10 @@ struct PlacedPath {
 };
 
 bool same_part(std::u16string_view a, std::u16string_view b) {
-    if (!windows_paths()) return a == b;
+    if (!backslash_separates()) return a == b;
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
+        if (ascii_fold(a[i]) != ascii_fold(b[i])) return false;
     return true;
 }
 
@@ -50,12 +43,12 @@ bool place(PlacedPath& at, std::u16string_view path, IsSeparator is_separator) {
         p.remove_prefix(std::min(end + 1, p.size()));
         return piece;
     };
-    if (windows_paths()) {
+    if (backslash_separates()) {
         bool unc = false;
         if (path.size() >= 4 && starts_separated(path, 2) && path[2] == u'?' && is_separator(path[3])) {
             path.remove_prefix(4);  // extended-length form
-            if (path.size() >= 4 && fold(path[0]) == u'u' && fold(path[1]) == u'n' && fold(path[2]) == u'c' &&
-                is_separator(path[3])) {
+            if (path.size() >= 4 && ascii_fold(path[0]) == u'u' && ascii_fold(path[1]) == u'n' &&
+                ascii_fold(path[2]) == u'c' && is_separator(path[3])) {
                 path.remove_prefix(4);
                 unc = true;
             }
@@ -68,7 +61,7 @@ bool place(PlacedPath& at, std::u16string_view path, IsSeparator is_separator) {
             if (server.empty() || share.empty()) return false;
             at.root = u"//" + ascii_lower(server) + u"/" + ascii_lower(share);
             at.parts.clear();
-        } else if (path.size() >= 2 && path[1] == u':' && fold(path[0]) >= u'a' && fold(path[0]) <= u'z') {
+        } else if (path.size() >= 2 && path[1] == u':' && ascii_fold(path[0]) >= u'a' && ascii_fold(path[0]) <= u'z') {
             if (path.size() == 2 || !is_separator(path[2])) return false;
             at.root = ascii_lower(path.substr(0, 2));
             at.parts.clear();
@@ -125,7 +118,7 @@ struct ParsedList {
 int compare_folded(std::u16string_view a, std::u16string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        char16_t x = fold(a[i]), y = fold(b[i]);
+        char16_t x = ascii_fold(a[i]), y = ascii_fold(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
@@ -161,7 +154,7 @@ struct Folder {
 }  // namespace
 
 bool is_listed_separator(char16_t c, bool escaped) {
-    return c == u'/' || (c == u'\\' && (!escaped || windows_paths()));
+    return c == u'/' || (c == u'\\' && (!escaped || backslash_separates()));
 }
 
 struct ChecksumIndex::State {
@@ -408,7 +401,8 @@ const ListedLine* choose_line(const ParsedList& list, std::u16string_view target
         if (exact_name && (exact == nullptr || l.order < exact->order)) exact = &l;
         // A name in the folder is the target itself when the file system would open it for the
         // target: on Windows ASCII case does not matter.
-        if (l.here && (exact_name || windows_paths()) && (itself == nullptr || l.order < itself->order)) itself = &l;
+        if (l.here && (exact_name || backslash_separates()) && (itself == nullptr || l.order < itself->order))
+            itself = &l;
     }
     return itself != nullptr ? itself : exact != nullptr ? exact : first;
 }
@@ -474,12 +468,6 @@ ChecksumLookup ChecksumIndex::find(const std::u16string& path) {
 
 std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path) {
     return ChecksumIndex().find(path).entries;
-}
-
-std::u16string ascii_lower(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = fold(c);
-    return out;
 }
 
 bool is_hex_text(std::u16string_view text) {

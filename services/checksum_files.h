@@ -81,8 +81,6 @@ std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path);
 // the name ('back\slash.txt').
 bool is_listed_separator(char16_t c, bool escaped);
 
-// A to Z become a to z; every other character is kept, so accented letters never fold.
-std::u16string ascii_lower(std::u16string_view text);
 // Non-empty and made only of 0-9, a-f, A-F.
 bool is_hex_text(std::u16string_view text);
 

@@ -11,13 +11,6 @@
 namespace qln {
 namespace {
 
-char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool windows_paths() {
-    static const bool windows = path_separator() == u'\\';
-    return windows;
-}
-
 // Calls `visit` with each blank-separated word of a catalogue column.
 template <class Visit>
 void for_each_word(const char* words, Visit visit) {
@@ -29,12 +22,12 @@ void for_each_word(const char* words, Visit visit) {
     }
 }
 
-// A tag or name reduced to what tables compare: ASCII lower case, and for tags without any "-".
-std::u16string folded(std::u16string_view text, bool drop_dashes) {
+// A tag as the tag table compares it: ASCII lower case, without any "-".
+std::u16string tag_key(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (char16_t c : text)
-        if (!(drop_dashes && c == u'-')) out.push_back(fold(c));
+        if (c != u'-') out.push_back(ascii_fold(c));
     return out;
 }
 std::u16string widened(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -48,9 +41,9 @@ struct NameTables {
         // The tags tools write come first: "CRC32" is crc32b, as rhash and SFV mean it, not the
         // catalogue's crc32.
         for (const AlgorithmInfo& info : algorithm_catalogue())
-            for_each_word(info.names.tags, [&](std::string_view w) { tags.emplace(folded(widened(w), true), &info); });
+            for_each_word(info.names.tags, [&](std::string_view w) { tags.emplace(tag_key(widened(w)), &info); });
         for (const AlgorithmInfo& info : algorithm_catalogue()) {
-            tags.emplace(folded(widened(info.id), true), &info);
+            tags.emplace(tag_key(widened(info.id)), &info);
             for_each_word(info.names.extensions, [&](std::string_view w) { extensions.emplace(widened(w), &info); });
             for_each_word(info.names.list_names, [&](std::string_view w) { list_names.emplace(widened(w), &info); });
             if (info.names.guess_rank != 0) guesses[info.digest_size].push_back(&info);
@@ -69,7 +62,7 @@ const NameTables& tables() {
 
 // A list name without ".txt" or ".asc", in lower case.
 std::u16string list_stem(std::u16string_view name) {
-    std::u16string lower = folded(name, false);
+    std::u16string lower = ascii_lower(name);
     const size_t dot = lower.rfind(u'.');
     if (dot != std::u16string::npos) {
         const std::u16string_view suffix = std::u16string_view(lower).substr(dot);
@@ -150,14 +143,20 @@ bool base64_bytes(std::u16string_view text, std::string& out) {
 
 // --- What a list's name and a line's tag say ---------------------------------------------------
 
+std::u16string ascii_lower(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) c = ascii_fold(c);
+    return out;
+}
+
 const AlgorithmInfo* algorithm_for_extension(std::u16string_view extension) {
     const auto& t = tables().extensions;
-    auto found = t.find(folded(extension, false));
+    auto found = t.find(ascii_lower(extension));
     return found == t.end() ? nullptr : found->second;
 }
 
 const AlgorithmInfo* algorithm_for_list_name(std::u16string_view name) {
-    const std::u16string lower = folded(name, false);
+    const std::u16string lower = ascii_lower(name);
     const size_t dot = lower.rfind(u'.');
     if (dot != std::u16string::npos)
         if (const AlgorithmInfo* info = algorithm_for_extension(std::u16string_view(lower).substr(dot))) return info;
@@ -173,7 +172,7 @@ bool is_checksum_list_name(std::u16string_view name) {
 
 const AlgorithmInfo* algorithm_for_tag(std::u16string_view tag) {
     const auto& t = tables().tags;
-    auto found = t.find(folded(trim_white_space(tag), true));
+    auto found = t.find(tag_key(trim_white_space(tag)));
     return found == t.end() ? nullptr : found->second;
 }
 
@@ -189,7 +188,7 @@ ListRules list_rules(std::u16string_view file_name, const AlgorithmInfo* chosen)
     rules.chosen = chosen;
     if (file_name.empty()) return rules;
     rules.fixed = algorithm_for_list_name(file_name);
-    const std::u16string lower = folded(file_name, false);
+    const std::u16string lower = ascii_lower(file_name);
     rules.sfv = lower.size() >= 4 && std::u16string_view(lower).substr(lower.size() - 4) == u".sfv";
     return rules;
 }
@@ -472,7 +471,7 @@ bool ListText::next(std::u16string& line, std::u16string* ansi) {
             break;
         }
         default:
-            if (!windows_paths()) {
+            if (!backslash_separates()) {
                 // A name's own bytes, whatever they are, as the file system has them.
                 line = decode_native_name(raw_);
                 if (ansi != nullptr && !is_valid_utf8(raw_)) *ansi = ansi_to_utf16(raw_);
@@ -491,7 +490,7 @@ namespace {
 bool is_absolute(std::u16string_view name) {
     if (name.empty()) return false;
     if (is_path_separator(name[0])) return true;
-    return windows_paths() && name.size() >= 2 && name[1] == u':';
+    return backslash_separates() && name.size() >= 2 && name[1] == u':';
 }
 
 }  // namespace
@@ -511,7 +510,7 @@ std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool
     // The common case first: a plain relative name, looked for once where a list in the current
     // folder or standard input has its names.
     const bool plain = !name.empty() && !is_white_space(name.back()) && !is_absolute(name) &&
-                       (windows_paths() || escaped || name.find(u'\\') == std::u16string_view::npos);
+                       (backslash_separates() || escaped || name.find(u'\\') == std::u16string_view::npos);
     if (plain && list_folder.empty()) {
         std::u16string path(name);
         found = path_exists(path);
@@ -520,7 +519,7 @@ std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool
     std::u16string exact(name);
     // The variants a name may have been meant as, each tried only when the name as it is is not there.
     std::vector<std::u16string> variants{exact};
-    if (!windows_paths() && !escaped && exact.find(u'\\') != std::u16string::npos) {
+    if (!backslash_separates() && !escaped && exact.find(u'\\') != std::u16string::npos) {
         std::u16string slashed = exact;
         std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
         variants.push_back(std::move(slashed));
