@@ -137,10 +137,7 @@ bool is_separator(char16_t c) {
 std::string lower_ascii(std::u16string_view digits) {
     std::string out;
     out.reserve(digits.size());
-    for (char16_t c : digits) {
-        char ch = static_cast<char>(c);
-        out.push_back(ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch);
-    }
+    for (char16_t c : digits) out.push_back(static_cast<char>(ascii_fold(c)));
     return out;
 }
 
@@ -157,13 +154,13 @@ std::string joined_byte_groups(std::u16string_view text) {
         digits.append(text.substr(pos, 2));
         pos += 2;
         if (pos == text.size()) break;
-        char16_t kind = text[pos] == u':' ? u':' : (text[pos] == u' ' || text[pos] == u'\t') ? u' ' : 0;
+        char16_t kind = text[pos] == u':' ? u':' : is_blank(text[pos]) ? u' ' : 0;
         if (kind == 0 || (joint != 0 && kind != joint)) return {};
         joint = kind;
         if (kind == u':')
             ++pos;
         else
-            while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t')) ++pos;
+            while (pos < text.size() && is_blank(text[pos])) ++pos;
     }
     return digits.size() >= 2 * kMinGroups ? lower_ascii(digits) : std::string();
 }
@@ -276,7 +273,7 @@ std::string normalize_expected_hash(std::u16string_view text) {
     for (char16_t c : trimmed) {
         if (is_hex_digit(c))
             digits.push_back(c);
-        else if (c != u' ' && c != u'-' && c != u':')
+        else if (!is_digit_group_mark(c))
             return {};
     }
     return lower_ascii(digits);

@@ -3,6 +3,7 @@
 // pasted into the viewer, given to qln and found in a checksum file is read alike.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace qln {
@@ -28,9 +29,40 @@ constexpr char16_t ascii_fold(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
+// `text` with A to Z as a to z.
+inline std::u16string ascii_lower(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) c = ascii_fold(c);
+    return out;
+}
+
+// A blank inside a line: space or tab. Checksum lines and grouped digits are separated by these,
+// never by the rest of white space.
+constexpr bool is_blank(char16_t c) { return c == u' ' || c == u'\t'; }
+
 // 0-9, a-f, A-F; no other digit of Unicode.
 constexpr bool is_hex_digit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
+
+// The value of a hexadecimal digit, or -1 for any other character.
+constexpr int hex_value(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// Whether `text` is one or more hexadecimal digits and nothing else.
+constexpr bool is_hex_text(std::u16string_view text) {
+    if (text.empty()) return false;
+    for (char16_t c : text)
+        if (!is_hex_digit(c)) return false;
+    return true;
+}
+
+// What may stand between groups of digits in a hash typed or pasted by hand ("12 ab", "12:ab",
+// "12-ab"): a space, a colon or a dash.
+constexpr bool is_digit_group_mark(char16_t c) { return c == u' ' || c == u':' || c == u'-'; }
 
 }  // namespace qln

@@ -470,11 +470,4 @@ std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path) {
     return ChecksumIndex().find(path).entries;
 }
 
-bool is_hex_text(std::u16string_view text) {
-    if (text.empty()) return false;
-    for (char16_t c : text)
-        if (!is_hex_digit(c)) return false;
-    return true;
-}
-
 }  // namespace qln

@@ -81,7 +81,4 @@ std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path);
 // the name ('back\slash.txt').
 bool is_listed_separator(char16_t c, bool escaped);
 
-// Non-empty and made only of 0-9, a-f, A-F.
-bool is_hex_text(std::u16string_view text);
-
 }  // namespace qln

@@ -93,31 +93,15 @@ bool unescape_name(std::u16string& name) {
     return true;
 }
 
-bool is_blank(char16_t c) { return c == u' ' || c == u'\t'; }
-
 // Part of a word: anything but white space (printable ASCII answered at once).
 bool is_word(char16_t c) { return (c > u' ' && c < 0x7F) || (c >= 0x7F && !is_white_space(c)) || c == 0x7F; }
-
-// The value of a hexadecimal digit, or -1.
-int nibble(char16_t c) {
-    static constexpr auto kValues = [] {
-        std::array<int8_t, 128> v{};
-        for (int i = 0; i < 128; ++i)
-            v[i] = static_cast<int8_t>(i >= '0' && i <= '9'   ? i - '0'
-                                       : i >= 'a' && i <= 'f' ? i - 'a' + 10
-                                       : i >= 'A' && i <= 'F' ? i - 'A' + 10
-                                                              : -1);
-        return v;
-    }();
-    return c < 128 ? kValues[c] : -1;
-}
 
 // Hexadecimal digits, an even number of them, as bytes.
 bool hex_bytes(std::u16string_view text, std::string& out) {
     if (text.empty() || text.size() % 2 != 0) return false;
     out.resize(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]), low = nibble(text[i + 1]);
+        const int high = hex_value(text[i]), low = hex_value(text[i + 1]);
         if ((high | low) < 0) return false;
         out[i / 2] = static_cast<char>(high << 4 | low);
     }
@@ -142,12 +126,6 @@ bool base64_bytes(std::u16string_view text, std::string& out) {
 }  // namespace
 
 // --- What a list's name and a line's tag say ---------------------------------------------------
-
-std::u16string ascii_lower(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) c = ascii_fold(c);
-    return out;
-}
 
 const AlgorithmInfo* algorithm_for_extension(std::u16string_view extension) {
     const auto& t = tables().extensions;
@@ -215,7 +193,7 @@ bool ChecksumLineParser::parse_tagged(std::u16string_view rest, ChecksumLine& ou
     // The tag is one word, then blanks or nothing, then "(".
     constexpr size_t kLongestTag = 40;
     // No tag begins with nine hexadecimal digits; a hash does.
-    if (rest.size() >= 9 && std::all_of(rest.begin(), rest.begin() + 9, [](char16_t c) { return nibble(c) >= 0; }))
+    if (rest.size() >= 9 && std::all_of(rest.begin(), rest.begin() + 9, [](char16_t c) { return hex_value(c) >= 0; }))
         return false;
     size_t open = 0;
     while (open < rest.size() && rest[open] != u'(' && is_word(rest[open])) {

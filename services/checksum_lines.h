@@ -19,9 +19,6 @@ namespace qln {
 
 // --- What a list's name and a line's tag say ---------------------------------------------------
 
-// A to Z become a to z; every other character is kept, so accented letters never fold.
-std::u16string ascii_lower(std::u16string_view text);
-
 // The algorithm a per-file list extension (".sha256", ".b3", any ASCII case) fixes; null for none.
 const AlgorithmInfo* algorithm_for_extension(std::u16string_view extension);
 // The algorithm a folder-wide list name fixes ("SHA256SUMS", "b3sums.txt"); null for lists that
