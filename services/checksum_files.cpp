@@ -418,10 +418,9 @@ ChecksumIndex::~ChecksumIndex() = default;
 
 ChecksumLookup ChecksumIndex::find(const std::u16string& path) {
     ChecksumLookup result;
-    const size_t start = file_name_start(path);
-    if (start == 0) return result;
-    const std::u16string folder_path = path.substr(0, start);
-    const std::u16string_view target = std::u16string_view(path).substr(start);
+    const std::u16string folder_path(folder_with_separator(path));
+    if (folder_path.empty()) return result;
+    const std::u16string_view target = base_name(path);
     // A path that ends in a separator names a folder; an empty target would match every
     // nameless line of every list.
     if (target.empty()) return result;

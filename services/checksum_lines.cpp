@@ -476,7 +476,7 @@ bool is_absolute(std::u16string_view name) {
 ListedNames ListedNames::for_list(const std::u16string& list_path) {
     ListedNames names;
     if (list_path == u"-" || !regular_file_exists(list_path)) return names;
-    names.list_folder = list_path.substr(0, file_name_start(list_path));
+    names.list_folder = folder_with_separator(list_path);
     // "./SUMS" has its names in the current folder too: one look for each is enough.
     if (names.list_folder.size() == 2 && names.list_folder[0] == u'.' && is_path_separator(names.list_folder[1]))
         names.list_folder.clear();
