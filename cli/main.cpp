@@ -9,8 +9,10 @@ namespace {
 int qln_main(const std::vector<std::u16string>& args) {
     qln::setup_console();
     qln::Settings settings;
-    if (qln::load_settings(settings) == qln::SettingsFile::too_large)
-        qln::write_stderr("qln: warning: " + qln::display_utf8(qln::settings_file_path()) + " is larger than " +
+    // qln only reads its settings: nothing is created or written to find them.
+    constexpr qln::SettingsAccess kAccess = qln::SettingsAccess::read_only;
+    if (qln::load_settings(settings, kAccess) == qln::SettingsFile::too_large)
+        qln::write_stderr("qln: warning: " + qln::display_utf8(qln::settings_file_path(kAccess)) + " is larger than " +
                           std::to_string(qln::kMaxIniFileSize >> 20) + " MiB; its settings are ignored\n");
     int status = qln::run_qln(args, settings, qln::process_console());
     // Output that did not arrive (a full disk, a closed descriptor) is an error, or a truncated

@@ -11,17 +11,21 @@ namespace {
 // by hand or by an older version does not start with it.
 constexpr std::u16string_view kProtectedPrefix = u"dpapi:";
 
-std::u16string compute_settings_file_path() {
+std::u16string compute_settings_file_path(SettingsAccess access) {
     const std::u16string dir = module_directory();
     const std::u16string sep(1, path_separator());
     const std::u16string beside = dir + sep + u"Quillon.ini";
     if (file_exists(beside)) return beside;
-    if (folder_is_writable(dir)) return beside;
+    // Only a program that writes the file needs to know whether it could write beside itself; the
+    // test creates and deletes a file there, which a reader has no business doing.
+    if (access == SettingsAccess::read_and_write && folder_is_writable(dir)) return beside;
     std::optional<std::u16string> roaming = user_config_directory();
     if (!roaming) return beside;
     const std::u16string folder = *roaming + sep + u"Quillon";
+    const std::u16string in_roaming = folder + sep + u"Quillon.ini";
+    if (access == SettingsAccess::read_only) return file_exists(in_roaming) ? in_roaming : beside;
     create_folder(folder);
-    return folder + sep + u"Quillon.ini";
+    return in_roaming;
 }
 
 std::u16string to_u16(const std::string& s) { return utf8_to_utf16(s); }
@@ -30,8 +34,12 @@ std::u16string decimal(int32_t v) { return to_u16(std::to_string(v)); }
 
 }  // namespace
 
-std::u16string settings_file_path() {
-    static const std::u16string path = compute_settings_file_path();
+std::u16string settings_file_path(SettingsAccess access) {
+    if (access == SettingsAccess::read_only) {
+        static const std::u16string path = compute_settings_file_path(access);
+        return path;
+    }
+    static const std::u16string path = compute_settings_file_path(access);
     return path;
 }
 
@@ -53,7 +61,9 @@ std::u16string recover_hmac_key(const std::u16string& stored) {
     return utf8_to_utf16(std::string(plain->begin(), plain->end()));
 }
 
-SettingsFile load_settings(Settings& s) { return load_settings_file(settings_file_path(), s); }
+SettingsFile load_settings(Settings& s, SettingsAccess access) {
+    return load_settings_file(settings_file_path(access), s);
+}
 
 void save_settings(const Settings& s) { save_settings_file(settings_file_path(), s); }
 

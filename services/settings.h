@@ -24,16 +24,21 @@ struct Settings {
     std::map<std::string, bool> algorithm_flags;  // explicit choices; absent ids use the default
 };
 
-// Full path of the INI file, worked out once per process: beside the module when a file is there
-// or the folder is writable, else in the user's roaming folder under "Quillon".
-std::u16string settings_file_path();
+// Whether the program asking writes the INI file (the plug-in) or only reads it (qln).
+enum class SettingsAccess { read_and_write, read_only };
+
+// Full path of the INI file, worked out once per process. For a program that writes it: beside the
+// module when a file is there or the folder is writable, else in the user's roaming folder under
+// "Quillon" (created). For a reader: the first of those two places that holds a file, found without
+// creating or writing anything; beside the module when neither does.
+std::u16string settings_file_path(SettingsAccess access = SettingsAccess::read_and_write);
 
 // What a load found. A file larger than kMaxIniFileSize (platform.h) is not read, as if it were
 // empty; the caller may tell the user, since nothing else would show why the settings were ignored.
 enum class SettingsFile { missing, read, too_large };
 
 // Fills `s` from the INI file; a missing file leaves it unchanged. Never reports.
-SettingsFile load_settings(Settings& s);
+SettingsFile load_settings(Settings& s, SettingsAccess access = SettingsAccess::read_and_write);
 
 // Writes all of `s` to the INI file, keeping what it does not own. Never reports.
 void save_settings(const Settings& s);

@@ -221,6 +221,29 @@ def test_settings_file_beside_the_program(tmp_path, files, ini, args, status, ex
         assert r.err == expect
 
 
+def test_finding_the_settings_writes_nothing(tmp_path, files):
+    """qln only reads Quillon.ini: finding it creates or deletes nothing beside the program (the
+    folder's modification time would move) or in the user's configuration folder."""
+    exe = private_copy(tmp_path, None)
+    config = tmp_path / "config"
+    config.mkdir()
+    os.utime(exe.parent, (1_000_000_000, 1_000_000_000))
+    r = run_qln("-a", "md5", host_path(files / "abc.txt"), bin_path=exe, env={"XDG_CONFIG_HOME": str(config)})
+    assert r.status == 0, r
+    assert exe.parent.stat().st_mtime == 1_000_000_000
+    assert list(config.iterdir()) == []
+
+
+@pytest.mark.skipif(RUNNER == "wine", reason="the Windows user folder comes from the prefix, not the environment")
+def test_settings_in_the_user_folder_are_read_when_none_is_beside_the_program(tmp_path, files):
+    exe = private_copy(tmp_path, None)
+    config = tmp_path / "config"
+    (config / "Quillon").mkdir(parents=True)
+    (config / "Quillon" / "Quillon.ini").write_bytes(b"[Display]\nUppercase=1\n")
+    r = run_qln("-a", "md5", host_path(files / "abc.txt"), bin_path=exe, env={"XDG_CONFIG_HOME": str(config)})
+    assert r.out == f"MD5: {ABC_MD5.upper()}\n".encode(), r
+
+
 @pytest.mark.parametrize("name", ["\u00e9t\u00e9 \u65e5\u672c.txt", "smile \U0001F600.txt"])
 def test_non_ascii_names_are_hashed_and_printed_in_utf8(tmp_path, name):
     f = tmp_path / name
