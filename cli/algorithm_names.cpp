@@ -1,6 +1,7 @@
 #include "cli/algorithm_names.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace qln {
@@ -59,17 +60,53 @@ bool means_all_algorithms(std::string_view list) { return lower(list) == "all"; 
 
 std::optional<std::string> suggest_algorithm(std::string_view name) {
     const std::string key = lower(name);
-    // Every name a user may mean, with the id it stands for: the ids first, in catalogue order.
-    std::vector<std::pair<std::string, std::string>> known;
-    for (const AlgorithmInfo& info : algorithm_catalogue()) known.emplace_back(info.id, info.id);
-    for_each_alias([&](std::string_view alias, const AlgorithmInfo& info) { known.emplace_back(alias, info.id); });
+    if (key.empty()) return std::nullopt;
+    const auto& catalogue = algorithm_catalogue();
+    // Of several rows a name may mean, the one qln computes by default, else the first.
+    auto likeliest = [&](auto means) -> std::optional<std::string> {
+        const AlgorithmInfo* chosen = nullptr;
+        for (const AlgorithmInfo& info : catalogue)
+            if (means(info) && (chosen == nullptr || (info.default_enabled && !chosen->default_enabled)))
+                chosen = &info;
+        return chosen ? std::optional<std::string>(chosen->id) : std::nullopt;
+    };
+    auto has_word = [&](std::string_view words, std::string_view word) {
+        while (!words.empty()) {
+            const size_t blank = words.find(' ');
+            if (words.substr(0, blank) == word) return true;
+            words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+        }
+        return false;
+    };
 
-    // Fewest edits first; between names as near, one that goes on from what was typed.
+    // A family ("sha3", "blake2"), a list extension ("b3") or a tag ("rmd160") names its rows.
+    if (auto found = likeliest([&](const AlgorithmInfo& info) {
+            return lower(info.group) == key || has_word(info.names.extensions, "." + key) ||
+                   has_word(lower(info.names.tags), key);
+        }))
+        return found;
+    // The start of an id or familiar name ("whirl", "sha").
+    std::vector<std::pair<std::string, std::string>> known;  // every name a user may mean, with its id
+    for (const AlgorithmInfo& info : catalogue) known.emplace_back(info.id, info.id);
+    for_each_alias([&](std::string_view alias, const AlgorithmInfo& info) { known.emplace_back(alias, info.id); });
+    if (key.size() >= 2)
+        if (auto found = likeliest([&](const AlgorithmInfo& info) {
+                return std::any_of(known.begin(), known.end(),
+                                   [&](const auto& k) { return k.second == info.id && k.first.rfind(key, 0) == 0; });
+            }))
+            return found;
+
+    // Fewest edits; a family written out before a size that does not exist ("blake2b-256") keeps
+    // its family; between names as near, one that goes on from what was typed.
+    const size_t dash = key.rfind('-');
+    const std::string family = dash == std::string::npos ? std::string() : key.substr(0, dash + 1);
     std::optional<std::string> best;
-    std::pair<size_t, bool> best_rank{3, false};  // at most two edits
+    std::tuple<bool, size_t, bool> best_rank{true, 3, false};  // at most two edits outside the family
     for (const auto& [known_name, id] : known) {
-        const std::pair<size_t, bool> rank{edit_distance(key, known_name), known_name.rfind(key, 0) != 0};
-        if (rank < best_rank) {
+        const bool in_family = family.size() >= 4 && known_name.rfind(family, 0) == 0;
+        const size_t edits = edit_distance(key, known_name);
+        const std::tuple<bool, size_t, bool> rank{!in_family, edits, known_name.rfind(key, 0) != 0};
+        if ((edits <= 2 || in_family) && rank < best_rank) {
             best_rank = rank;
             best = id;
         }
@@ -77,7 +114,7 @@ std::optional<std::string> suggest_algorithm(std::string_view name) {
     if (best) return best;
     if (key.size() < 3) return std::nullopt;
     for (const auto& [known_name, id] : known)
-        if (known_name.rfind(key, 0) == 0 || key.rfind(known_name, 0) == 0) return id;
+        if (key.rfind(known_name, 0) == 0) return id;
     return std::nullopt;
 }
 

@@ -26,10 +26,12 @@ const AlgorithmInfo* algorithm_by_name(std::string_view name);
 // True when the -a value is "all", in any letter case: every catalogue algorithm.
 bool means_all_algorithms(std::string_view list);
 
-// The catalogue id to suggest for a name that matched nothing: the nearest id or familiar name
-// within two edits (insert, delete, replace one character; letter case ignored), else the first
-// id that the name begins with or that begins with the name (three characters at least).
-// Nothing when no id is that close.
+// The catalogue id to suggest for a name that matched nothing (letter case ignored), the first of:
+// a family, list extension or tag it is ("sha3", "b3", "rmd160"); an id or familiar name it begins
+// (two characters at least); the nearest id or familiar name within two edits (insert, delete,
+// replace a character, swap two), or at any distance among the ids of the family written before its
+// last "-" ("blake2b-256" -> blake2b-512); a familiar name it begins with ("sha256sum"). Where
+// several rows fit alike, the one computed by default, else the first. Nothing when none is close.
 std::optional<std::string> suggest_algorithm(std::string_view name);
 
 }  // namespace qln

@@ -40,7 +40,9 @@ inline std::u16string_view parent_folder(std::u16string_view path) {
 
 // The folder of a path with the separator that ends it ("dir/" of "dir/a.txt"), ready to have a
 // name appended; empty when the path has no folder part.
-inline std::u16string_view folder_with_separator(std::u16string_view path) { return path.substr(0, file_name_start(path)); }
+inline std::u16string_view folder_with_separator(std::u16string_view path) {
+    return path.substr(0, file_name_start(path));
+}
 
 // Whether a path names a folder at all, rather than a bare name in the current one.
 inline bool has_folder_part(std::u16string_view path) { return file_name_start(path) != 0; }

@@ -65,16 +65,26 @@ TEST(AlgorithmNames, SuggestionsForUnknownNames) {
         const char* suggestion;  // nullptr: nothing close enough
     };
     const Row rows[] = {
-        {"sha2_256", "sha2-256"},                           // one edit from an id
-        {"SHA2-265", "sha2-256"},                           // two neighbours swapped, any case
-        {"sha2-2566", "sha2-256"},                          // one more character
-        {"md55", "md5"},           {"sha265", "sha2-256"},  // near a familiar name: the id it stands for
-        {"blake2", "blake2b-512"},                          // near an alias
-        {"sha256sum", "sha2-256"},                          // a familiar name begins it
-        {"whirl", "whirlpool"},                             // it begins an id
-        {" sha1", "sha1"},         {"streebog", "streebog-256"},
-        {"xyzzy", nullptr},        {"hmac:md5", nullptr},
-        {"qq", nullptr},           {"", nullptr},
+        {"sha2_256", "sha2-256"},   // one edit from an id
+        {"SHA2-265", "sha2-256"},   // two neighbours swapped, any case
+        {"sha2-2566", "sha2-256"},  // one more character
+        {"md55", "md5"},
+        {"sha265", "sha2-256"},     // near a familiar name: the id it stands for
+        {"blake2", "blake2b-512"},  // a family none of whose rows is computed by default: its first
+        {"sha256sum", "sha2-256"},  // a familiar name begins it
+        {"whirl", "whirlpool"},     // it begins an id
+        {" sha1", "sha1"},
+        {"streebog", "streebog-256"},
+        {"sha3", "sha3-256"},  // a family: its row computed by default
+        {"b3", "blake3"},
+        {"GOST94", "gost"},              // a list extension, a tag
+        {"crc", "crc32b"},               // begins several ids: the one by default
+        {"blake2b-256", "blake2b-512"},  // a size the family lacks: not blake2s-256
+        {"sha2-2O56", "sha2-256"},       // within the family, nearest
+        {"xyzzy", nullptr},
+        {"hmac:md5", nullptr},
+        {"qq", nullptr},
+        {"", nullptr},
     };
     for (const Row& r : rows) {
         const std::optional<std::string> got = suggest_algorithm(r.name);
