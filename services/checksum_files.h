@@ -39,7 +39,8 @@ struct ChecksumLookup {
     std::vector<UnreadableChecksumFile> unreadable;  // candidates that could not be read, listing order
 };
 
-// Opens a checksum file for reading; tests stand in failing readers through it.
+// Opens a checksum file for reading; tests stand in failing readers through it. The platform's
+// FileOpener under the name the index's callers and tests know it by.
 using ChecksumFileOpener = FileOpener;
 
 // Discovery stays cheap in large folders: only this many candidates besides a file's own
