@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/run_outcome.h"
 #include "core/catalogue.h"
 
 namespace qln {
@@ -17,10 +18,10 @@ struct CheckOptions {
     const AlgorithmInfo* chosen = nullptr;  // the one algorithm the user named, for lines nothing else decides
 };
 
-// Checks the lists in order ("-" is standard input) and returns the exit status: 2 when a file
-// did not match, else 1 when a file was missing or unreadable, a list could not be read or used,
-// or (strict) held improperly formatted lines, else 0.
-int run_check(const std::vector<std::u16string>& lists, const CheckOptions& options, ConsoleOutput& console,
-              const FileOpener& opener = nullptr);
+// Checks the lists in order ("-" is standard input) and returns the exit status: a mismatch when a
+// file did not match, else an error when a file was missing or unreadable, a list could not be
+// read or used, or (strict) held improperly formatted lines, else ok.
+ExitStatus run_check(const std::vector<std::u16string>& lists, const CheckOptions& options, ConsoleOutput& console,
+                     const FileOpener& opener = nullptr);
 
 }  // namespace qln

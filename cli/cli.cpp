@@ -1,23 +1,14 @@
 #include "cli/cli.h"
 
-#include <atomic>
-#include <map>
 #include <optional>
-#include <set>
 
 #include "cli/algorithm_names.h"
 #include "cli/check_run.h"
-#include "cli/folder_walk.h"
-#include "cli/progress.h"
-#include "cli/shown_names.h"
+#include "cli/hash_run.h"
+#include "cli/run_outcome.h"
+#include "core/catalogue.h"
 #include "platform/platform.h"
-#include "platform/text_rules.h"
 #include "qln_version.h"
-#include "services/batch_hashing.h"
-#include "services/checksum_files.h"
-#include "services/checksum_lines.h"
-#include "services/reports.h"
-#include "services/verdicts.h"
 
 namespace qln {
 namespace {
@@ -64,341 +55,14 @@ public:
     void err(std::string_view bytes) override { write_stderr(bytes); }
 };
 
-// One thing a run reads: a file named on the command line, a file a walk through a folder found,
-// standard input, or a folder of the walk that could not be listed (reported in its place).
-struct RunItem {
-    enum class Kind { file, walked_file, standard_input, unreadable_folder };
-    std::u16string path;  // as typed or as the walk built it; "-" for standard input
-    Kind kind = Kind::file;
-    uint32_t error = 0;  // why an unreadable folder could not be listed
-};
-
-// The items of a run, in command-line order, each folder's files (with -r) where it was named.
-std::vector<RunItem> run_items(const CliOptions& options, bool& walked) {
-    std::vector<RunItem> items;
-    walked = false;
-    for (const std::u16string& file : options.files) {
-        if (file == u"-") {
-            items.push_back({file, RunItem::Kind::standard_input});
-        } else if (options.recursive && folder_exists(file)) {
-            walked = true;
-            walk_folder(
-                file,
-                [&](const std::u16string& path) {
-                    items.push_back({path, RunItem::Kind::walked_file});
-                },
-                [&](const std::u16string& path, uint32_t error) {
-                    items.push_back({path, RunItem::Kind::unreadable_folder, error});
-                });
-        } else {
-            items.push_back({file, RunItem::Kind::file});
-        }
-    }
-    return items;
-}
-
-// Standard input as a file of a run, counting the bytes it gives (its size is not known ahead).
-class CountedInput : public InputFile {
-public:
-    CountedInput(std::unique_ptr<InputFile> inner, std::atomic<uint64_t>& count)
-        : inner_(std::move(inner)), count_(count) {}
-    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-        const bool ok = inner_->read(buffer, length, got, error);
-        if (ok) count_ += got;
-        return ok;
-    }
-    uint64_t size() override { return inner_->size(); }
-
-private:
-    std::unique_ptr<InputFile> inner_;
-    std::atomic<uint64_t>& count_;
-};
-
-// The state of one run over the files: prepare_file runs ahead on the calling thread, finish_file prints in order.
-class FileRun {
-public:
-    FileRun(const CliOptions& options, const Settings& settings, const std::vector<const AlgorithmInfo*>& selection,
-            const std::string& expected, ConsoleOutput& console, const FileOpener& opener)
-        : options_(options), settings_(settings), selection_(selection), expected_(expected), console_(console),
-          opener_(opener) {
-        items_ = run_items(options_, walked_);
-    }
-
-    int run() {
-        const bool json = options_.format == "json";
-        if (json) out("[\n");
-        BatchOptions batch;
-        // "-" is standard input, read once; tests' openers stand in for it too.
-        batch.opener = [this](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
-            if (path == u"-") {
-                std::unique_ptr<InputFile> in = opener_ ? opener_(path, error) : open_standard_input();
-                return in ? std::make_unique<CountedInput>(std::move(in), stdin_bytes_) : nullptr;
-            }
-            return opener_ ? opener_(path, error) : open_input_file(path, error);
-        };
-        batch.before_long_file = [this] { flush(); };
-        std::optional<ProgressLine> progress;
-        if (shows_progress()) {
-            // Asked for in so many words, it shows from the start; on its own, only for files that
-            // take a while.
-            const bool forced = options_.progress == CliOptions::Progress::on;
-            progress.emplace([this](std::string_view bytes) { console_.err(bytes); },
-                             [this](size_t i) { return shown_name(items_[i].path); },
-                             forced ? ProgressLine::Clock::duration::zero() : ProgressLine::kShowAfter);
-            batch.progress = [&progress](size_t i, uint64_t done, uint64_t size) { progress->update(i, done, size); };
-        }
-        progress_ = progress ? &*progress : nullptr;
-        hash_batch(
-            items_.size(), [this](size_t i) { return prepare_file(i); },
-            [this](size_t i, HashOutcome* outcome) {
-                if (progress_ != nullptr) progress_->finish(i);
-                finish_item(i, outcome);
-                if (progress_ != nullptr) {
-                    // Someone is watching: each file's results go out before the next line is drawn.
-                    flush();
-                    progress_->release();
-                }
-            },
-            batch);
-        progress_ = nullptr;
-        if (json) out("\n]\n");
-        flush();
-        // Nothing checked is not a success, as with sha256sum -c --ignore-missing: a script must be
-        // able to trust the status after --verify.
-        if (options_.verify && verified_ == 0) {
-            err("no file was verified\n");
-            if (status_ != 2) status_ = 1;
-        }
-        return status_;
-    }
-
-private:
-    // Standard output is held back and written in large pieces: one write per file would cost more
-    // than hashing a small one. Anything for standard error first lets out what is held, so the two
-    // streams interleave as they would unheld.
-    static constexpr size_t kHeldOutput = 65536;
-    void out(std::string_view bytes) {
-        held_ += bytes;
-        if (held_.size() >= kHeldOutput) flush();
-    }
-    void err(std::string_view bytes) {
-        flush();
-        console_.err(bytes);
-    }
-    void flush() {
-        if (held_.empty()) return;
-        console_.out(held_);
-        held_.clear();
-    }
-
-    std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
-
-    // The progress line is for people watching a terminal: never with -q; --progress and
-    // --no-progress decide over the terminal test, which only the process's own console takes.
-    bool shows_progress() const {
-        if (options_.quiet || options_.progress == CliOptions::Progress::off) return false;
-        if (options_.progress == CliOptions::Progress::on) return true;
-        return &console_ == &process_console() && stderr_is_terminal();
-    }
-
-    // Items that need no hashing say why in their place; the rest are files with results.
-    void finish_item(size_t index, HashOutcome* outcome) {
-        const RunItem& item = items_[index];
-        if (outcome != nullptr) {
-            finish_file(index, *outcome);
-        } else if (item.kind == RunItem::Kind::unreadable_folder) {
-            err("qln: " + shown_name(item.path) + ": " + display_utf8(system_error_text(item.error)) + "\n");
-            status_ = 1;
-        } else if (item.kind == RunItem::Kind::standard_input) {
-            err(options_.verify ? "-: standard input has no checksum file beside it\n"
-                                : "-: standard input was read already\n");
-            status_ = 1;
-        }
-    }
-
-    // The request for one file, and the checksum entries that will judge it; runs ahead of
-    // finish_file, in command-line order.
-    std::optional<HashRequest> prepare_file(size_t index) {
-        const RunItem& item = items_[index];
-        const std::u16string& file = item.path;
-        if (item.kind == RunItem::Kind::unreadable_folder) return std::nullopt;
-        if (item.kind == RunItem::Kind::standard_input) {
-            // Standard input is read once: a second "-" would find it empty, or half read by the first.
-            if (options_.verify || stdin_requested_) return std::nullopt;
-            stdin_requested_ = true;
-        }
-        HashRequest request;
-        request.path = file;
-        request.algorithms = selection_;
-        request.hmac_key = options_.hmac_arg;
-        request.hmac_enabled = !options_.hmac_arg.empty();
-
-        std::vector<ChecksumEntry> checks;
-        if (options_.verify) {
-            // A bare name lies in the current folder; discovery needs a folder to look in.
-            std::u16string where = has_folder_part(file) ? file : current_directory() + path_separator() + file;
-            ChecksumLookup found = checksum_files_.find(where);
-            checks = std::move(found.entries);
-            add_entry_algorithms(request.algorithms, checks);
-            pending_unreadable_[index] = std::move(found.unreadable);
-        }
-        pending_checks_[index] = std::move(checks);
-        return request;
-    }
-
-    // Prints one file's results and verdicts, in command-line order.
-    void finish_file(size_t index, HashOutcome& outcome) {
-        const RunItem& item = items_[index];
-        const std::u16string& file = item.path;
-        const std::string name = shown_name(file);
-        const std::vector<ChecksumEntry> checks = std::move(pending_checks_[index]);
-        pending_checks_.erase(index);
-        // Said when the file's turn comes, as if it had been looked at just then.
-        if (auto found = pending_unreadable_.find(index); found != pending_unreadable_.end()) {
-            report_unreadable(file, found->second);
-            pending_unreadable_.erase(found);
-        }
-        if (!outcome.ok) {
-            err(name + ": " + utf16_to_utf8(outcome.error_text) + "\n");
-            status_ = 1;
-            return;
-        }
-        if (!options_.quiet) print_results(item, name, outcome.entries);
-
-        if (!expected_.empty()) {
-            // With a key, the value is an authenticity check: only the HMAC results may answer it.
-            const CompareScope scope =
-                !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
-            const bool holds = compare_with_results(outcome.entries, expected_, {}, scope).verdict == Verdict::match;
-            if (!options_.quiet) verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + "\n");
-            if (!holds) status_ = 2;
-        }
-        if (options_.verify) {
-            const std::vector<EntryVerdict> verdicts = check_entries(checks, outcome.entries);
-            for (size_t i = 0; i < checks.size(); ++i) {
-                // An entry whose algorithm has no result cannot confirm the file.
-                const bool holds = verdicts[i].verdict == Verdict::match;
-                // An algorithm only the hash's length suggested is named: the one that matched, or
-                // those tried.
-                std::string guess;
-                if (checks[i].guessed && holds) {
-                    guess = ", " + outcome.entries[verdicts[i].result].id;
-                } else if (checks[i].guessed) {
-                    guess = "; tried " + checks[i].algorithm;
-                    for (const std::string& other : checks[i].other_algorithms) guess += ", " + other;
-                }
-                if (!options_.quiet)
-                    verdict_line((holds ? "OK: " : "MISMATCH: ") + one_line(name) + " (" +
-                                 shown_name(checks[i].checksum_file) + guess + ")\n");
-                if (!holds) status_ = 2;
-            }
-            verified_ += checks.empty() ? 0 : 1;
-            if (checks.empty() && !options_.quiet) verdict_line("NO CHECKSUM FILE: " + one_line(name) + "\n");
-        }
-    }
-
-    // Check lines go with the results, except where standard output must stay one JSON document
-    // or one CSV table.
-    void verdict_line(const std::string& line) {
-        if (options_.format == "json" || options_.format == "csv")
-            err(line);
-        else
-            out(line);
-    }
-
-    // A checksum file that is there but cannot be read is said once per run, named as the file
-    // beside it was typed, never passed over in silence.
-    void report_unreadable(const std::u16string& file, const std::vector<UnreadableChecksumFile>& unreadable) {
-        const std::u16string folder = file.substr(0, file_name_start(file));
-        for (const UnreadableChecksumFile& u : unreadable) {
-            const std::u16string shown = folder + u.checksum_file;
-            if (!unreadable_reported_.insert(shown).second) continue;
-            err(shown_name(shown) + ": " + utf16_to_utf8(u.reason) + "\n");
-        }
-    }
-
-    void print_results(const RunItem& item, const std::string& name, const std::vector<HashEntry>& entries) {
-        const std::u16string& file = item.path;
-        // A folder walked is several files, however many it holds.
-        const bool several_files = items_.size() >= 2 || walked_;
-        const std::string& format = options_.format;
-        if (format == "text") {
-            std::string text;
-            if (several_files) text += "File: " + name + "\n";
-            for (const HashEntry& e : entries) text += e.display_name + ": " + hash_of(e) + "\n";
-            if (several_files) text += "\n";
-            out(text);
-        } else if (format == "sum") {
-            // A file a walk found is written with the path from the folder named, so that a
-            // checksum list of a tree checks from where it was made.
-            const std::u16string base =
-                item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
-            for (const HashEntry& e : entries)
-                out(checksum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
-        } else if (format == "csv") {
-            std::string text = render(kExportCsv, file, size_of(item), entries);
-            if (!first_csv_) {
-                size_t lf = text.find('\n');
-                text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
-            }
-            first_csv_ = false;
-            out(text);
-        } else {
-            std::string text = render(kExportJson, file, size_of(item), entries);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            out(first_json_ ? text : ",\n" + text);
-            first_json_ = false;
-        }
-    }
-
-    // Asked only where a format shows it: standard input's is what was read.
-    uint64_t size_of(const RunItem& item) const {
-        return item.kind == RunItem::Kind::standard_input ? stdin_bytes_.load() : file_size_by_name(item.path);
-    }
-
-    std::string render(int kind, const std::u16string& file, uint64_t size, const std::vector<HashEntry>& entries) {
-        std::string text;
-        std::u16string message;
-        const HashTextForm form = hash_text_form(settings_);
-        render_report(kind, file, size, entries, form.base64, form.upper, text, message);
-        return text;
-    }
-
-    const CliOptions& options_;
-    const Settings& settings_;
-    const std::vector<const AlgorithmInfo*>& selection_;
-    const std::string& expected_;
-    ConsoleOutput& console_;
-    const FileOpener& opener_;
-    std::vector<RunItem> items_;
-    bool walked_ = false;  // a folder was walked
-    bool stdin_requested_ = false;
-    std::atomic<uint64_t> stdin_bytes_{0};
-    ProgressLine* progress_ = nullptr;  // while a run shows one
-    ChecksumIndex checksum_files_;
-    std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
-    std::map<size_t, std::vector<UnreadableChecksumFile>> pending_unreadable_;
-    std::string held_;  // standard output not yet written
-    std::set<std::u16string> unreadable_reported_;
-    size_t verified_ = 0;  // files that received at least one verdict from a checksum file
-    bool first_csv_ = true;
-    bool first_json_ = true;
-    int status_ = 0;
-};
-
-}  // namespace
-
-ConsoleOutput& process_console() {
-    static ProcessConsole console;
-    return console;
-}
-
-int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleOutput& console,
-            const FileOpener& opener) {
-    CliOptions options;
+// Reads the arguments into `options` (and -u, -b into `settings`). Nothing when they ask for a
+// run; otherwise the status to end with, after the help, the version or the list of algorithms
+// was printed, or what is wrong was said.
+std::optional<ExitStatus> parse_arguments(const std::vector<std::u16string>& args, CliOptions& options,
+                                          Settings& settings, ConsoleOutput& console) {
     if (args.empty()) {
         console.out(kHelpText);
-        return 1;
+        return ExitStatus::error;
     }
     bool options_ended = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -413,16 +77,16 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
         }
         if (a == u"-h" || a == u"--help" || a == u"/?") {
             console.out(kHelpText);
-            return 0;
+            return ExitStatus::ok;
         }
         if (a == u"--version") {
             console.out("qln " QLN_VERSION_TEXT "\n");
-            return 0;
+            return ExitStatus::ok;
         }
         if (a == u"-l" || a == u"--list") {
             for (const AlgorithmInfo& info : algorithm_catalogue())
                 console.out(std::string(info.id) + "\t" + info.display_name + "\t[" + info.group + "]\n");
-            return 0;
+            return ExitStatus::ok;
         }
         std::string* value = a == u"-a" || a == u"--algo"      ? &options.algo_list
                              : a == u"-f" || a == u"--format"  ? &options.format
@@ -432,7 +96,7 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
         if (value != nullptr) {
             if (i + 1 == args.size()) {
                 console.err("missing value for " + utf16_to_utf8(a) + "\n");
-                return 1;
+                return ExitStatus::error;
             }
             // The HMAC key is bytes: on POSIX the argument's own, on Windows the UTF-8 form of
             // the typed text.
@@ -442,7 +106,7 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             if (value->empty() && (value == &options.compare_value || value == &options.hmac_arg)) {
                 console.err(value == &options.hmac_arg ? "the --hmac key is empty\n"
                                                        : "the --compare value is empty\n");
-                return 1;
+                return ExitStatus::error;
             }
             ++i;
         } else if (a == u"-u" || a == u"--upper") {
@@ -467,7 +131,7 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
             options.strict = true;
         } else if (a.size() >= 2 && a[0] == u'-') {
             console.err("unknown option " + utf16_to_utf8(a) + "\n");
-            return 1;
+            return ExitStatus::error;
         } else {
             options.files.push_back(a);
         }
@@ -475,79 +139,120 @@ int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleO
 
     if (options.files.empty()) {
         console.out(kHelpText);
-        return 1;
+        return ExitStatus::error;
     }
     const std::string& f = options.format;
     if (f != "text" && f != "sum" && f != "csv" && f != "json") {
         console.err("unknown format '" + f + "'\n");
-        return 1;
+        return ExitStatus::error;
     }
+    return std::nullopt;
+}
 
-    std::vector<const AlgorithmInfo*> selection;
+// The algorithms -a names, in its order, or those the settings tick; false when a name is unknown.
+bool select_algorithms(const CliOptions& options, const Settings& settings,
+                       std::vector<const AlgorithmInfo*>& selection, ConsoleOutput& console) {
     if (options.algo_list.empty()) {
         selection = enabled_algorithms(settings);
-    } else if (means_all_algorithms(options.algo_list)) {
-        for (const AlgorithmInfo& info : algorithm_catalogue()) selection.push_back(&info);
-    } else {
-        size_t start = 0;
-        while (start <= options.algo_list.size()) {
-            size_t comma = options.algo_list.find(',', start);
-            if (comma == std::string::npos) comma = options.algo_list.size();
-            std::string piece = options.algo_list.substr(start, comma - start);
-            start = comma + 1;
-            if (piece.empty()) continue;
-            const AlgorithmInfo* info = algorithm_by_name(piece);
-            if (info == nullptr) {
-                console.err("unknown algorithm '" + piece + "' (see --list)\n");
-                if (std::optional<std::string> near = suggest_algorithm(piece))
-                    console.err("did you mean '" + *near + "'?\n");
-                return 1;
-            }
-            selection.push_back(info);
-        }
+        return true;
     }
+    if (means_all_algorithms(options.algo_list)) {
+        for (const AlgorithmInfo& info : algorithm_catalogue()) selection.push_back(&info);
+        return true;
+    }
+    size_t start = 0;
+    while (start <= options.algo_list.size()) {
+        size_t comma = options.algo_list.find(',', start);
+        if (comma == std::string::npos) comma = options.algo_list.size();
+        std::string piece = options.algo_list.substr(start, comma - start);
+        start = comma + 1;
+        if (piece.empty()) continue;
+        const AlgorithmInfo* info = algorithm_by_name(piece);
+        if (info == nullptr) {
+            console.err("unknown algorithm '" + piece + "' (see --list)\n");
+            if (std::optional<std::string> near = suggest_algorithm(piece))
+                console.err("did you mean '" + *near + "'?\n");
+            return false;
+        }
+        selection.push_back(info);
+    }
+    return true;
+}
 
+// Whether the options go together: --check takes its own.
+bool validate_options(const CliOptions& options, ConsoleOutput& console) {
     if (!options.check && (options.ignore_missing || options.strict)) {
         console.err("--ignore-missing and --strict go with --check\n");
-        return 1;
+        return false;
     }
-    if (options.check) {
-        if (options.verify || options.recursive || !options.compare_value.empty() || !options.hmac_arg.empty() ||
-            (f != "text" && f != "json")) {
-            console.err("--check takes no --compare, --verify, --hmac or -r, and prints text or json\n");
-            return 1;
-        }
-        CheckOptions check;
-        check.ignore_missing = options.ignore_missing;
-        check.strict = options.strict;
-        check.quiet = options.quiet;
-        check.json = f == "json";
-        // A line that says nothing of its algorithm may take the one the user named.
-        if (!options.algo_list.empty() && selection.size() == 1) check.chosen = selection.front();
-        return run_check(options.files, check, console, opener);
+    if (options.check && (options.verify || options.recursive || !options.compare_value.empty() ||
+                          !options.hmac_arg.empty() || (options.format != "text" && options.format != "json"))) {
+        console.err("--check takes no --compare, --verify, --hmac or -r, and prints text or json\n");
+        return false;
     }
+    return true;
+}
+
+CheckOptions check_options(const CliOptions& options, const std::vector<const AlgorithmInfo*>& selection) {
+    CheckOptions check;
+    check.ignore_missing = options.ignore_missing;
+    check.strict = options.strict;
+    check.quiet = options.quiet;
+    check.json = options.format == "json";
+    // A line that says nothing of its algorithm may take the one the user named.
+    if (!options.algo_list.empty() && selection.size() == 1) check.chosen = selection.front();
+    return check;
+}
+
+// The --compare value as lower-case hexadecimal (empty when none was given), and with no -a the
+// algorithm its length suggests added to the selection; false when it is not a hash.
+bool prepare_compare(const CliOptions& options, std::vector<const AlgorithmInfo*>& selection, std::string& expected,
+                     ConsoleOutput& console) {
+    if (options.compare_value.empty()) return true;
+    expected = normalize_expected_hash(utf8_to_utf16(options.compare_value));
+    if (expected.empty()) {
+        console.err("the --compare value is not a hash\n");
+        return false;
+    }
+    std::optional<std::string> guess = algorithm_for_hash_length(expected.size());
+    if (guess && options.algo_list.empty()) {
+        bool present = false;
+        for (const AlgorithmInfo* a : selection) present = present || *guess == a->id;
+        const AlgorithmInfo* info = find_algorithm(*guess);
+        if (!present && info != nullptr) selection.push_back(info);
+    }
+    return true;
+}
+
+// Reads the command line, checks it, and runs what it selects: the check of lists, or the hashing.
+ExitStatus run_arguments(const std::vector<std::u16string>& args, Settings settings, ConsoleOutput& console,
+                         const FileOpener& opener) {
+    CliOptions options;
+    if (const std::optional<ExitStatus> answered = parse_arguments(args, options, settings, console)) return *answered;
+    std::vector<const AlgorithmInfo*> selection;
+    if (!select_algorithms(options, settings, selection, console) || !validate_options(options, console))
+        return ExitStatus::error;
+    if (options.check) return run_check(options.files, check_options(options, selection), console, opener);
 
     std::string expected;
-    if (!options.compare_value.empty()) {
-        expected = normalize_expected_hash(utf8_to_utf16(options.compare_value));
-        if (expected.empty()) {
-            console.err("the --compare value is not a hash\n");
-            return 1;
-        }
-        std::optional<std::string> guess = algorithm_for_hash_length(expected.size());
-        if (guess && options.algo_list.empty()) {
-            bool present = false;
-            for (const AlgorithmInfo* a : selection) present = present || *guess == a->id;
-            const AlgorithmInfo* info = find_algorithm(*guess);
-            if (!present && info != nullptr) selection.push_back(info);
-        }
-    }
+    if (!prepare_compare(options, selection, expected, console)) return ExitStatus::error;
     if (selection.empty()) {
         console.err("no algorithm selected\n");
-        return 1;
+        return ExitStatus::error;
     }
+    return run_hashing(options, settings, selection, expected, console, opener);
+}
 
-    return FileRun(options, settings, selection, expected, console, opener).run();
+}  // namespace
+
+ConsoleOutput& process_console() {
+    static ProcessConsole console;
+    return console;
+}
+
+int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleOutput& console,
+            const FileOpener& opener) {
+    return exit_code(run_arguments(args, std::move(settings), console, opener));
 }
 
 }  // namespace qln

@@ -1,4 +1,4 @@
-// The console program: option parsing, algorithm selection, the per-file run and its output.
+// The console program: option parsing and algorithm selection; the runs are hash_run.h and check_run.h.
 #pragma once
 
 #include <string>

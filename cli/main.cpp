@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/run_outcome.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,7 +21,7 @@ int qln_main(const std::vector<std::u16string>& args) {
     uint32_t error = 0;
     if (!qln::close_stdout(error)) {
         qln::write_stderr("qln: write error: " + qln::display_utf8(qln::system_error_text(error)) + "\n");
-        status = 1;
+        status = qln::exit_code(qln::ExitStatus::error);
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,8 +87,6 @@ void create_folder(const std::u16string& path);
 // only if nothing of that name exists (never through a symbolic link) and is deleted at once, so
 // no existing file is ever replaced or truncated.
 bool folder_is_writable(const std::u16string& folder);
-// Reads a whole file of at most `limit` bytes; nothing when it cannot be read or is larger.
-std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit);
 
 // A file opened for sequential reading, letting others read, write and delete it meanwhile.
 class InputFile {
@@ -106,6 +105,35 @@ bool is_not_found_error(uint32_t error);
 // The process's standard input as an input file, read as bytes (binary mode on Windows); its size
 // reads as 0. Each call gives a new reader of the same stream, which stays open after it.
 std::unique_ptr<InputFile> open_standard_input();
+
+// Opens files for a reader; tests stand in for the file system, or fail reads, through one.
+using FileOpener = std::function<std::unique_ptr<InputFile>(const std::u16string& path, uint32_t& error)>;
+// Opens `path` through `opener`, or with open_input_file when there is none.
+inline std::unique_ptr<InputFile> open_with(const FileOpener& opener, const std::u16string& path, uint32_t& error) {
+    return opener ? opener(path, error) : open_input_file(path, error);
+}
+
+// How a whole read ended.
+enum class ReadAll { done, failed, too_large };
+// Reads the rest of `file` into `bytes` (emptied first) when it comes to at most `limit` bytes:
+// too_large when its size at opening is more, or it gives more while read (it grew); failed,
+// with `error` set, when a read fails.
+inline ReadAll read_all(InputFile& file, uint64_t limit, std::string& bytes, uint32_t& error) {
+    bytes.clear();
+    const uint64_t size = file.size();
+    if (size > limit) return ReadAll::too_large;
+    bytes.reserve(static_cast<size_t>(size));
+    std::vector<uint8_t> buffer(65536);
+    for (;;) {
+        size_t got = 0;
+        if (!file.read(buffer.data(), buffer.size(), got, error)) return ReadAll::failed;
+        if (got == 0) return ReadAll::done;
+        if (bytes.size() + got > limit) return ReadAll::too_large;
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), got);
+    }
+}
+// A whole file of at most `limit` bytes; nothing when it cannot be read or is larger.
+std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit);
 
 // INI access with the platform's profile rules: section and key names match without regard to
 // case, integers are read by their leading digits, texts are cut to 1023 UTF-16 units.

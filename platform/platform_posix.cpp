@@ -336,49 +336,6 @@ bool folder_is_writable(const std::u16string& folder) {
 }
 
 namespace {
-// Reads a whole regular file of at most `limit` bytes; `too_large` tells why a larger one was not.
-std::optional<std::string> read_file_bytes(const std::u16string& path, uint64_t limit, bool& too_large) {
-    too_large = false;
-    int fd = open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
-    if (static_cast<uint64_t>(st.st_size) > limit) {
-        too_large = true;
-        close(fd);
-        return std::nullopt;
-    }
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > limit) {
-            too_large = true;
-            close(fd);
-            return std::nullopt;
-        }
-    }
-    close(fd);
-    return data;
-}
-}  // namespace
-
-std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit) {
-    bool too_large = false;
-    return read_file_bytes(path, limit, too_large);
-}
-
-namespace {
 class PosixInputFile : public InputFile {
 public:
     PosixInputFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
@@ -402,7 +359,31 @@ private:
     int fd_;
     uint64_t size_;
 };
+
+// Reads a whole regular file of at most `limit` bytes; `too_large` tells why a larger one was not.
+std::optional<std::string> read_file_bytes(const std::u16string& path, uint64_t limit, bool& too_large) {
+    too_large = false;
+    int fd = open(narrow(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    PosixInputFile file(fd, static_cast<uint64_t>(st.st_size));
+    std::string data;
+    uint32_t error = 0;
+    const ReadAll read = read_all(file, limit, data, error);
+    too_large = read == ReadAll::too_large;
+    if (read != ReadAll::done) return std::nullopt;
+    return data;
+}
 }  // namespace
+
+std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit) {
+    bool too_large = false;
+    return read_file_bytes(path, limit, too_large);
+}
 
 namespace {
 class StandardInput : public InputFile {

@@ -271,23 +271,6 @@ bool folder_is_writable(const std::u16string& folder) {
     return false;
 }
 
-std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit) {
-    HANDLE h = open_shared(path, FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(h, &size) || static_cast<uint64_t>(size.QuadPart) > limit) {
-        CloseHandle(h);
-        return std::nullopt;
-    }
-    std::string data(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    BOOL ok = data.empty() || ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
-    CloseHandle(h);
-    if (!ok) return std::nullopt;
-    data.resize(got);
-    return data;
-}
-
 namespace {
 class WinInputFile : public InputFile {
 public:
@@ -322,6 +305,14 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
         return nullptr;
     }
     return std::make_unique<WinInputFile>(h);
+}
+
+std::optional<std::string> read_small_file(const std::u16string& path, uint64_t limit) {
+    uint32_t error = 0;
+    std::unique_ptr<InputFile> file = open_input_file(path, error);
+    std::string data;
+    if (file == nullptr || read_all(*file, limit, data, error) != ReadAll::done) return std::nullopt;
+    return data;
 }
 
 namespace {

@@ -229,33 +229,15 @@ struct ChecksumIndex::State {
         const std::u16string path = folder_path + c.name;
         std::string bytes;
         uint32_t error = 0;
-        std::unique_ptr<InputFile> file = opener ? opener(path, error) : open_input_file(path, error);
-        bool failed = file == nullptr;
-        bool too_large = !failed && file->size() > kMaxChecksumFileSize;
-        if (!failed && !too_large) {
-            bytes.reserve(static_cast<size_t>(file->size()));
-            std::vector<uint8_t> buffer(65536);
-            for (;;) {
-                size_t got = 0;
-                if (!file->read(buffer.data(), buffer.size(), got, error)) {
-                    failed = true;
-                    break;
-                }
-                if (got == 0) break;
-                if (bytes.size() + got > kMaxChecksumFileSize) {
-                    too_large = true;  // grew while read
-                    break;
-                }
-                bytes.append(reinterpret_cast<const char*>(buffer.data()), got);
-            }
-        }
+        std::unique_ptr<InputFile> file = open_with(opener, path, error);
+        const ReadAll read = file ? read_all(*file, kMaxChecksumFileSize, bytes, error) : ReadAll::failed;
         file.reset();
-        if (failed && file_exists(path)) {
+        if (read == ReadAll::failed && file_exists(path)) {
             c.status = ReadStatus::unreadable;
             c.reason = system_error_text(error);
             return;
         }
-        if (failed || too_large) {  // gone since the listing, or above the cap
+        if (read != ReadAll::done) {  // gone since the listing, or above the cap
             c.status = ReadStatus::skipped;
             return;
         }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,8 +39,9 @@ struct ChecksumLookup {
     std::vector<UnreadableChecksumFile> unreadable;  // candidates that could not be read, listing order
 };
 
-// Opens a checksum file for reading; tests stand in failing readers through it.
-using ChecksumFileOpener = std::function<std::unique_ptr<InputFile>(const std::u16string& path, uint32_t& error)>;
+// Opens a checksum file for reading; tests stand in failing readers through it. The platform's
+// FileOpener under the name the index's callers and tests know it by.
+using ChecksumFileOpener = FileOpener;
 
 // Discovery stays cheap in large folders: only this many candidates besides a file's own
 // checksum files (image.iso.md5, image.iso.sfv, ...) are looked at, and none larger than this is read.

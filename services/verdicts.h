@@ -12,11 +12,14 @@
 
 namespace qln {
 
-// The outcome of a check. The numbers are the ones the viewer keeps as its verdict state.
+// The outcome of a check. The first three are the states the viewer keeps, by these numbers; a
+// check of a listed file may also find it missing, or not readable.
 enum class Verdict : int {
     none = 0,  // nothing to judge
     match = 1,
     mismatch = 2,
+    missing = 3,  // the file to judge is not there
+    error = 4,    // the file to judge could not be read
 };
 
 // Which results an expected value may match.

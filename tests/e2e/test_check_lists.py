@@ -132,6 +132,8 @@ SITUATIONS = [
      ["OK: empty (sha2-256)", "OK: sub/e (md5)"], b""),
     ("standard-input-empty", lambda f: None, [], "-", b"", 1, [],
      b"qln: -: no properly formatted checksum lines found\n"),
+    ("standard-input-listed-in-itself", lambda f: None, [], "-", f"{SHA_EMPTY}  -\n".encode(), 1,
+     ["ERROR: -: standard input was read already"], b"qln: 1 of 1 file unreadable\n"),
     ("quiet-missing", lambda f: f"{SHA_EMPTY}  gone\n".encode(), ["-q"], "LIST", None, 1, [], b""),
     ("quiet-bad-list", lambda f: b"junk\n", ["-q"], "LIST", None, 1, [],
      b"qln: LIST: no properly formatted checksum lines found\n"),
@@ -157,6 +159,14 @@ def test_situations(tmp_path, case):
     lines = r.stdout.decode().splitlines()
     assert len(lines) == len(out) and all(matches(e, a) for e, a in zip(out, lines)), r
     assert r.returncode == status and matches(err, r.stderr), r
+
+
+def test_standard_input_as_a_second_list(tmp_path):
+    """Standard input is read once: a second "-" is refused in the words the hashing run uses."""
+    (tmp_path / "empty").write_bytes(b"")
+    r = run_qln("-C", "-", "-", cwd=tmp_path, input=f"{SHA_EMPTY}  empty\n".encode())
+    assert (r.status, r.text, r.err) == (1, "OK: empty (sha2-256)\n", b"-: standard input was read already\n"), r
+    assert run_qln("-a", "md5", "-", "-", input=b"").err == r.err
 
 
 def test_several_lists_and_the_algorithm_named(tmp_path):

@@ -1,0 +1,300 @@
+#include "cli/hash_run.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "cli/folder_walk.h"
+#include "cli/progress.h"
+#include "cli/run_inputs.h"
+#include "cli/run_output.h"
+#include "cli/shown_names.h"
+#include "platform/platform.h"
+#include "platform/text_rules.h"
+#include "services/batch_hashing.h"
+#include "services/checksum_files.h"
+#include "services/checksum_lines.h"
+#include "services/reports.h"
+#include "services/verdicts.h"
+
+namespace qln {
+namespace {
+
+// One thing a run reads: a file named on the command line, a file a walk through a folder found,
+// standard input, or a folder of the walk that could not be listed (reported in its place).
+struct RunItem {
+    enum class Kind { file, walked_file, standard_input, unreadable_folder };
+    std::u16string path;  // as typed or as the walk built it; "-" for standard input
+    Kind kind = Kind::file;
+    uint32_t error = 0;  // why an unreadable folder could not be listed
+};
+
+// The items of a run, in command-line order, each folder's files (with -r) where it was named.
+std::vector<RunItem> run_items(const CliOptions& options, bool& walked) {
+    std::vector<RunItem> items;
+    walked = false;
+    for (const std::u16string& file : options.files) {
+        if (file == u"-") {
+            items.push_back({file, RunItem::Kind::standard_input});
+        } else if (options.recursive && folder_exists(file)) {
+            walked = true;
+            walk_folder(
+                file,
+                [&](const std::u16string& path) {
+                    items.push_back({path, RunItem::Kind::walked_file});
+                },
+                [&](const std::u16string& path, uint32_t error) {
+                    items.push_back({path, RunItem::Kind::unreadable_folder, error});
+                });
+        } else {
+            items.push_back({file, RunItem::Kind::file});
+        }
+    }
+    return items;
+}
+
+// The state of one run over the files: prepare_file runs ahead on the calling thread, finish_file prints in order.
+class HashRun {
+public:
+    HashRun(const CliOptions& options, const Settings& settings, const std::vector<const AlgorithmInfo*>& selection,
+            const std::string& expected, ConsoleOutput& console, const FileOpener& opener)
+        : options_(options), settings_(settings), selection_(selection), expected_(expected), console_(console),
+          inputs_(opener) {
+        items_ = run_items(options_, walked_);
+    }
+
+    ExitStatus run() {
+        const bool json = options_.format == "json";
+        if (json) json_.open();
+        BatchOptions batch;
+        batch.opener = inputs_.opener();
+        batch.before_long_file = [this] { console_.flush(); };
+        std::optional<ProgressLine> progress;
+        if (shows_progress()) {
+            // Asked for in so many words, it shows from the start; on its own, only for files that
+            // take a while.
+            const bool forced = options_.progress == CliOptions::Progress::on;
+            progress.emplace([this](std::string_view bytes) { console_.unheld().err(bytes); },
+                             [this](size_t i) { return shown_name(items_[i].path); },
+                             forced ? ProgressLine::Clock::duration::zero() : ProgressLine::kShowAfter);
+            batch.progress = [&progress](size_t i, uint64_t done, uint64_t size) { progress->update(i, done, size); };
+        }
+        progress_ = progress ? &*progress : nullptr;
+        hash_batch(
+            items_.size(), [this](size_t i) { return prepare_file(i); },
+            [this](size_t i, HashOutcome* outcome) {
+                if (progress_ != nullptr) progress_->finish(i);
+                finish_item(i, outcome);
+                if (progress_ != nullptr) {
+                    // Someone is watching: each file's results go out before the next line is drawn.
+                    console_.flush();
+                    progress_->release();
+                }
+            },
+            batch);
+        progress_ = nullptr;
+        if (json) json_.close();
+        console_.flush();
+        if (options_.verify && tally_.none_verified()) err("no file was verified\n");
+        return tally_.status();
+    }
+
+private:
+    void out(std::string_view bytes) { console_.out(bytes); }
+    void err(std::string_view bytes) { console_.err(bytes); }
+
+    std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
+
+    // The progress line is for people watching a terminal: never with -q; --progress and
+    // --no-progress decide over the terminal test, which only the process's own console takes.
+    bool shows_progress() const {
+        if (options_.quiet || options_.progress == CliOptions::Progress::off) return false;
+        if (options_.progress == CliOptions::Progress::on) return true;
+        return &console_.unheld() == &process_console() && stderr_is_terminal();
+    }
+
+    // Items that need no hashing say why in their place; the rest are files with results.
+    void finish_item(size_t index, HashOutcome* outcome) {
+        const RunItem& item = items_[index];
+        if (outcome != nullptr) {
+            finish_file(index, *outcome);
+        } else if (item.kind == RunItem::Kind::unreadable_folder) {
+            err("qln: " + shown_name(item.path) + ": " + display_utf8(system_error_text(item.error)) + "\n");
+            tally_.note(ExitStatus::error);
+        } else if (item.kind == RunItem::Kind::standard_input) {
+            err(options_.verify ? "-: standard input has no checksum file beside it\n"
+                                : RunInputs::read_already_line());
+            tally_.count(Verdict::error);
+        }
+    }
+
+    // The request for one file, and the checksum entries that will judge it; runs ahead of
+    // finish_file, in command-line order.
+    std::optional<HashRequest> prepare_file(size_t index) {
+        const RunItem& item = items_[index];
+        const std::u16string& file = item.path;
+        if (item.kind == RunItem::Kind::unreadable_folder) return std::nullopt;
+        if (item.kind == RunItem::Kind::standard_input && (options_.verify || !inputs_.claim_standard_input()))
+            return std::nullopt;
+        HashRequest request;
+        request.path = file;
+        request.algorithms = selection_;
+        request.hmac_key = options_.hmac_arg;
+        request.hmac_enabled = !options_.hmac_arg.empty();
+
+        std::vector<ChecksumEntry> checks;
+        if (options_.verify) {
+            // A bare name lies in the current folder; discovery needs a folder to look in.
+            std::u16string where = has_folder_part(file) ? file : current_directory() + path_separator() + file;
+            ChecksumLookup found = checksum_files_.find(where);
+            checks = std::move(found.entries);
+            add_entry_algorithms(request.algorithms, checks);
+            pending_unreadable_[index] = std::move(found.unreadable);
+        }
+        pending_checks_[index] = std::move(checks);
+        return request;
+    }
+
+    // Prints one file's results and verdicts, in command-line order.
+    void finish_file(size_t index, HashOutcome& outcome) {
+        const RunItem& item = items_[index];
+        const std::u16string& file = item.path;
+        const std::string name = shown_name(file);
+        const std::vector<ChecksumEntry> checks = std::move(pending_checks_[index]);
+        pending_checks_.erase(index);
+        // Said when the file's turn comes, as if it had been looked at just then.
+        if (auto found = pending_unreadable_.find(index); found != pending_unreadable_.end()) {
+            report_unreadable(file, found->second);
+            pending_unreadable_.erase(found);
+        }
+        if (!outcome.ok) {
+            err(name + ": " + utf16_to_utf8(outcome.error_text) + "\n");
+            tally_.count(Verdict::error);
+            return;
+        }
+        if (!options_.quiet) print_results(item, name, outcome.entries);
+
+        if (!expected_.empty()) {
+            // With a key, the value is an authenticity check: only the HMAC results may answer it.
+            const CompareScope scope =
+                !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
+            const Verdict verdict = compare_with_results(outcome.entries, expected_, {}, scope).verdict;
+            if (!options_.quiet) verdict_line(verdict_word(verdict) + ": " + one_line(name) + "\n");
+            if (verdict == Verdict::mismatch) tally_.note(ExitStatus::mismatch);
+        }
+        if (options_.verify) {
+            const std::vector<EntryVerdict> verdicts = judge_entries(checks, outcome.entries);
+            for (size_t i = 0; i < checks.size(); ++i) {
+                const bool holds = verdicts[i].verdict == Verdict::match;
+                // An algorithm only the hash's length suggested is named: the one that matched, or
+                // those tried.
+                std::string guess;
+                if (checks[i].guessed && holds) {
+                    guess = ", " + outcome.entries[verdicts[i].result].id;
+                } else if (checks[i].guessed) {
+                    guess = "; tried " + checks[i].algorithm;
+                    for (const std::string& other : checks[i].other_algorithms) guess += ", " + other;
+                }
+                if (!options_.quiet)
+                    verdict_line(verdict_word(verdicts[i].verdict) + ": " + one_line(name) + " (" +
+                                 shown_name(checks[i].checksum_file) + guess + ")\n");
+            }
+            tally_.count(overall_verdict(verdicts));
+            if (checks.empty() && !options_.quiet) verdict_line("NO CHECKSUM FILE: " + one_line(name) + "\n");
+        }
+    }
+
+    // Check lines go with the results, except where standard output must stay one JSON document
+    // or one CSV table.
+    void verdict_line(const std::string& line) {
+        if (options_.format == "json" || options_.format == "csv")
+            err(line);
+        else
+            out(line);
+    }
+
+    // A checksum file that is there but cannot be read is said once per run, named as the file
+    // beside it was typed, never passed over in silence.
+    void report_unreadable(const std::u16string& file, const std::vector<UnreadableChecksumFile>& unreadable) {
+        const std::u16string folder = file.substr(0, file_name_start(file));
+        for (const UnreadableChecksumFile& u : unreadable) {
+            const std::u16string shown = folder + u.checksum_file;
+            if (!unreadable_reported_.insert(shown).second) continue;
+            err(shown_name(shown) + ": " + utf16_to_utf8(u.reason) + "\n");
+        }
+    }
+
+    void print_results(const RunItem& item, const std::string& name, const std::vector<HashEntry>& entries) {
+        const std::u16string& file = item.path;
+        // A folder walked is several files, however many it holds.
+        const bool several_files = items_.size() >= 2 || walked_;
+        const std::string& format = options_.format;
+        if (format == "text") {
+            std::string text;
+            if (several_files) text += "File: " + name + "\n";
+            for (const HashEntry& e : entries) text += e.display_name + ": " + hash_of(e) + "\n";
+            if (several_files) text += "\n";
+            out(text);
+        } else if (format == "sum") {
+            // A file a walk found is written with the path from the folder named, so that a
+            // checksum list of a tree checks from where it was made.
+            const std::u16string base =
+                item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
+            for (const HashEntry& e : entries)
+                out(checksum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
+        } else if (format == "csv") {
+            std::string text = render(kExportCsv, file, size_of(item), entries);
+            if (!first_csv_) {
+                size_t lf = text.find('\n');
+                text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
+            }
+            first_csv_ = false;
+            out(text);
+        } else {
+            std::string text = render(kExportJson, file, size_of(item), entries);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            json_.add(text);
+        }
+    }
+
+    // Asked only where a format shows it: standard input's is what was read.
+    uint64_t size_of(const RunItem& item) const {
+        return item.kind == RunItem::Kind::standard_input ? inputs_.standard_input_bytes()
+                                                          : file_size_by_name(item.path);
+    }
+
+    std::string render(int kind, const std::u16string& file, uint64_t size, const std::vector<HashEntry>& entries) {
+        std::string text;
+        std::u16string message;
+        const HashTextForm form = hash_text_form(settings_);
+        render_report(kind, file, size, entries, form.base64, form.upper, text, message);
+        return text;
+    }
+
+    const CliOptions& options_;
+    const Settings& settings_;
+    const std::vector<const AlgorithmInfo*>& selection_;
+    const std::string& expected_;
+    HeldConsole console_;
+    JsonArray json_{console_};
+    RunInputs inputs_;
+    RunTally tally_{RunTally::Rule::last_event};
+    std::vector<RunItem> items_;
+    bool walked_ = false;               // a folder was walked
+    ProgressLine* progress_ = nullptr;  // while a run shows one
+    ChecksumIndex checksum_files_;
+    std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
+    std::map<size_t, std::vector<UnreadableChecksumFile>> pending_unreadable_;
+    std::set<std::u16string> unreadable_reported_;
+    bool first_csv_ = true;
+};
+
+}  // namespace
+
+ExitStatus run_hashing(const CliOptions& options, const Settings& settings,
+                       const std::vector<const AlgorithmInfo*>& selection, const std::string& expected,
+                       ConsoleOutput& console, const FileOpener& opener) {
+    return HashRun(options, settings, selection, expected, console, opener).run();
+}
+
+}  // namespace qln

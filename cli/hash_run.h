@@ -1,0 +1,22 @@
+// qln's hashing run: hashes the files named (and, with -r, the files of the folders named), prints
+// their results in the format asked for and checks them against --compare and --verify.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/run_outcome.h"
+#include "core/catalogue.h"
+
+namespace qln {
+
+// Hashes options.files in order ("-" is standard input) with `selection`, and compares each with
+// `expected` (lower-case hexadecimal; empty: no comparison). The status is that of the last event:
+// 1 after a file that could not be read, 2 after a mismatch; with --verify, 1 unless a mismatch
+// already made it 2 when no file had a checksum file.
+ExitStatus run_hashing(const CliOptions& options, const Settings& settings,
+                       const std::vector<const AlgorithmInfo*>& selection, const std::string& expected,
+                       ConsoleOutput& console, const FileOpener& opener = nullptr);
+
+}  // namespace qln

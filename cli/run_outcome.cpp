@@ -1,0 +1,77 @@
+#include "cli/run_outcome.h"
+
+#include <algorithm>
+
+namespace qln {
+
+std::string verdict_word(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::match: return "OK";
+        case Verdict::mismatch: return "MISMATCH";
+        case Verdict::missing: return "MISSING";
+        case Verdict::error: return "ERROR";
+        case Verdict::none: break;
+    }
+    return "";
+}
+
+std::vector<EntryVerdict> judge_entries(const std::vector<ChecksumEntry>& entries,
+                                        const std::vector<HashEntry>& results) {
+    std::vector<EntryVerdict> verdicts = check_entries(entries, results);
+    for (EntryVerdict& v : verdicts)
+        if (v.verdict == Verdict::none) v.verdict = Verdict::mismatch;
+    return verdicts;
+}
+
+void RunTally::count(Verdict verdict) {
+    if (verdict == Verdict::none) return;
+    ++checked_;
+    switch (verdict) {
+        case Verdict::match: ++verified_; break;
+        case Verdict::mismatch:
+            ++verified_;
+            ++mismatched_;
+            note(ExitStatus::mismatch);
+            break;
+        case Verdict::missing:
+            ++missing_;
+            note(ExitStatus::error);
+            break;
+        case Verdict::error:
+            ++unreadable_;
+            note(ExitStatus::error);
+            break;
+        case Verdict::none: break;
+    }
+}
+
+void RunTally::note(ExitStatus event) { status_ = rule_ == Rule::last_event ? event : std::max(status_, event); }
+
+bool RunTally::none_verified(size_t since) {
+    if (verified_ != since) return false;
+    status_ = std::max(status_, ExitStatus::error);
+    return true;
+}
+
+std::string RunTally::summary() const {
+    if (mismatched_ + missing_ + unreadable_ == 0) return {};
+    const std::string of_all = " of " + counted(checked_, "file", "files");
+    std::string line = "qln: ";
+    if (mismatched_ != 0) {
+        line += std::to_string(mismatched_) + of_all + " did not match";
+        if (missing_ != 0) line += ", " + std::to_string(missing_) + " missing";
+    } else if (missing_ != 0) {
+        line += std::to_string(missing_) + of_all + " missing";
+    }
+    if (unreadable_ != 0)
+        line +=
+            (mismatched_ + missing_ != 0 ? ", " + std::to_string(unreadable_) : std::to_string(unreadable_) + of_all) +
+            " unreadable";
+    return line + "\n";
+}
+
+std::string counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace qln

@@ -1,0 +1,69 @@
+// What a run of qln comes to: the verdicts on its files, counted, and the exit status they make.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "services/checksum_files.h"
+#include "services/file_hashing.h"
+#include "services/verdicts.h"
+
+namespace qln {
+
+enum class ExitStatus {
+    ok = 0,        // every file read, every check asked for held
+    error = 1,     // a usage error, or something could not be read or used
+    mismatch = 2,  // a file did not match what it was checked against
+};
+
+inline int exit_code(ExitStatus status) { return static_cast<int>(status); }
+
+// The word a verdict line starts with: OK, MISMATCH, MISSING or ERROR.
+std::string verdict_word(Verdict verdict);
+
+// A file's checksum entries judged against its results, in entry order. An entry whose algorithm
+// has no result cannot confirm the file: on the console it is a mismatch.
+std::vector<EntryVerdict> judge_entries(const std::vector<ChecksumEntry>& entries,
+                                        const std::vector<HashEntry>& results);
+
+// The verdicts of a run, counted, and its exit status.
+class RunTally {
+public:
+    // How the events of a run make its status. The hashing run ends with the status of the last
+    // event, so a mismatch followed by an unreadable file ends in an error; --check, as sha256sum
+    // -c does, ends in a mismatch when any file did not match, whatever else happened.
+    enum class Rule { last_event, worst };
+    explicit RunTally(Rule rule) : rule_(rule) {}
+
+    // One file's verdict: match and mismatch count as verified; mismatch, missing and error
+    // count against the run.
+    void count(Verdict verdict);
+    // Something besides a file's verdict: a mismatch (a compared value), or an error (a folder
+    // not listed, a list not usable).
+    void note(ExitStatus event);
+
+    // Nothing checked is not a success, as with sha256sum -c --ignore-missing: a script must be
+    // able to trust the status of a check. True, and the run failed unless a file mismatched
+    // already, when no file was verified since the count `since` (verified() taken earlier).
+    bool none_verified(size_t since = 0);
+
+    size_t verified() const { return verified_; }
+    ExitStatus status() const { return status_; }
+    // "qln: 1 of 3 files did not match, 1 missing\n", or empty when every file given a verdict held.
+    std::string summary() const;
+
+private:
+    Rule rule_;
+    ExitStatus status_ = ExitStatus::ok;
+    size_t checked_ = 0;   // files given a verdict
+    size_t verified_ = 0;  // files read and compared
+    size_t mismatched_ = 0;
+    size_t missing_ = 0;
+    size_t unreadable_ = 0;
+};
+
+// "1 file", "2 files".
+std::string counted(size_t n, const char* one, const char* many);
+
+}  // namespace qln
