@@ -216,7 +216,7 @@ private:
     // A checksum file that is there but cannot be read is said once per run, named as the file
     // beside it was typed, never passed over in silence.
     void report_unreadable(const std::u16string& file, const std::vector<UnreadableChecksumFile>& unreadable) {
-        const std::u16string folder = file.substr(0, file_name_start(file));
+        const std::u16string folder(folder_with_separator(file));
         for (const UnreadableChecksumFile& u : unreadable) {
             const std::u16string shown = folder + u.checksum_file;
             if (!unreadable_reported_.insert(shown).second) continue;
