@@ -378,7 +378,7 @@ LRESULT draw_list_item(const Viewer& v, NMLVCUSTOMDRAW& draw) {
     draw.clrTextBk = v.back_color;
     const size_t index = static_cast<size_t>(draw.nmcd.dwItemSpec);
     if (index >= v.rows.size()) return CDRF_NEWFONT;
-    const ListRow& row = v.rows[index];
+    const qln::ResultName& row = v.rows[index];
     const auto mark_of = [&row](const std::map<std::string, qln::Verdict>& marks) {
         auto it = marks.find(row.id);
         return it == marks.end() ? qln::Verdict::none : it->second;
@@ -617,7 +617,7 @@ void fill_list(Viewer& v) {
     SendMessageW(v.list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(v.list, LVM_DELETEALLITEMS, 0, 0);
     for (size_t i = 0; i < v.rows.size(); ++i) {
-        const ListRow& row = v.rows[i];
+        const qln::ResultName& row = v.rows[i];
         std::wstring name = utf8_to_wide(row.display_name);
         if (v.verify_only_ids.count(row.id)) name += L" *";
         LVITEMW item{};
@@ -639,7 +639,7 @@ void fill_list(Viewer& v) {
 
 void show_checksum_lines(Viewer& v) {
     std::wstring text;
-    for (const ChecksumLineView& line : v.checkfile_lines) {
+    for (const VerdictLine& line : v.checkfile_lines) {
         if (!text.empty()) text += L"\r\n";
         text += line.text;
     }
