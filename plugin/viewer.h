@@ -22,22 +22,6 @@ namespace qln_ui {
 // The host's dark-mode show flag; every other show flag is ignored.
 inline constexpr int kShowDarkMode = 128;
 
-// Control ids of the viewer.
-enum ControlId : int {
-    kIdTitle = 100,
-    kIdCompareLabel = 101,
-    kIdCompareEdit = 102,
-    kIdCompareResult = 103,
-    kIdCheckfileResult = 104,
-    kIdList = 105,
-    kIdProgress = 106,
-    kIdStatus = 107,
-    kIdCopyAll = 108,
-    kIdExport = 109,
-    kIdSettings = 110,
-    kIdRecalc = 111,
-};
-
 // One per viewer window, attached as its user data; owns its GDI objects and its share of the cancel flag.
 struct Viewer {
     HWND hwnd = nullptr;

@@ -8,28 +8,11 @@
 #include <iterator>
 
 #include "plugin/ui_util.h"
+#include "plugin/viewer_ids.h"
 
 namespace qln_ui {
 
 namespace {
-
-constexpr COLORREF kDarkBack = RGB(0x20, 0x20, 0x20);
-constexpr COLORREF kDarkText = RGB(0xEB, 0xEB, 0xEB);
-constexpr COLORREF kDarkHeaderBack = RGB(0x2B, 0x2B, 0x2B);
-constexpr COLORREF kDarkHeaderLine = RGB(0x4D, 0x4D, 0x4D);
-constexpr COLORREF kDarkDimText = RGB(0x9A, 0x9A, 0x9A);
-
-// Colours of the verdict lines and highlighted rows, light and dark.
-struct Palette {
-    COLORREF verdict_ok;
-    COLORREF verdict_bad;
-    COLORREF match_back;
-    COLORREF match_text;
-    COLORREF mismatch_back;
-    COLORREF mismatch_text;
-};
-constexpr Palette kLight{0x287800, 0x1414BE, 0xCEEFC6, 0x144600, 0xCDCDFF, 0x000078};
-constexpr Palette kDark{0x82DC6E, 0x8282FF, 0x286018, 0xFFFFFF, 0x24246E, 0xFFFFFF};
 
 const Palette& palette(const Viewer& v) { return v.dark ? kDark : kLight; }
 
