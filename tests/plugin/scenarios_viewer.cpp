@@ -93,6 +93,16 @@ void test_controls(HWND v) {
           "viewer window class, title and parent");
 }
 
+// data.bin in a new viewer with the settings as shipped, its hashes calculated; null, with a FAIL
+// line, when no viewer could be made.
+HWND open_main_file() {
+    reset_ini();
+    HWND v = load(L"data.bin");
+    if (!check_ok(v)) return nullptr;
+    wait_done(v);
+    return v;
+}
+
 }  // namespace
 
 void test_detect_string() {
@@ -109,6 +119,7 @@ void test_detect_string() {
     check(buffer[0] == 0 && buffer[1] == 'x', "detect string in a one-byte buffer is empty");
 }
 
+// data.bin opened: the controls, their layout, and the file line and hashes once the calculation is done.
 void test_main_file() {
     reset_ini();
     HWND v = load(L"data.bin");
@@ -134,12 +145,15 @@ void test_main_file() {
           "buttons after completion");
     check(text_of(item(v, kIdCompareResult)) == L"Paste a known hash above to verify the file.",
           "compare line invites a paste", text_of(item(v, kIdCompareResult)));
+    close(v);
+}
 
+void test_compare_box() {
+    HWND v = open_main_file();
+    if (!v) return;
     const auto& expect = g_expected[L"data.bin"];
     HWND edit = item(v, kIdCompareEdit);
-    std::wstring md5 = expect.at(L"MD5");
-    const std::wstring md5_upper = upper(md5);
-    SetWindowTextW(edit, (L"   " + md5_upper + L"  ").c_str());
+    SetWindowTextW(edit, (L"   " + upper(expect.at(L"MD5")) + L"  ").c_str());
     pump_for(200);
     check(text_of(item(v, kIdCompareResult)) == L"MATCH - MD5", "upper-case MD5 with blanks matches",
           text_of(item(v, kIdCompareResult)));
@@ -174,10 +188,14 @@ void test_main_file() {
     pump_for(100);
     check(text_of(item(v, kIdCompareResult)) == L"NO MATCH - no calculated algorithm has 0 hex characters",
           "Base64 with one letter's case changed matches nothing", text_of(item(v, kIdCompareResult)));
-    SetWindowTextW(edit, L"");
-    pump_for(100);
+    close(v);
+}
 
-    // Copies through the host's command: no selection copies everything.
+// Copies through the host's commands, a double click and the Copy all button.
+void test_copies() {
+    HWND v = open_main_file();
+    if (!v) return;
+    // No selection copies everything.
     std::wstring all;
     std::vector<Row> rows = rows_of(v);
     for (const Row& r : rows) all += r.name + L": " + r.hash + L"\r\n";
@@ -214,8 +232,14 @@ void test_main_file() {
     set_clipboard_marker(L"marker");
     SendMessageW(item(v, kIdCopyAll), BM_CLICK, 0, 0);
     check(clipboard_text() == all, "Copy all button copies every result", clipboard_text());
+    close(v);
+}
 
-    // Keys: what the viewer does not use goes back to the host.
+// Key messages: what the viewer does not use goes back to the host.
+void test_keys_to_host() {
+    HWND v = open_main_file();
+    if (!v) return;
+    HWND list = item(v, kIdList), edit = item(v, kIdCompareEdit);
     g_keys_seen.clear();
     g_close_requests = 0;
     PostMessageW(list, WM_KEYDOWN, 'X', 0x002D0001);
@@ -235,17 +259,25 @@ void test_main_file() {
     PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     pump_for(100);
     check(g_close_requests == 1, "Escape in the compare box closes the TLister window");
-    SetWindowTextW(edit, L"");
+    close(v);
+}
 
-    // Base64 and upper-case display come from the settings, applied at the next start.
+// Base64 and upper-case display come from the settings, applied at the next start.
+void test_recalculate_reloads_settings() {
+    HWND v = open_main_file();
+    if (!v) return;
     WritePrivateProfileStringW(L"Display", L"Uppercase", L"1", g_ini.c_str());
     SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
     wait_done(v);
-    check(hash_in_rows(rows_of(v), L"MD5") == md5_upper, "Recalculate reloads the settings: upper-case hex",
-          hash_in_rows(rows_of(v), L"MD5"));
-    WritePrivateProfileStringW(L"Display", L"Uppercase", L"0", g_ini.c_str());
+    check(hash_in_rows(rows_of(v), L"MD5") == upper(g_expected[L"data.bin"].at(L"MD5")),
+          "Recalculate reloads the settings: upper-case hex", hash_in_rows(rows_of(v), L"MD5"));
+    close(v);
+}
 
-    // DPI change message: the same layout scaled by 1.5.
+// A DPI change message: the same layout scaled by 1.5, and back.
+void test_dpi_change() {
+    HWND v = open_main_file();
+    if (!v) return;
     RECT wr{};
     GetWindowRect(g_lister, &wr);
     SendMessageW(v, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&wr));
@@ -270,8 +302,13 @@ void test_main_file() {
     pump_for(100);
     check_rect(v, kIdList, 8, 90, 584, 236, "DPI change back to 96 restores the layout");
     save_screenshot(g_lister, L"viewer-light");
+    close(v);
+}
 
-    // A window too small for the bottom bar keeps minimum sizes.
+// A window too small for the bottom bar keeps minimum sizes.
+void test_tiny_window() {
+    HWND v = open_main_file();
+    if (!v) return;
     SetWindowPos(g_lister, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
     pump_for(100);
     RECT small = rect_in_viewer(v, kIdList);
@@ -285,6 +322,12 @@ void test_main_file() {
     AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
     SetWindowPos(g_lister, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
     pump_for(100);
+    close(v);
+}
+
+void test_close_twice() {
+    HWND v = open_main_file();
+    if (!v) return;
     close(v);
     check(!IsWindow(v), "ListCloseWindow destroys the viewer");
     // A second close gets a handle that is no window any more: it must leave the host's window alone.
