@@ -345,7 +345,7 @@ void copy_selected(Viewer& v, bool hash_only) {
     while ((index = static_cast<int>(
                 SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >= 0) {
         if (static_cast<size_t>(index) >= v.rows.size()) continue;
-        const ListRow& row = v.rows[static_cast<size_t>(index)];
+        const qln::ResultName& row = v.rows[static_cast<size_t>(index)];
         std::wstring hash = row_hash_text(v, row);
         if (hash.empty()) continue;
         if (!text.empty()) text += L"\r\n";
@@ -412,8 +412,7 @@ void update_verification(Viewer& v) {
     v.checkfile_state = checksums.verdict;
     v.compare_marks = compare.marks;
     v.checksum_marks = checksums.marks;
-    v.checkfile_lines.clear();
-    for (const ChecksumLine& line : checksums.lines) v.checkfile_lines.push_back({line.verdict, line.text});
+    v.checkfile_lines = checksums.lines;
     SetWindowTextW(v.compare_result, compare.text.c_str());
     show_checksum_lines(v);
 

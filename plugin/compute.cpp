@@ -51,8 +51,7 @@ ComputationPlan plan_computation(const qln::Settings& settings, const std::u16st
     for (const qln::AlgorithmInfo* added : qln::add_entry_algorithms(request.algorithms, plan.checksum_entries))
         plan.verify_only_ids.insert(added->id);
 
-    for (qln::ResultName& name : qln::result_names(request))
-        plan.rows.push_back({std::move(name.id), std::move(name.display_name)});
+    plan.rows = qln::result_names(request);
     return plan;
 }
 

@@ -35,7 +35,7 @@ struct WorkerResult {
 // What a start decides on the user-interface thread, before any hashing.
 struct ComputationPlan {
     qln::HashRequest request;
-    std::vector<ListRow> rows;                         // one per result, in the run's result order
+    std::vector<qln::ResultName> rows;                 // one per result, in the run's result order
     std::vector<qln::ChecksumEntry> checksum_entries;  // found beside the file (when the settings ask)
     std::set<std::string> verify_only_ids;             // computed only because a checksum entry needs them
 };

@@ -19,6 +19,12 @@ namespace qln_ui {
 // Which results a check decided, by result id: match or mismatch.
 using RowMarks = std::map<std::string, qln::Verdict>;
 
+// A line of verdict text, drawn in its verdict's colour.
+struct VerdictLine {
+    qln::Verdict verdict = qln::Verdict::none;
+    std::wstring text;
+};
+
 struct CompareLine {
     qln::Verdict verdict = qln::Verdict::none;
     std::wstring text;
@@ -32,14 +38,9 @@ struct CompareLine {
 CompareLine judge_compare_value(std::wstring_view typed, bool has_results, bool running,
                                 const std::vector<qln::HashEntry>& results);
 
-struct ChecksumLine {
-    qln::Verdict verdict = qln::Verdict::none;
-    std::wstring text;
-};
-
 struct ChecksumVerdicts {
     qln::Verdict verdict = qln::Verdict::none;  // all entries together
-    std::vector<ChecksumLine> lines;            // empty without entries or results
+    std::vector<VerdictLine> lines;             // empty without entries or results
     RowMarks marks;                             // an algorithm with any mismatching entry is a mismatch
 };
 

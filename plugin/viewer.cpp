@@ -13,7 +13,7 @@ std::string shown_hash(const Viewer& v, const qln::HashEntry& entry) {
     return qln::hash_text(entry.digest, v.settings);
 }
 
-std::wstring row_hash_text(const Viewer& v, const ListRow& row) {
+std::wstring row_hash_text(const Viewer& v, const qln::ResultName& row) {
     if (!v.has_results) return L"";
     for (const qln::HashEntry& entry : v.results) {
         if (entry.id == row.id) return utf8_to_wide(shown_hash(v, entry));
@@ -21,7 +21,7 @@ std::wstring row_hash_text(const Viewer& v, const ListRow& row) {
     return L"";
 }
 
-std::wstring row_cell_text(const Viewer& v, const ListRow& row) {
+std::wstring row_cell_text(const Viewer& v, const qln::ResultName& row) {
     if (v.has_results) return row_hash_text(v, row);
     if (v.running) return L"calculating...";
     return v.ended_without_results ? L"no result" : L"";

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/verdicts.h"
 #include "services/checksum_files.h"
 #include "services/file_hashing.h"
 #include "services/settings.h"
@@ -20,33 +21,6 @@ namespace qln_ui {
 
 // The host's dark-mode show flag; every other show flag is ignored.
 inline constexpr int kShowDarkMode = 128;
-
-// Control ids of the viewer.
-enum ControlId : int {
-    kIdTitle = 100,
-    kIdCompareLabel = 101,
-    kIdCompareEdit = 102,
-    kIdCompareResult = 103,
-    kIdCheckfileResult = 104,
-    kIdList = 105,
-    kIdProgress = 106,
-    kIdStatus = 107,
-    kIdCopyAll = 108,
-    kIdExport = 109,
-    kIdSettings = 110,
-    kIdRecalc = 111,
-};
-
-struct ListRow {
-    std::string id;            // catalogue id, or "hmac:" + id
-    std::string display_name;  // UTF-8; "HMAC-" + name for HMAC rows
-};
-
-// One line of the checksum verdicts as the viewer shows it.
-struct ChecksumLineView {
-    qln::Verdict verdict = qln::Verdict::none;
-    std::wstring text;
-};
 
 // One per viewer window, attached as its user data; owns its GDI objects and its share of the cancel flag.
 struct Viewer {
@@ -78,7 +52,7 @@ struct Viewer {
     uint64_t file_size = 0;
     std::wstring title_name;  // the file's name, shortened in its middle when the title line is narrow
     std::wstring title_tail;  // size and date, always shown in full after the name
-    std::vector<ListRow> rows;
+    std::vector<qln::ResultName> rows;
     std::vector<qln::HashEntry> results;
     bool has_results = false;
     bool ended_without_results = false;  // the last computation was cancelled or failed
@@ -91,7 +65,7 @@ struct Viewer {
     uint64_t start_tick = 0;
     qln::Verdict compare_state = qln::Verdict::none;
     qln::Verdict checkfile_state = qln::Verdict::none;
-    std::vector<ChecksumLineView> checkfile_lines;       // shown one per line under the compare verdict
+    std::vector<VerdictLine> checkfile_lines;            // shown one per line under the compare verdict
     std::map<std::string, qln::Verdict> compare_marks;   // row ids the compare value decided
     std::map<std::string, qln::Verdict> checksum_marks;  // row ids a checksum file decided
     std::wstring clipboard_value;  // the value the compare box was filled with from the clipboard,
@@ -105,10 +79,10 @@ bool viewer_alive(HWND window, const Viewer* v);
 std::string shown_hash(const Viewer& v, const qln::HashEntry& entry);
 // A row's hash in the text form the settings choose; empty without results or when no result
 // carries the row's id. This is what the copies take.
-std::wstring row_hash_text(const Viewer& v, const ListRow& row);
+std::wstring row_hash_text(const Viewer& v, const qln::ResultName& row);
 // The text of a row's "Hash" column: its hash text, or while there is none, "calculating..." during
 // a computation and "no result" after one that was cancelled or failed.
-std::wstring row_cell_text(const Viewer& v, const ListRow& row);
+std::wstring row_cell_text(const Viewer& v, const qln::ResultName& row);
 // Sets the status line.
 void set_status(const Viewer& v, const std::wstring& text);
 

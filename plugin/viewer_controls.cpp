@@ -8,28 +8,11 @@
 #include <iterator>
 
 #include "plugin/ui_util.h"
+#include "plugin/viewer_ids.h"
 
 namespace qln_ui {
 
 namespace {
-
-constexpr COLORREF kDarkBack = RGB(0x20, 0x20, 0x20);
-constexpr COLORREF kDarkText = RGB(0xEB, 0xEB, 0xEB);
-constexpr COLORREF kDarkHeaderBack = RGB(0x2B, 0x2B, 0x2B);
-constexpr COLORREF kDarkHeaderLine = RGB(0x4D, 0x4D, 0x4D);
-constexpr COLORREF kDarkDimText = RGB(0x9A, 0x9A, 0x9A);
-
-// Colours of the verdict lines and highlighted rows, light and dark.
-struct Palette {
-    COLORREF verdict_ok;
-    COLORREF verdict_bad;
-    COLORREF match_back;
-    COLORREF match_text;
-    COLORREF mismatch_back;
-    COLORREF mismatch_text;
-};
-constexpr Palette kLight{0x287800, 0x1414BE, 0xCEEFC6, 0x144600, 0xCDCDFF, 0x000078};
-constexpr Palette kDark{0x82DC6E, 0x8282FF, 0x286018, 0xFFFFFF, 0x24246E, 0xFFFFFF};
 
 const Palette& palette(const Viewer& v) { return v.dark ? kDark : kLight; }
 
@@ -85,6 +68,89 @@ public:
 private:
     HDC dc_;
 };
+
+// A control's place in the viewer's client area.
+struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Hands out the rows of a column from its top down: each row starts where the one above it, and
+// the space after that, ends.
+class RowStack {
+public:
+    RowStack(int left, int top, int width) : left_(left), next_top_(top), width_(width) {}
+    Box row(int height) { return row(height, width_); }
+    Box row(int height, int width) {
+        const Box box{left_, next_top_, width, height};
+        next_top_ += height;
+        return box;
+    }
+    void space(int height) { next_top_ += height; }
+    int next_top() const { return next_top_; }
+
+private:
+    int left_;
+    int next_top_;
+    int width_;
+};
+
+// The left `width` of a row, as a column of its own; the row keeps the rest.
+Box cut_left(Box& row, int width) {
+    const Box column{row.x, row.y, width, row.height};
+    row.x += width;
+    row.width -= width;
+    return column;
+}
+
+// The right `width` of a row, as a column of its own; the row keeps the rest, less `gap`.
+Box cut_right(Box& row, int width, int gap) {
+    const Box column{row.x + row.width - width, row.y, width, row.height};
+    row.width -= width + gap;
+    return column;
+}
+
+// The lengths the viewer's layout is made of, at its DPI. Heights follow the fonts, so that a
+// large hash font or system font is never clipped; the scaled lengths are the least they get.
+struct Lengths {
+    int margin = 0;       // around the controls, and between the list and the progress bar
+    int gap = 0;          // between rows, and between buttons
+    int text_row = 0;     // a line in the bold font: the title, the compare verdict, a checksum line
+    int compare_row = 0;  // the compare box, in the hash font
+    int progress_row = 0;
+    int progress_gap = 0;  // between the progress bar and the status line
+    int status_row = 0;
+    int button_row = 0;
+    int button_width = 0;  // wide enough for every caption a button shows
+    int label_width = 0;   // wide enough for both captions of the compare label
+    int label_drop = 0;    // from the top of the compare row to the compare label's top
+};
+
+Lengths measure_lengths(const Viewer& v) {
+    const int dpi = v.dpi;
+    const TextMeter text_size;
+    const int ui_height = text_size(v.ui_font, L"").height;
+    Lengths len;
+    len.margin = scale(8, dpi);
+    len.gap = len.margin / 2;
+    len.text_row = std::max(scale(22, dpi), text_size(v.ui_bold_font, L"").height + scale(6, dpi));
+    len.compare_row = std::max(scale(26, dpi), text_size(v.hash_font, L"").height + scale(10, dpi));
+    len.progress_row = scale(8, dpi);
+    len.progress_gap = scale(2, dpi);
+    len.status_row = std::max(scale(18, dpi), ui_height + scale(4, dpi));
+    len.button_row = std::max(scale(26, dpi), ui_height + scale(10, dpi));
+    len.button_width = scale(92, dpi);
+    for (const wchar_t* caption : {L"Copy all", L"Export...", L"Settings...", L"Recalculate", L"Cancel"})
+        len.button_width = std::max<int>(len.button_width, text_size(v.ui_font, caption).width + scale(20, dpi));
+    // The compare label reads "From clipboard:" while the box holds a value taken from there.
+    len.label_width = scale(104, dpi);
+    for (const wchar_t* caption : {L"Compare with:", L"From clipboard:"})
+        len.label_width = std::max<int>(len.label_width, text_size(v.ui_font, caption).width + scale(8, dpi));
+    len.label_drop = scale(4, dpi) + (len.compare_row - scale(26, dpi)) / 2;
+    return len;
+}
 
 bool is_button(const Viewer& v, HWND control) {
     return control == v.copy_all_button || control == v.export_button || control == v.settings_button ||
@@ -295,7 +361,7 @@ LRESULT draw_list_item(const Viewer& v, NMLVCUSTOMDRAW& draw) {
     draw.clrTextBk = v.back_color;
     const size_t index = static_cast<size_t>(draw.nmcd.dwItemSpec);
     if (index >= v.rows.size()) return CDRF_NEWFONT;
-    const ListRow& row = v.rows[index];
+    const qln::ResultName& row = v.rows[index];
     const auto mark_of = [&row](const std::map<std::string, qln::Verdict>& marks) {
         auto it = marks.find(row.id);
         return it == marks.end() ? qln::Verdict::none : it->second;
@@ -427,65 +493,68 @@ void apply_hash_font(Viewer& v) {
 void layout_controls(Viewer& v) {
     RECT client{};
     GetClientRect(v.hwnd, &client);
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-    const int dpi = v.dpi;
-    const int m = scale(8, dpi), g = m / 2;
-    // Heights follow the fonts, so that a large hash font or system font is never clipped; the
-    // scaled lengths are the least they get.
-    const TextMeter text_size;
-    const int ui_height = text_size(v.ui_font, L"").height;
-    const int lh = std::max(scale(22, dpi), text_size(v.ui_bold_font, L"").height + scale(6, dpi));
-    const int eh = std::max(scale(26, dpi), text_size(v.hash_font, L"").height + scale(10, dpi));
-    const int bh = std::max(scale(26, dpi), ui_height + scale(10, dpi));
-    const int sh = std::max(scale(18, dpi), ui_height + scale(4, dpi));
-    const int ph = scale(8, dpi);
-    int bw = scale(92, dpi);
-    for (const wchar_t* caption : {L"Copy all", L"Export...", L"Settings...", L"Recalculate", L"Cancel"})
-        bw = std::max<int>(bw, text_size(v.ui_font, caption).width + scale(20, dpi));
-    // The compare label reads "From clipboard:" while the box holds a value taken from there.
-    int lw = scale(104, dpi);
-    for (const wchar_t* caption : {L"Compare with:", L"From clipboard:"})
-        lw = std::max<int>(lw, text_size(v.ui_font, caption).width + scale(8, dpi));
-    const int cw = W - 2 * m;
-    const int wide = std::max(cw, scale(60, dpi));
+    const int client_width = client.right - client.left;
+    const int client_height = client.bottom - client.top;
+    const Lengths len = measure_lengths(v);
     const int lines = static_cast<int>(v.checkfile_lines.size());
+    const int content_width = client_width - 2 * len.margin;
+    // The progress bar and the status line keep a little width in a window too narrow for the margins.
+    const int footer_width = std::max(content_width, scale(60, v.dpi));
 
-    const int y1 = m + lh + g;
-    const int yr = y1 + eh + g;
-    const int y3 = yr + lh;
-    const int yl = y3 + lines * lh + g;
-    // Bottom up: the buttons, the status line and the progress bar above it, each across the width.
-    const int below_list = m + ph + scale(2, dpi) + sh + g + bh + m;
-    const int hl = std::max(H - yl - below_list, 40);
-    const int yp = yl + hl + m;
-    const int ys = yp + ph + scale(2, dpi);
-    const int yb = ys + sh + g;
+    RowStack rows(len.margin, len.margin, content_width);
+    const Box title = rows.row(len.text_row);
+    rows.space(len.gap);
+    Box compare_box = rows.row(len.compare_row);
+    Box compare_label = cut_left(compare_box, len.label_width);
+    compare_label.y += len.label_drop;
+    compare_label.height = len.text_row;
+    rows.space(len.gap);
+    const Box compare_verdict = rows.row(len.text_row);
+    Box checksum_lines = rows.row(lines * len.text_row);
+    checksum_lines.height = std::max(lines, 1) * len.text_row;  // hidden while there are none
+    rows.space(len.gap);
+    // The list takes the height the rows below it leave, and never less than 40 pixels: a window
+    // too small for all of it pushes the rows below out of sight.
+    const int below_list =
+        len.margin + len.progress_row + len.progress_gap + len.status_row + len.gap + len.button_row + len.margin;
+    const Box list = rows.row(std::max(client_height - rows.next_top() - below_list, 40));
+    rows.space(len.margin);
+    const Box progress = rows.row(len.progress_row, footer_width);
+    rows.space(len.progress_gap);
+    const Box status = rows.row(len.status_row, footer_width);
+    rows.space(len.gap);
+    // The buttons from the right end of their row.
+    Box buttons = rows.row(len.button_row);
+    const Box recalc_button = cut_right(buttons, len.button_width, len.gap);
+    const Box settings_button = cut_right(buttons, len.button_width, len.gap);
+    const Box export_button = cut_right(buttons, len.button_width, len.gap);
+    const Box copy_all_button = cut_right(buttons, len.button_width, len.gap);
 
     struct Place {
         HWND control;
-        int x, y, w, h;
+        Box box;
     };
     const Place places[] = {
-        {v.title_label, m, m, cw, lh},
-        {v.compare_label, m, y1 + scale(4, dpi) + (eh - scale(26, dpi)) / 2, lw, lh},
-        {v.compare_edit, m + lw, y1, cw - lw, eh},
-        {v.compare_result, m, yr, cw, lh},
-        {v.checkfile_result, m, y3, cw, std::max(lines, 1) * lh},
-        {v.list, m, yl, cw, hl},
-        {v.progress, m, yp, wide, ph},
-        {v.status_label, m, ys, wide, sh},
-        {v.recalc_button, W - m - bw, yb, bw, bh},
-        {v.settings_button, W - m - 2 * bw - g, yb, bw, bh},
-        {v.export_button, W - m - 3 * bw - 2 * g, yb, bw, bh},
-        {v.copy_all_button, W - m - 4 * bw - 3 * g, yb, bw, bh},
+        {v.title_label, title},
+        {v.compare_label, compare_label},
+        {v.compare_edit, compare_box},
+        {v.compare_result, compare_verdict},
+        {v.checkfile_result, checksum_lines},
+        {v.list, list},
+        {v.progress, progress},
+        {v.status_label, status},
+        {v.recalc_button, recalc_button},
+        {v.settings_button, settings_button},
+        {v.export_button, export_button},
+        {v.copy_all_button, copy_all_button},
     };
     // Moved without copying their old pixels, which would leave text drawn at the old place.
     HDWP batch = BeginDeferWindowPos(static_cast<int>(std::size(places)));
     for (const Place& p : places) {
+        const Box& b = p.box;
         const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
-        if (batch) batch = DeferWindowPos(batch, p.control, nullptr, p.x, p.y, p.w, p.h, flags);
-        if (!batch) SetWindowPos(p.control, nullptr, p.x, p.y, p.w, p.h, flags);
+        if (batch) batch = DeferWindowPos(batch, p.control, nullptr, b.x, b.y, b.width, b.height, flags);
+        if (!batch) SetWindowPos(p.control, nullptr, b.x, b.y, b.width, b.height, flags);
     }
     if (batch) EndDeferWindowPos(batch);
     ShowWindow(v.checkfile_result, lines > 0 ? SW_SHOW : SW_HIDE);
@@ -531,7 +600,7 @@ void fill_list(Viewer& v) {
     SendMessageW(v.list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(v.list, LVM_DELETEALLITEMS, 0, 0);
     for (size_t i = 0; i < v.rows.size(); ++i) {
-        const ListRow& row = v.rows[i];
+        const qln::ResultName& row = v.rows[i];
         std::wstring name = utf8_to_wide(row.display_name);
         if (v.verify_only_ids.count(row.id)) name += L" *";
         LVITEMW item{};
@@ -553,7 +622,7 @@ void fill_list(Viewer& v) {
 
 void show_checksum_lines(Viewer& v) {
     std::wstring text;
-    for (const ChecksumLineView& line : v.checkfile_lines) {
+    for (const VerdictLine& line : v.checkfile_lines) {
         if (!text.empty()) text += L"\r\n";
         text += line.text;
     }

@@ -11,6 +11,7 @@
 #include "plugin/settings_dialog.h"
 #include "plugin/ui_util.h"
 #include "plugin/viewer_controls.h"
+#include "plugin/viewer_ids.h"
 
 namespace qln_ui {
 

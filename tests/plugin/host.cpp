@@ -223,7 +223,7 @@ bool check_ok(HWND v) {
 }
 
 HWND item(HWND viewer, int id) { return GetDlgItem(viewer, id); }
-std::wstring status_of(HWND viewer) { return text_of(item(viewer, 107)); }
+std::wstring status_of(HWND viewer) { return text_of(item(viewer, kIdStatus)); }
 bool status_starts(HWND viewer, const std::wstring& head) { return starts_with(status_of(viewer), head); }
 
 bool wait_done(HWND viewer, DWORD timeout_ms) {
@@ -237,7 +237,7 @@ bool wait_done(HWND viewer, DWORD timeout_ms) {
 }
 
 std::vector<Row> rows_of(HWND viewer) {
-    HWND list = item(viewer, 105);
+    HWND list = item(viewer, kIdList);
     int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     std::vector<Row> rows;
     for (int i = 0; i < count; ++i) {

@@ -15,7 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/viewer_ids.h"
+
 namespace host {
+
+// The viewer's control ids (kIdList, ...) and colours, as the plug-in names them.
+using namespace qln_ui;
 
 // ---- the plug-in's exports, declared from the Lister interface ----
 using ListLoadWFn = HWND(__stdcall*)(HWND, wchar_t*, int);

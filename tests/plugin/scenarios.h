@@ -9,6 +9,13 @@ namespace host {
 // scenarios_viewer.cpp: the window as it is created, shown and used.
 void test_detect_string();
 void test_main_file();
+void test_compare_box();
+void test_copies();
+void test_keys_to_host();
+void test_recalculate_reloads_settings();
+void test_dpi_change();
+void test_tiny_window();
+void test_close_twice();
 void test_context_menu();
 void test_checksum_files();
 void test_dark();

@@ -57,8 +57,8 @@ void test_endurance() {
         timed(1, [&] { g_plugin->load_next_w(g_lister, v, data.data(), 0); });
         pump_for(i % 4);
         const DWORD cancel_start = GetTickCount();
-        if (text_of(item(v, 111)) == L"Cancel") {
-            SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+        if (text_of(item(v, kIdRecalc)) == L"Cancel") {
+            SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
             // A run that ends just before the click lands says "Done in ..."; waiting for a
             // "Cancelled." that cannot come would only spend the time-out.
             const bool settled = pump_until(
@@ -71,7 +71,7 @@ void test_endurance() {
                 ++cancelled;
                 // Nothing queued by the stopped run may bring it back to life.
                 pump_for(3);
-                if (status_of(v) != L"Cancelled." || SendMessageW(item(v, 106), PBM_GETPOS, 0, 0) != 0) {
+                if (status_of(v) != L"Cancelled." || SendMessageW(item(v, kIdProgress), PBM_GETPOS, 0, 0) != 0) {
                     ++wrong_after_cancel;
                     detail_cancel = status_of(v);
                 }
@@ -84,7 +84,7 @@ void test_endurance() {
             std::wstring detail;
             ++checked;
             if (!wait_done(v, 20000) || !rows_match_file(v, L"small.txt", detail) ||
-                !starts_with(text_of(item(v, 100)), L"small.txt")) {
+                !starts_with(text_of(item(v, kIdTitle)), L"small.txt")) {
                 ++stale;
                 detail_stale = status_of(v) + L" " + detail;
             }

@@ -18,7 +18,7 @@ namespace {
 // Presses "Export..." with the test build answering the save dialog as a user would.
 void export_with(HWND v, int filter, const std::wstring& path) {
     SetEnvironmentVariableW(L"QUILLON_TEST_SAVE_AS", (std::to_wstring(filter) + L"|" + path).c_str());
-    SendMessageW(item(v, 109), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdExport), BM_CLICK, 0, 0);
     pump_for(50);
     SetEnvironmentVariableW(L"QUILLON_TEST_SAVE_AS", nullptr);
 }
@@ -176,7 +176,7 @@ void test_export_dialog() {
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         };
     }
-    SendMessageW(item(v, 109), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdExport), BM_CLICK, 0, 0);
     pump_for(200);
     check(seen && first == L"small.txt.txt",
           "the save dialog proposes the viewed file's name with the first form's extension", first);

@@ -24,6 +24,13 @@ void select_rows(HWND list, std::initializer_list<int> rows) {
     for (int row : rows) SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&sel));
 }
 
+// The ids of the controls, each followed by a space, as the Tab checks write what had the focus.
+std::wstring id_list(std::initializer_list<int> ids) {
+    std::wstring text;
+    for (int id : ids) text += std::to_wstring(id) + L" ";
+    return text;
+}
+
 bool host_saw(UINT message, WPARAM key) {
     for (const auto& [m, k] : g_keys_seen)
         if (m == message && k == key) return true;
@@ -64,7 +71,7 @@ void test_keys() {
     if (!check_ok(v)) return;
     wait_done(v);
     SetForegroundWindow(g_lister);
-    HWND list = item(v, 105), edit = item(v, 102);
+    HWND list = item(v, kIdList), edit = item(v, kIdCompareEdit);
     const std::vector<Row> rows = rows_of(v);
     std::wstring all_named, all_hashes;
     for (const Row& r : rows) {
@@ -100,18 +107,18 @@ void test_keys() {
         press(VK_TAB);
         order += std::to_wstring(GetDlgCtrlID(focused())) + L" ";
     }
-    check(order == L"105 108 109 110 111 102 ", "Tab goes from the compare box to the list, the four buttons and back",
-          order);
+    check(order == id_list({kIdList, kIdCopyAll, kIdExport, kIdSettings, kIdRecalc, kIdCompareEdit}),
+          "Tab goes from the compare box to the list, the four buttons and back", order);
     order.clear();
     for (int i = 0; i < 2; ++i) {
         press(VK_TAB, {VK_SHIFT});
         order += std::to_wstring(GetDlgCtrlID(focused())) + L" ";
     }
-    check(order == L"111 110 ", "Shift+Tab goes the other way round", order);
+    check(order == id_list({kIdRecalc, kIdSettings}), "Shift+Tab goes the other way round", order);
     check(text_of(edit).empty(), "Tab types nothing into the compare box", text_of(edit));
 
     // Enter presses the button that has the focus.
-    SetFocus(item(v, 108));
+    SetFocus(item(v, kIdCopyAll));
     set_clipboard_marker(L"marker");
     press(VK_RETURN);
     check(clipboard_text() == all_named, "Enter on the focused Copy all button copies all results", clipboard_text());
@@ -132,7 +139,7 @@ void test_keys() {
     };
     const HostKey host_keys[] = {{'N', WM_KEYDOWN}, {'P', WM_KEYDOWN}, {'2', WM_KEYDOWN}, {VK_F2, WM_KEYDOWN}};
     std::wstring missing;
-    for (HWND control : {list, item(v, 108), item(v, 109), item(v, 110), item(v, 111)}) {
+    for (HWND control : {list, item(v, kIdCopyAll), item(v, kIdExport), item(v, kIdSettings), item(v, kIdRecalc)}) {
         SetFocus(control);
         for (const HostKey& k : host_keys) {
             g_keys_seen.clear();
@@ -152,7 +159,7 @@ void test_keys() {
           "in the compare box letters and digits are typed, F2 still reaches the host", text_of(edit));
     SetWindowTextW(edit, L"");
     g_close_requests = 0;
-    SetFocus(item(v, 110));
+    SetFocus(item(v, kIdSettings));
     press(VK_ESCAPE);
     check(g_close_requests == 1, "Escape on a button closes the Lister window");
     close(v);

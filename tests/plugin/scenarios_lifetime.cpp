@@ -29,9 +29,9 @@ void test_next_and_close_during_work() {
           "progress line while computing: share, bytes, speed and time left", progress);
     {
         // The status line has a row of its own: at least half the viewer wide, and the whole line fits.
-        RECT viewer{}, line = rect_in_viewer(v, 107);
+        RECT viewer{}, line = rect_in_viewer(v, kIdStatus);
         GetClientRect(v, &viewer);
-        HWND label = item(v, 107);
+        HWND label = item(v, kIdStatus);
         HDC dc = GetDC(label);
         HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
         SIZE extent{};
@@ -44,42 +44,42 @@ void test_next_and_close_during_work() {
               L"line " + std::to_wstring(width) + L" of " + std::to_wstring(viewer.right) + L", text " +
                   std::to_wstring(extent.cx));
     }
-    check(text_of(item(v, 111)) == L"Cancel" && !IsWindowEnabled(item(v, 108)),
+    check(text_of(item(v, kIdRecalc)) == L"Cancel" && !IsWindowEnabled(item(v, kIdCopyAll)),
           "Recalculate reads Cancel while computing");
     check(hash_in_rows(rows_of(v), L"MD5") == L"calculating...",
           "hash cells read calculating... before the first result");
-    SetWindowTextW(item(v, 102), L"0123456789abcdef0123456789abcdef");
+    SetWindowTextW(item(v, kIdCompareEdit), L"0123456789abcdef0123456789abcdef");
     pump_for(50);
-    check(text_of(item(v, 103)) == L"Waiting for the calculation to finish...", "a value typed while computing waits",
-          text_of(item(v, 103)));
+    check(text_of(item(v, kIdCompareResult)) == L"Waiting for the calculation to finish...",
+          "a value typed while computing waits", text_of(item(v, kIdCompareResult)));
     set_clipboard_marker(L"marker");
     g_plugin->send_command(v, 1, 0);
     check(clipboard_text() == L"marker", "the copy command copies nothing before results exist", clipboard_text());
     save_screenshot(g_lister, L"viewer-running");
     // Cancel through the button.
-    SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
     pump_until([&] { return status_of(v) == L"Cancelled."; }, 30000);
-    check(status_of(v) == L"Cancelled." && SendMessageW(item(v, 106), PBM_GETPOS, 0, 0) == 0 &&
-              text_of(item(v, 111)) == L"Recalculate" && !IsWindowEnabled(item(v, 109)),
+    check(status_of(v) == L"Cancelled." && SendMessageW(item(v, kIdProgress), PBM_GETPOS, 0, 0) == 0 &&
+              text_of(item(v, kIdRecalc)) == L"Recalculate" && !IsWindowEnabled(item(v, kIdExport)),
           "Cancel stops the computation", status_of(v));
     // Nothing of the stopped run pretends to go on.
     std::vector<Row> rows = rows_of(v);
     bool no_result = !rows.empty();
     for (const Row& r : rows) no_result = no_result && r.hash == L"no result";
     check(no_result, "after Cancel every hash cell reads no result, none calculating...", hash_in_rows(rows, L"MD5"));
-    check(text_of(item(v, 103)) == L"Paste a known hash above to verify the file.",
-          "after Cancel the compare line is back to its idle text", text_of(item(v, 103)));
+    check(text_of(item(v, kIdCompareResult)) == L"Paste a known hash above to verify the file.",
+          "after Cancel the compare line is back to its idle text", text_of(item(v, kIdCompareResult)));
     save_screenshot(g_lister, L"viewer-cancelled");
-    SetWindowTextW(item(v, 102), L"");
+    SetWindowTextW(item(v, kIdCompareEdit), L"");
     // The next file during a computation: the old one is stopped and its results never shown.
-    SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
     pump_for(300);
     std::wstring next = path_of(L"small.txt");
     check(g_plugin->load_next_w(g_lister, v, next.data(), 0) == 0, "ListLoadNextW during a computation");
     bool done = wait_done(v);
     std::wstring detail;
     check(done && rows_match_file(v, L"small.txt", detail), "next file computed after stopping the old one", detail);
-    check(starts_with(text_of(item(v, 100)), L"small.txt"), "file line names the next file");
+    check(starts_with(text_of(item(v, kIdTitle)), L"small.txt"), "file line names the next file");
     // Closing during a computation returns only after the worker has ended.
     int threads_before = thread_count();
     std::wstring big = path_of(L"big.bin");
@@ -132,10 +132,10 @@ void test_bad_input() {
           "ListSendCommand on a foreign window returns 0 and copies nothing", clipboard_text());
     g_plugin->close_window(nullptr);
     pump_for(50);
-    check(IsWindow(v) && IsWindow(g_lister) && starts_with(text_of(item(v, 100)), L"small.txt") &&
+    check(IsWindow(v) && IsWindow(g_lister) && starts_with(text_of(item(v, kIdTitle)), L"small.txt") &&
               status_starts(v, L"Done in "),
           "ListCloseWindow of a null window and ListLoadNextW on a foreign one leave the open viewer alone",
-          text_of(item(v, 100)) + L" / " + status_of(v));
+          text_of(item(v, kIdTitle)) + L" / " + status_of(v));
     close(v);
 
     // Empty file: done at once.
@@ -169,9 +169,10 @@ void test_bad_input() {
     v = load(L"small.txt");
     pump_for(100);
     SetEnvironmentVariableW(L"QUILLON_TEST_FAIL_WORKER", nullptr);
-    check(status_starts(v, L"Error: ") && text_of(item(v, 111)) == L"Recalculate" && !IsWindowEnabled(item(v, 109)),
+    check(status_starts(v, L"Error: ") && text_of(item(v, kIdRecalc)) == L"Recalculate" &&
+              !IsWindowEnabled(item(v, kIdExport)),
           "a worker that cannot start is reported and the viewer is idle", status_of(v));
-    SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
     check(wait_done(v), "Recalculate works again afterwards", status_of(v));
     close(v);
 }
@@ -186,7 +187,8 @@ void test_auto_compute_off() {
     for (const Row& r : rows) empty_hashes = empty_hashes && r.hash.empty();
     check(status_of(v) == L"Press Recalculate to compute the hashes." && rows.size() == 6 && empty_hashes,
           "automatic calculation off: enabled rows, empty hashes, the invitation", status_of(v));
-    check(!IsWindowEnabled(item(v, 108)) && !IsWindowEnabled(item(v, 109)), "copy and export disabled before results");
+    check(!IsWindowEnabled(item(v, kIdCopyAll)) && !IsWindowEnabled(item(v, kIdExport)),
+          "copy and export disabled before results");
     std::wstring next = path_of(L"data.bin");
     g_plugin->load_next_w(g_lister, v, next.data(), 0);
     std::wstring detail;
@@ -244,7 +246,7 @@ void test_many_next_files() {
             // Whatever is shown once a computation reports completion belongs to the file loaded last.
             ++finished;
             std::wstring detail;
-            if (!starts_with(text_of(item(v, 100)), L"data.bin") || !rows_match_file(v, L"data.bin", detail)) {
+            if (!starts_with(text_of(item(v, kIdTitle)), L"data.bin") || !rows_match_file(v, L"data.bin", detail)) {
                 ++stale;
                 stale_detail = detail;
             }
@@ -259,7 +261,8 @@ void test_many_next_files() {
     std::wstring detail;
     check(done && rows_match_file(v, L"small.txt", detail), "after 200 next files the last file's hashes are shown",
           detail);
-    check(starts_with(text_of(item(v, 100)), L"small.txt"), "after 200 next files the file line names the last file");
+    check(starts_with(text_of(item(v, kIdTitle)), L"small.txt"),
+          "after 200 next files the file line names the last file");
     Resources after = resources();
     std::wstring text = L"before " + resources_text(before) + L"; after " + resources_text(after);
     std::printf("INFO resources around 200 next files: %ls\n", text.c_str());

@@ -63,7 +63,7 @@ void test_settings_dialog(int dpi) {
         };
     }
     const std::wstring done_line = status_of(v);
-    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdSettings), BM_CLICK, 0, 0);
     check(checked, label + ": size, OK button, font line, algorithm list, owner disabled, first control focused", seen);
     check(IsWindowEnabled(g_lister), label + ": owner enabled again after OK");
     check(GetPrivateProfileIntW(L"Display", L"Uppercase", -1, g_ini.c_str()) == 1 &&
@@ -85,7 +85,7 @@ void test_settings_dialog(int dpi) {
             PostMessageW(d, WM_COMMAND, IDOK, 0);
         };
     }
-    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdSettings), BM_CLICK, 0, 0);
     check(status_starts(v, L"Calculating"), label + ": OK after a change of the HMAC settings computes again",
           status_of(v));
     wait_done(v);
@@ -101,7 +101,7 @@ void test_settings_dialog(int dpi) {
             PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
         };
     }
-    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdSettings), BM_CLICK, 0, 0);
     check(read_file(g_ini) == before, label + ": Cancel leaves the INI file untouched");
 
     // The dialog destroyed by the host rather than closed: its loop ends and the Lister works again.
@@ -111,11 +111,11 @@ void test_settings_dialog(int dpi) {
             PostMessageW(g_lister, kDestroyWindowMessage, reinterpret_cast<WPARAM>(d), 0);
         };
     }
-    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdSettings), BM_CLICK, 0, 0);
     check(
         IsWindowEnabled(g_lister) && FindWindowW(L"QuillonSettings", nullptr) == nullptr && read_file(g_ini) == before,
         label + ": a dialog destroyed from outside ends, saves nothing and leaves the Lister enabled");
-    SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
     check(wait_done(v), label + ": the viewer computes again afterwards", status_of(v));
     close(v);
 
@@ -128,7 +128,7 @@ void test_settings_dialog(int dpi) {
         std::lock_guard<std::mutex> guard(g_dialogs.lock);
         g_dialogs.settings_action = [lister](HWND) { PostMessageW(lister, kDestroyWindowMessage, 0, 0); };
     }
-    PostMessageW(other, WM_COMMAND, MAKEWPARAM(110, BN_CLICKED), 0);
+    PostMessageW(other, WM_COMMAND, MAKEWPARAM(kIdSettings, BN_CLICKED), 0);
     pump_until([&] { return !IsWindow(lister); }, 10000);
     pump_for(200);
     check(!IsWindow(lister) && !IsWindow(other) && FindWindowW(L"QuillonSettings", nullptr) == nullptr &&
@@ -151,7 +151,7 @@ void test_large_font() {
         ReleaseDC(control, dc);
         return static_cast<int>(metrics.tmHeight);
     };
-    HWND edit = item(v, 102);
+    HWND edit = item(v, kIdCompareEdit);
     RECT box{};
     GetClientRect(edit, &box);
     check(box.bottom >= line_height(edit), "a 28-point hash font fits the compare box",
@@ -186,7 +186,7 @@ void test_large_font() {
             PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
         };
     }
-    SendMessageW(item(v, 110), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdSettings), BM_CLICK, 0, 0);
     check(fits, "a 28-point font fits the settings dialog's preview, which pushes the rest down", seen);
     close(v);
 }

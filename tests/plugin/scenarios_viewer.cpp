@@ -19,33 +19,33 @@ namespace host {
 namespace {
 
 void test_layout_96(HWND v) {
-    check_rect(v, 100, 8, 8, 584, 22, "layout 96 dpi: title line");
-    check_rect(v, 101, 8, 38, 104, 22, "layout 96 dpi: compare label");
-    check_rect(v, 102, 112, 34, 480, 26, "layout 96 dpi: compare box");
-    check_rect(v, 103, 8, 64, 584, 22, "layout 96 dpi: compare verdict");
+    check_rect(v, kIdTitle, 8, 8, 584, 22, "layout 96 dpi: title line");
+    check_rect(v, kIdCompareLabel, 8, 38, 104, 22, "layout 96 dpi: compare label");
+    check_rect(v, kIdCompareEdit, 112, 34, 480, 26, "layout 96 dpi: compare box");
+    check_rect(v, kIdCompareResult, 8, 64, 584, 22, "layout 96 dpi: compare verdict");
     // Progress bar and status line have a row of their own across the width, above the buttons.
-    check_rect(v, 105, 8, 90, 584, 236, "layout 96 dpi: list");
-    check_rect(v, 106, 8, 334, 584, 8, "layout 96 dpi: progress bar");
-    check_rect(v, 107, 8, 344, 584, 18, "layout 96 dpi: status line");
-    check_rect(v, 111, 500, 366, 92, 26, "layout 96 dpi: Recalculate");
-    check_rect(v, 110, 404, 366, 92, 26, "layout 96 dpi: Settings...");
-    check_rect(v, 109, 308, 366, 92, 26, "layout 96 dpi: Export...");
-    check_rect(v, 108, 212, 366, 92, 26, "layout 96 dpi: Copy all");
-    check(!IsWindowVisible(item(v, 104)), "checksum line hidden without checksum entries");
+    check_rect(v, kIdList, 8, 90, 584, 236, "layout 96 dpi: list");
+    check_rect(v, kIdProgress, 8, 334, 584, 8, "layout 96 dpi: progress bar");
+    check_rect(v, kIdStatus, 8, 344, 584, 18, "layout 96 dpi: status line");
+    check_rect(v, kIdRecalc, 500, 366, 92, 26, "layout 96 dpi: Recalculate");
+    check_rect(v, kIdSettings, 404, 366, 92, 26, "layout 96 dpi: Settings...");
+    check_rect(v, kIdExport, 308, 366, 92, 26, "layout 96 dpi: Export...");
+    check_rect(v, kIdCopyAll, 212, 366, 92, 26, "layout 96 dpi: Copy all");
+    check(!IsWindowVisible(item(v, kIdCheckfileResult)), "checksum line hidden without checksum entries");
 }
 
 void test_layout_144(HWND v) {
-    check_rect(v, 100, 12, 12, 876, 33, "layout 144 dpi: title line");
-    check_rect(v, 101, 12, 57, 156, 33, "layout 144 dpi: compare label");
-    check_rect(v, 102, 168, 51, 720, 39, "layout 144 dpi: compare box");
-    check_rect(v, 103, 12, 96, 876, 33, "layout 144 dpi: compare verdict");
-    check_rect(v, 105, 12, 135, 876, 354, "layout 144 dpi: list");
-    check_rect(v, 106, 12, 501, 876, 12, "layout 144 dpi: progress bar");
-    check_rect(v, 107, 12, 516, 876, 27, "layout 144 dpi: status line");
-    check_rect(v, 111, 750, 549, 138, 39, "layout 144 dpi: Recalculate");
-    check_rect(v, 110, 606, 549, 138, 39, "layout 144 dpi: Settings...");
-    check_rect(v, 109, 462, 549, 138, 39, "layout 144 dpi: Export...");
-    check_rect(v, 108, 318, 549, 138, 39, "layout 144 dpi: Copy all");
+    check_rect(v, kIdTitle, 12, 12, 876, 33, "layout 144 dpi: title line");
+    check_rect(v, kIdCompareLabel, 12, 57, 156, 33, "layout 144 dpi: compare label");
+    check_rect(v, kIdCompareEdit, 168, 51, 720, 39, "layout 144 dpi: compare box");
+    check_rect(v, kIdCompareResult, 12, 96, 876, 33, "layout 144 dpi: compare verdict");
+    check_rect(v, kIdList, 12, 135, 876, 354, "layout 144 dpi: list");
+    check_rect(v, kIdProgress, 12, 501, 876, 12, "layout 144 dpi: progress bar");
+    check_rect(v, kIdStatus, 12, 516, 876, 27, "layout 144 dpi: status line");
+    check_rect(v, kIdRecalc, 750, 549, 138, 39, "layout 144 dpi: Recalculate");
+    check_rect(v, kIdSettings, 606, 549, 138, 39, "layout 144 dpi: Settings...");
+    check_rect(v, kIdExport, 462, 549, 138, 39, "layout 144 dpi: Export...");
+    check_rect(v, kIdCopyAll, 318, 549, 138, 39, "layout 144 dpi: Copy all");
 }
 
 void test_controls(HWND v) {
@@ -54,12 +54,18 @@ void test_controls(HWND v) {
         const wchar_t* cls;
         const wchar_t* text;
     } const expected[] = {
-        // clang-format off
-        {100, L"Static", nullptr}, {101, L"Static", L"Compare with:"}, {102, L"Edit", L""},
-        {103, L"Static", nullptr}, {104, L"Static", nullptr}, {105, L"SysListView32", nullptr},
-        {106, L"msctls_progress32", nullptr}, {107, L"Static", nullptr}, {108, L"Button", L"Copy all"},
-        {109, L"Button", L"Export..."}, {110, L"Button", L"Settings..."}, {111, L"Button", nullptr},
-        // clang-format on
+        {kIdTitle, L"Static", nullptr},
+        {kIdCompareLabel, L"Static", L"Compare with:"},
+        {kIdCompareEdit, L"Edit", L""},
+        {kIdCompareResult, L"Static", nullptr},
+        {kIdCheckfileResult, L"Static", nullptr},
+        {kIdList, L"SysListView32", nullptr},
+        {kIdProgress, L"msctls_progress32", nullptr},
+        {kIdStatus, L"Static", nullptr},
+        {kIdCopyAll, L"Button", L"Copy all"},
+        {kIdExport, L"Button", L"Export..."},
+        {kIdSettings, L"Button", L"Settings..."},
+        {kIdRecalc, L"Button", nullptr},
     };
     bool ok = true;
     std::wstring detail;
@@ -72,19 +78,29 @@ void test_controls(HWND v) {
             detail += L"id " + std::to_wstring(e.id) + L" is " + cls + L" '" + text_of(c) + L"'; ";
         }
     }
-    std::wstring recalc = text_of(item(v, 111));
+    std::wstring recalc = text_of(item(v, kIdRecalc));
     if (recalc != L"Recalculate" && recalc != L"Cancel") {
         ok = false;
-        detail += L"id 111 reads " + recalc;
+        detail += L"id " + std::to_wstring(kIdRecalc) + L" reads " + recalc;
     }
     check(ok, "twelve controls with their ids, classes and texts", detail);
     wchar_t cue[128] = {};
-    SendMessageW(item(v, 102), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 128);
+    SendMessageW(item(v, kIdCompareEdit), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 128);
     check(std::wstring(cue) == L"Paste the expected hash here (hex or Base64)", "compare box cue text", cue);
     wchar_t cls[32];
     GetClassNameW(v, cls, 32);
     check(std::wstring(cls) == L"QuillonViewer" && text_of(v) == L"Quillon" && GetParent(v) == g_lister,
           "viewer window class, title and parent");
+}
+
+// data.bin in a new viewer with the settings as shipped, its hashes calculated; null, with a FAIL
+// line, when no viewer could be made.
+HWND open_main_file() {
+    reset_ini();
+    HWND v = load(L"data.bin");
+    if (!check_ok(v)) return nullptr;
+    wait_done(v);
+    return v;
 }
 
 }  // namespace
@@ -103,6 +119,7 @@ void test_detect_string() {
     check(buffer[0] == 0 && buffer[1] == 'x', "detect string in a one-byte buffer is empty");
 }
 
+// data.bin opened: the controls, their layout, and the file line and hashes once the calculation is done.
 void test_main_file() {
     reset_ini();
     HWND v = load(L"data.bin");
@@ -120,42 +137,47 @@ void test_main_file() {
           "done line carries time and speed", status);
     std::wstring detail;
     check(rows_match_file(v, L"data.bin", detail), "list rows show the independent hashes of data.bin", detail);
-    std::wstring title = text_of(item(v, 100));
+    std::wstring title = text_of(item(v, kIdTitle));
     check(starts_with(title, L"data.bin   -   2.86 MB (3000000 bytes)   -   2"), "file line: name, size, date", title);
-    check(SendMessageW(item(v, 106), PBM_GETPOS, 0, 0) == 1000, "progress bar full after completion");
-    check(text_of(item(v, 111)) == L"Recalculate" && IsWindowEnabled(item(v, 108)) && IsWindowEnabled(item(v, 109)),
+    check(SendMessageW(item(v, kIdProgress), PBM_GETPOS, 0, 0) == 1000, "progress bar full after completion");
+    check(text_of(item(v, kIdRecalc)) == L"Recalculate" && IsWindowEnabled(item(v, kIdCopyAll)) &&
+              IsWindowEnabled(item(v, kIdExport)),
           "buttons after completion");
-    check(text_of(item(v, 103)) == L"Paste a known hash above to verify the file.", "compare line invites a paste",
-          text_of(item(v, 103)));
+    check(text_of(item(v, kIdCompareResult)) == L"Paste a known hash above to verify the file.",
+          "compare line invites a paste", text_of(item(v, kIdCompareResult)));
+    close(v);
+}
 
+void test_compare_box() {
+    HWND v = open_main_file();
+    if (!v) return;
     const auto& expect = g_expected[L"data.bin"];
-    HWND edit = item(v, 102);
-    std::wstring md5 = expect.at(L"MD5");
-    const std::wstring md5_upper = upper(md5);
-    SetWindowTextW(edit, (L"   " + md5_upper + L"  ").c_str());
+    HWND edit = item(v, kIdCompareEdit);
+    SetWindowTextW(edit, (L"   " + upper(expect.at(L"MD5")) + L"  ").c_str());
     pump_for(200);
-    check(text_of(item(v, 103)) == L"MATCH - MD5", "upper-case MD5 with blanks matches", text_of(item(v, 103)));
-    check(control_shows_colour(item(v, 103), RGB(0x00, 0x78, 0x28)), "match verdict is drawn green");
+    check(text_of(item(v, kIdCompareResult)) == L"MATCH - MD5", "upper-case MD5 with blanks matches",
+          text_of(item(v, kIdCompareResult)));
+    check(control_shows_colour(item(v, kIdCompareResult), kLight.verdict_ok), "match verdict is drawn green");
     int md5_row = row_index(v, L"MD5");
-    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xC6, 0xEF, 0xCE)),
-          "matching row drawn with the match colour");
+    check(md5_row >= 0 && row_shows_colour(v, md5_row, kLight.match_back), "matching row drawn with the match colour");
     save_screenshot(g_lister, L"viewer-light-match");
 
     SetWindowTextW(edit, std::wstring(32, L'0').c_str());
     pump_for(100);
-    check(text_of(item(v, 103)) == L"NO MATCH - same length as MD5", "32 wrong digits: same length as MD5",
-          text_of(item(v, 103)));
-    check(control_shows_colour(item(v, 103), RGB(0xBE, 0x14, 0x14)), "no-match verdict is drawn red");
-    check(md5_row >= 0 && row_shows_colour(v, md5_row, RGB(0xFF, 0xCD, 0xCD)),
+    check(text_of(item(v, kIdCompareResult)) == L"NO MATCH - same length as MD5", "32 wrong digits: same length as MD5",
+          text_of(item(v, kIdCompareResult)));
+    check(control_shows_colour(item(v, kIdCompareResult), kLight.verdict_bad), "no-match verdict is drawn red");
+    check(md5_row >= 0 && row_shows_colour(v, md5_row, kLight.mismatch_back),
           "same-length row drawn with the mismatch colour");
     SetWindowTextW(edit, L"0123456789");
     pump_for(100);
-    check(text_of(item(v, 103)) == L"NO MATCH - no calculated algorithm has 10 hex characters",
-          "ten digits match no length", text_of(item(v, 103)));
+    check(text_of(item(v, kIdCompareResult)) == L"NO MATCH - no calculated algorithm has 10 hex characters",
+          "ten digits match no length", text_of(item(v, kIdCompareResult)));
     std::wstring sha1_b64 = expect.count(L"#SHA1 160 base64") ? expect.at(L"#SHA1 160 base64") : L"";
     SetWindowTextW(edit, sha1_b64.c_str());
     pump_for(100);
-    check(text_of(item(v, 103)) == L"MATCH - SHA1 160", "Base64 of SHA-1 matches", text_of(item(v, 103)));
+    check(text_of(item(v, kIdCompareResult)) == L"MATCH - SHA1 160", "Base64 of SHA-1 matches",
+          text_of(item(v, kIdCompareResult)));
     std::wstring flipped = sha1_b64;
     for (wchar_t& c : flipped)
         if (iswalpha(c)) {
@@ -164,19 +186,23 @@ void test_main_file() {
         }
     SetWindowTextW(edit, flipped.c_str());
     pump_for(100);
-    check(text_of(item(v, 103)) == L"NO MATCH - no calculated algorithm has 0 hex characters",
-          "Base64 with one letter's case changed matches nothing", text_of(item(v, 103)));
-    SetWindowTextW(edit, L"");
-    pump_for(100);
+    check(text_of(item(v, kIdCompareResult)) == L"NO MATCH - no calculated algorithm has 0 hex characters",
+          "Base64 with one letter's case changed matches nothing", text_of(item(v, kIdCompareResult)));
+    close(v);
+}
 
-    // Copies through the host's command: no selection copies everything.
+// Copies through the host's commands, a double click and the Copy all button.
+void test_copies() {
+    HWND v = open_main_file();
+    if (!v) return;
+    // No selection copies everything.
     std::wstring all;
     std::vector<Row> rows = rows_of(v);
     for (const Row& r : rows) all += r.name + L": " + r.hash + L"\r\n";
     set_clipboard_marker(L"marker");
     check(g_plugin->send_command(v, 1, 0) == 0, "copy command returns 0");
     check(clipboard_text() == all, "copy with no selection copies every row, CR LF after each", clipboard_text());
-    HWND list = item(v, 105);
+    HWND list = item(v, kIdList);
     LVITEMW sel{};
     sel.stateMask = LVIS_SELECTED;
     sel.state = LVIS_SELECTED;
@@ -198,21 +224,27 @@ void test_main_file() {
     SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&sel));
     NMITEMACTIVATE activate{};
     activate.hdr.hwndFrom = list;
-    activate.hdr.idFrom = 105;
+    activate.hdr.idFrom = kIdList;
     activate.hdr.code = NM_DBLCLK;
     activate.iItem = 0;
-    SendMessageW(v, WM_NOTIFY, 105, reinterpret_cast<LPARAM>(&activate));
+    SendMessageW(v, WM_NOTIFY, kIdList, reinterpret_cast<LPARAM>(&activate));
     check(clipboard_text() == rows[0].hash, "double click copies the row's hash", clipboard_text());
     set_clipboard_marker(L"marker");
-    SendMessageW(item(v, 108), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdCopyAll), BM_CLICK, 0, 0);
     check(clipboard_text() == all, "Copy all button copies every result", clipboard_text());
+    close(v);
+}
 
-    // Keys: what the viewer does not use goes back to the host.
+// Key messages: what the viewer does not use goes back to the host.
+void test_keys_to_host() {
+    HWND v = open_main_file();
+    if (!v) return;
+    HWND list = item(v, kIdList), edit = item(v, kIdCompareEdit);
     g_keys_seen.clear();
     g_close_requests = 0;
     PostMessageW(list, WM_KEYDOWN, 'X', 0x002D0001);
     PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0x01500001);
-    PostMessageW(item(v, 111), WM_KEYDOWN, VK_F3, 0x003D0001);
+    PostMessageW(item(v, kIdRecalc), WM_KEYDOWN, VK_F3, 0x003D0001);
     pump_for(100);
     bool got_x = false, got_down = false, got_f3 = false;
     for (auto& [m, k] : g_keys_seen) {
@@ -227,30 +259,40 @@ void test_main_file() {
     PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     pump_for(100);
     check(g_close_requests == 1, "Escape in the compare box closes the TLister window");
-    SetWindowTextW(edit, L"");
+    close(v);
+}
 
-    // Base64 and upper-case display come from the settings, applied at the next start.
+// Base64 and upper-case display come from the settings, applied at the next start.
+void test_recalculate_reloads_settings() {
+    HWND v = open_main_file();
+    if (!v) return;
     WritePrivateProfileStringW(L"Display", L"Uppercase", L"1", g_ini.c_str());
-    SendMessageW(item(v, 111), BM_CLICK, 0, 0);
+    SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
     wait_done(v);
-    check(hash_in_rows(rows_of(v), L"MD5") == md5_upper, "Recalculate reloads the settings: upper-case hex",
-          hash_in_rows(rows_of(v), L"MD5"));
-    WritePrivateProfileStringW(L"Display", L"Uppercase", L"0", g_ini.c_str());
+    check(hash_in_rows(rows_of(v), L"MD5") == upper(g_expected[L"data.bin"].at(L"MD5")),
+          "Recalculate reloads the settings: upper-case hex", hash_in_rows(rows_of(v), L"MD5"));
+    close(v);
+}
 
-    // DPI change message: the same layout scaled by 1.5.
+// A DPI change message: the same layout scaled by 1.5, and back.
+void test_dpi_change() {
+    HWND v = open_main_file();
+    if (!v) return;
     RECT wr{};
     GetWindowRect(g_lister, &wr);
     SendMessageW(v, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&wr));
     pump_for(100);
-    check_rect(v, 111, 600 - 12 - 138, 400 - 12 - 39, 138, 39, "after a DPI change to 144 the buttons are 138 x 39");
-    check_rect(v, 105, 12, 135, 576, 154, "after a DPI change to 144 the list keeps m = 12");
+    check_rect(v, kIdRecalc, 600 - 12 - 138, 400 - 12 - 39, 138, 39,
+               "after a DPI change to 144 the buttons are 138 x 39");
+    check_rect(v, kIdList, 12, 135, 576, 154, "after a DPI change to 144 the list keeps m = 12");
     {
         // Labels and buttons get the system message font at the new DPI as well.
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof(metrics);
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
         const LONG want = MulDiv(metrics.lfMessageFont.lfHeight, 144, 96);
-        const LOGFONTW button = font_of(item(v, 111)), title = font_of(item(v, 100)), status = font_of(item(v, 107));
+        const LOGFONTW button = font_of(item(v, kIdRecalc)), title = font_of(item(v, kIdTitle)),
+                       status = font_of(item(v, kIdStatus));
         check(button.lfHeight == want && title.lfHeight == want && status.lfHeight == want && title.lfWeight == 600,
               "after a DPI change to 144 labels and buttons get the message font at 144 dpi",
               L"want " + std::to_wstring(want) + L", button " + std::to_wstring(button.lfHeight) + L", title " +
@@ -258,15 +300,20 @@ void test_main_file() {
     }
     SendMessageW(v, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&wr));
     pump_for(100);
-    check_rect(v, 105, 8, 90, 584, 236, "DPI change back to 96 restores the layout");
+    check_rect(v, kIdList, 8, 90, 584, 236, "DPI change back to 96 restores the layout");
     save_screenshot(g_lister, L"viewer-light");
+    close(v);
+}
 
-    // A window too small for the bottom bar keeps minimum sizes.
+// A window too small for the bottom bar keeps minimum sizes.
+void test_tiny_window() {
+    HWND v = open_main_file();
+    if (!v) return;
     SetWindowPos(g_lister, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
     pump_for(100);
-    RECT small = rect_in_viewer(v, 105);
-    RECT bar = rect_in_viewer(v, 106);
-    RECT line = rect_in_viewer(v, 107);
+    RECT small = rect_in_viewer(v, kIdList);
+    RECT bar = rect_in_viewer(v, kIdProgress);
+    RECT line = rect_in_viewer(v, kIdStatus);
     check(small.bottom - small.top == 40 && bar.right - bar.left == small.right - small.left &&
               line.right - line.left == small.right - small.left && line.top > bar.bottom,
           "tiny window: list 40 high, progress bar and status line as wide as the list, below it",
@@ -275,6 +322,12 @@ void test_main_file() {
     AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
     SetWindowPos(g_lister, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
     pump_for(100);
+    close(v);
+}
+
+void test_close_twice() {
+    HWND v = open_main_file();
+    if (!v) return;
     close(v);
     check(!IsWindow(v), "ListCloseWindow destroys the viewer");
     // A second close gets a handle that is no window any more: it must leave the host's window alone.
@@ -317,11 +370,11 @@ std::wstring use_context_menu(HWND v, std::vector<WORD> keys) {
         }
     });
     NMITEMACTIVATE click{};
-    click.hdr.hwndFrom = item(v, 105);
-    click.hdr.idFrom = 105;
+    click.hdr.hwndFrom = item(v, kIdList);
+    click.hdr.idFrom = kIdList;
     click.hdr.code = NM_RCLICK;
     click.iItem = -1;
-    SendMessageW(v, WM_NOTIFY, 105, reinterpret_cast<LPARAM>(&click));
+    SendMessageW(v, WM_NOTIFY, kIdList, reinterpret_cast<LPARAM>(&click));
     chooser.join();
     return menu_seen ? states : L"no menu";
 }
@@ -332,7 +385,7 @@ void test_context_menu() {
     HWND v = load(L"small.txt");
     if (!check_ok(v)) return;
     wait_done(v);
-    HWND list = item(v, 105);
+    HWND list = item(v, kIdList);
     const std::wstring done_line = status_of(v);
     const std::wstring md5 = hash_in_rows(rows_of(v), L"MD5");
 
@@ -376,19 +429,19 @@ void test_checksum_files() {
     HWND v = load(L"verify\\target.bin");
     if (!check_ok(v)) return;
     // Before any result there is nothing to say: no blank checksum line.
-    check(!IsWindowVisible(item(v, 104)) && rect_in_viewer(v, 105).top == 90, "no checksum line before results exist",
-          rect_text(rect_in_viewer(v, 105)));
+    check(!IsWindowVisible(item(v, kIdCheckfileResult)) && rect_in_viewer(v, kIdList).top == 90,
+          "no checksum line before results exist", rect_text(rect_in_viewer(v, kIdList)));
     wait_done(v);
-    std::wstring line = text_of(item(v, 104));
+    std::wstring line = text_of(item(v, kIdCheckfileResult));
     check(line == L"Checksum file: OK - target.bin.sha256 (SHA2 256) matches",
           "checksum line confirms the .sha256 file", line);
     check(row_index(v, L"SHA2 256 *") >= 0, "the algorithm added for the checksum file is a marked row");
-    check(IsWindowVisible(item(v, 104)), "checksum line shown");
-    RECT list = rect_in_viewer(v, 105);
+    check(IsWindowVisible(item(v, kIdCheckfileResult)), "checksum line shown");
+    RECT list = rect_in_viewer(v, kIdList);
     check(list.top == 90 + 22, "the list moves down by one line for the checksum line", rect_text(list));
-    check(control_shows_colour(item(v, 104), RGB(0x00, 0x78, 0x28)), "confirmed checksum line is green");
+    check(control_shows_colour(item(v, kIdCheckfileResult), kLight.verdict_ok), "confirmed checksum line is green");
     const auto& expect = g_expected[L"target.bin"];
-    SetWindowTextW(item(v, 102), expect.at(L"SHA1 160").c_str());
+    SetWindowTextW(item(v, kIdCompareEdit), expect.at(L"SHA1 160").c_str());
     pump_for(200);
     save_screenshot(g_lister, L"viewer-light-verdict");
     close(v);
@@ -397,33 +450,34 @@ void test_checksum_files() {
     reset_ini();
     v = load(L"verify2\\target.bin");
     wait_done(v);
-    line = text_of(item(v, 104));
+    line = text_of(item(v, kIdCheckfileResult));
     // In the folder's listing order, which the system chooses.
     const std::wstring md5_line =
         L"Checksum file: MISMATCH - target.bin.md5 (MD5) expects 00112233445566778899aabbccddeeff";
     const std::wstring sfv_line = L"Checksum file: OK - target.bin.sfv (CRC32b) matches";
     check(line == md5_line + L"\r\n" + sfv_line || line == sfv_line + L"\r\n" + md5_line,
           "two checksum files: one line each, the wrong one a mismatch", line);
-    RECT lines = rect_in_viewer(v, 104);
-    check(lines.bottom - lines.top == 44 && rect_in_viewer(v, 105).top == 90 + 44,
+    RECT lines = rect_in_viewer(v, kIdCheckfileResult);
+    check(lines.bottom - lines.top == 44 && rect_in_viewer(v, kIdList).top == 90 + 44,
           "two checksum lines take two lines' height", rect_text(lines));
-    check(control_shows_colour(item(v, 104), RGB(0xBE, 0x14, 0x14)) &&
-              control_shows_colour(item(v, 104), RGB(0x00, 0x78, 0x28)),
+    check(control_shows_colour(item(v, kIdCheckfileResult), kLight.verdict_bad) &&
+              control_shows_colour(item(v, kIdCheckfileResult), kLight.verdict_ok),
           "the mismatch line is red and the confirming one green");
     // The compare value matches MD5 while the .md5 file disagrees: the row shows both verdicts.
-    SetWindowTextW(item(v, 102), expect.at(L"MD5").c_str());
+    SetWindowTextW(item(v, kIdCompareEdit), expect.at(L"MD5").c_str());
     pump_for(200);
     const int md5_row = row_index(v, L"MD5");
-    check(text_of(item(v, 103)) == L"MATCH - MD5" && row_shows_colour(v, md5_row, RGB(0xC6, 0xEF, 0xCE)) &&
-              row_shows_colour(v, md5_row, RGB(0xFF, 0xCD, 0xCD)),
-          "a row the compare value confirms and a checksum file refutes shows both colours", text_of(item(v, 103)));
+    check(text_of(item(v, kIdCompareResult)) == L"MATCH - MD5" && row_shows_colour(v, md5_row, kLight.match_back) &&
+              row_shows_colour(v, md5_row, kLight.mismatch_back),
+          "a row the compare value confirms and a checksum file refutes shows both colours",
+          text_of(item(v, kIdCompareResult)));
     save_screenshot(g_lister, L"viewer-light-two-verdicts");
     close(v);
 
     // More checksum files than lines: the mismatch first, the rest counted on the last line.
     v = load(L"verify5\\target.bin");
     wait_done(v);
-    line = text_of(item(v, 104));
+    line = text_of(item(v, kIdCheckfileResult));
     const size_t first_end = line.find(L"\r\n"), second_end = line.find(L"\r\n", first_end + 2);
     check(first_end != std::wstring::npos && second_end != std::wstring::npos &&
               line.substr(0, first_end) == md5_line &&
@@ -439,27 +493,27 @@ namespace {
 // The contrast of the title, compare and status texts against what they are drawn on, and the
 // viewer's background: what a user sees of a scheme.
 void check_scheme(HWND v, bool dark, const std::string& label) {
-    const COLORREF back = dark ? RGB(0x20, 0x20, 0x20) : GetSysColor(COLOR_BTNFACE);
+    const COLORREF back = dark ? kDarkBack : GetSysColor(COLOR_BTNFACE);
     check(pixel_at(v, 2, 2) == back, label + ": viewer background", std::to_wstring(pixel_at(v, 2, 2)));
-    HWND list = item(v, 105);
-    const COLORREF list_back = dark ? RGB(0x20, 0x20, 0x20) : GetSysColor(COLOR_WINDOW);
-    const COLORREF list_text = dark ? RGB(0xEB, 0xEB, 0xEB) : GetSysColor(COLOR_WINDOWTEXT);
+    HWND list = item(v, kIdList);
+    const COLORREF list_back = dark ? kDarkBack : GetSysColor(COLOR_WINDOW);
+    const COLORREF list_text = dark ? kDarkText : GetSysColor(COLOR_WINDOWTEXT);
     check(static_cast<COLORREF>(SendMessageW(list, LVM_GETBKCOLOR, 0, 0)) == list_back &&
               static_cast<COLORREF>(SendMessageW(list, LVM_GETTEXTCOLOR, 0, 0)) == list_text,
           label + ": list colours");
-    SetWindowTextW(item(v, 102), L"0123");
+    SetWindowTextW(item(v, kIdCompareEdit), L"0123");
     pump_for(200);
-    check(pixel_at(item(v, 102), 2, 2) == list_back, label + ": compare box background",
-          std::to_wstring(pixel_at(item(v, 102), 2, 2)));
+    check(pixel_at(item(v, kIdCompareEdit), 2, 2) == list_back, label + ": compare box background",
+          std::to_wstring(pixel_at(item(v, kIdCompareEdit), 2, 2)));
     std::wstring detail;
     bool readable = true;
-    for (int id : {100, 101, 102, 103, 107}) {
+    for (int id : {kIdTitle, kIdCompareLabel, kIdCompareEdit, kIdCompareResult, kIdStatus}) {
         const Contrast c = text_contrast(item(v, id));
         detail += L"id " + std::to_wstring(id) + L" " + c.text() + L"; ";
         readable = readable && c.ratio >= 4.5 && c.background_is_dark == dark;
     }
     check(readable, label + ": title, compare and status texts readable on their background (4.5:1 or more)", detail);
-    SetWindowTextW(item(v, 102), L"");
+    SetWindowTextW(item(v, kIdCompareEdit), L"");
     pump_for(50);
 }
 
@@ -471,15 +525,16 @@ void test_dark() {
     if (!check_ok(v)) return;
     wait_done(v);
     check_scheme(v, true, "dark scheme");
-    SetWindowTextW(item(v, 102), g_expected[L"target.bin"].at(L"MD5").c_str());
+    SetWindowTextW(item(v, kIdCompareEdit), g_expected[L"target.bin"].at(L"MD5").c_str());
     pump_for(200);
-    check(control_shows_colour(item(v, 103), 0x82DC6E), "dark scheme: match verdict colour");
+    check(control_shows_colour(item(v, kIdCompareResult), kDark.verdict_ok), "dark scheme: match verdict colour");
     save_screenshot(g_lister, L"viewer-dark");
     // The next file with another scheme: all of the viewer follows it, in both directions.
     std::wstring next = path_of(L"small.txt");
     check(g_plugin->load_next_w(g_lister, v, next.data(), 0) == 0, "ListLoadNextW returns 0 for its viewer");
     wait_done(v);
-    check(text_of(item(v, 102)).empty() && text_of(item(v, 103)) == L"Paste a known hash above to verify the file.",
+    check(text_of(item(v, kIdCompareEdit)).empty() &&
+              text_of(item(v, kIdCompareResult)) == L"Paste a known hash above to verify the file.",
           "next file empties the compare box");
     std::wstring detail;
     check(rows_match_file(v, L"small.txt", detail), "next file's hashes shown", detail);
@@ -494,7 +549,7 @@ void test_dark() {
     g_plugin->load_next_w(g_lister, v, next.data(), 128);
     wait_done(v);
     check_scheme(v, true, "light, then a dark next file");
-    SetWindowTextW(item(v, 102), g_expected[L"target.bin"].at(L"MD5").c_str());
+    SetWindowTextW(item(v, kIdCompareEdit), g_expected[L"target.bin"].at(L"MD5").c_str());
     pump_for(200);
     save_screenshot(g_lister, L"viewer-light-then-dark");
     close(v);
@@ -511,7 +566,7 @@ void test_long_name() {
     HWND v = load(name);
     if (!check_ok(v)) return;
     wait_done(v);
-    HWND title = item(v, 100);
+    HWND title = item(v, kIdTitle);
     const std::wstring text = text_of(title);
     HDC dc = GetDC(title);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(title, WM_GETFONT, 0, 0)));
@@ -553,15 +608,16 @@ void test_clipboard_value() {
     HWND v = load(L"small.txt");
     if (!check_ok(v)) return;
     wait_done(v);
-    check(text_of(item(v, 102)) == upper(md5) && text_of(item(v, 101)) == L"From clipboard:" &&
-              text_of(item(v, 103)) == L"MATCH - MD5",
+    check(text_of(item(v, kIdCompareEdit)) == upper(md5) && text_of(item(v, kIdCompareLabel)) == L"From clipboard:" &&
+              text_of(item(v, kIdCompareResult)) == L"MATCH - MD5",
           "a hash on the clipboard fills the compare box, labelled as taken from the clipboard, and is judged",
-          text_of(item(v, 101)) + L" " + text_of(item(v, 102)) + L" / " + text_of(item(v, 103)));
+          text_of(item(v, kIdCompareLabel)) + L" " + text_of(item(v, kIdCompareEdit)) + L" / " +
+              text_of(item(v, kIdCompareResult)));
     save_screenshot(g_lister, L"viewer-clipboard-value");
-    SetWindowTextW(item(v, 102), md5.c_str());
+    SetWindowTextW(item(v, kIdCompareEdit), md5.c_str());
     pump_for(50);
-    check(text_of(item(v, 101)) == L"Compare with:", "once the value is changed the label is the usual one again",
-          text_of(item(v, 101)));
+    check(text_of(item(v, kIdCompareLabel)) == L"Compare with:",
+          "once the value is changed the label is the usual one again", text_of(item(v, kIdCompareLabel)));
     close(v);
 
     // Byte groups as certificate tools print them are one hash as well.
@@ -570,8 +626,8 @@ void test_clipboard_value() {
     set_clipboard_marker(grouped);
     v = load(L"small.txt");
     wait_done(v);
-    check(text_of(item(v, 102)) == grouped && text_of(item(v, 103)) == L"MATCH - MD5",
-          "an MD5 written in byte groups is taken from the clipboard", text_of(item(v, 102)));
+    check(text_of(item(v, kIdCompareEdit)) == grouped && text_of(item(v, kIdCompareResult)) == L"MATCH - MD5",
+          "an MD5 written in byte groups is taken from the clipboard", text_of(item(v, kIdCompareEdit)));
     close(v);
 
     struct Case {
@@ -589,7 +645,7 @@ void test_clipboard_value() {
         set_clipboard_marker(c.clipboard);
         v = load(L"small.txt");
         pump_for(50);
-        if (!text_of(item(v, 102)).empty() || text_of(item(v, 101)) != L"Compare with:")
+        if (!text_of(item(v, kIdCompareEdit)).empty() || text_of(item(v, kIdCompareLabel)) != L"Compare with:")
             offered += widen(c.why) + L"; ";
         close(v);
     }
@@ -608,8 +664,8 @@ void test_viewer_144dpi() {
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     const LONG message_height = metrics.lfMessageFont.lfHeight;
-    const LOGFONTW list = font_of(item(v, 105)), edit = font_of(item(v, 102));
-    const LOGFONTW button = font_of(item(v, 111)), title = font_of(item(v, 100));
+    const LOGFONTW list = font_of(item(v, kIdList)), edit = font_of(item(v, kIdCompareEdit));
+    const LOGFONTW button = font_of(item(v, kIdRecalc)), title = font_of(item(v, kIdTitle));
     std::wstring heights =
         L"list " + std::to_wstring(list.lfHeight) + L", compare box " + std::to_wstring(edit.lfHeight) + L", button " +
         std::to_wstring(button.lfHeight) + L", title " + std::to_wstring(title.lfHeight) + L" weight " +

@@ -119,7 +119,7 @@ Contrast text_contrast(HWND control) {
 }
 
 bool row_shows_colour(HWND viewer, int row, COLORREF want) {
-    HWND list = item(viewer, 105);
+    HWND list = item(viewer, kIdList);
     RECT r{};
     r.left = LVIR_BOUNDS;
     SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));

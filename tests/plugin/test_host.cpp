@@ -58,6 +58,13 @@ int wmain(int argc, wchar_t** argv) {
         test_no_test_switch_in_shipped_build();
         test_detect_string();
         test_main_file();
+        test_compare_box();
+        test_copies();
+        test_keys_to_host();
+        test_recalculate_reloads_settings();
+        test_dpi_change();
+        test_tiny_window();
+        test_close_twice();
         test_export();
         test_export_dialog();
         test_context_menu();
