@@ -62,7 +62,7 @@ std::wstring hash_like_value(const std::wstring& clipboard, const qln::Settings&
     for (wchar_t c : text) {
         if (qln::is_hex_digit(c))
             ++digits;
-        else if (c != L' ' && c != L':' && c != L'-')
+        else if (!qln::is_digit_group_mark(c))
             return {};
     }
     const std::string hex = qln::normalize_expected_hash(to_u16(text));

@@ -39,7 +39,9 @@ std::wstring entry_text(const qln::ChecksumEntry& entry, const qln::EntryVerdict
     case qln::Verdict::match: return L"OK - " + file + L" (" + name + L") matches";
     case qln::Verdict::mismatch:
         return L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected);
-    case qln::Verdict::none: break;
+    case qln::Verdict::none:
+    case qln::Verdict::missing:  // a file and its results are judged here, never a file that is not there
+    case qln::Verdict::error: break;
     }
     return file + L": " + name + L" not calculated";
 }
@@ -109,7 +111,7 @@ ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& e
         out.lines.push_back({verdicts[i].verdict, L"Checksum file: " + entry_text(entries[i], verdicts[i], results)});
     }
     if (shown < entries.size()) {
-        size_t counts[3] = {};
+        size_t counts[static_cast<int>(qln::Verdict::error) + 1] = {};
         for (size_t k = shown; k < order.size(); ++k) ++counts[static_cast<int>(verdicts[order[k]].verdict)];
         std::vector<std::wstring> parts;
         if (counts[2]) parts.push_back(std::to_wstring(counts[2]) + L" MISMATCH");

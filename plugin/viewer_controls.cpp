@@ -21,7 +21,9 @@ COLORREF static_text_colour(const Viewer& v) { return v.dark ? kDarkText : GetSy
 COLORREF verdict_colour(const Viewer& v, qln::Verdict verdict) {
     switch (verdict) {
     case qln::Verdict::match: return palette(v).verdict_ok;
-    case qln::Verdict::mismatch: return palette(v).verdict_bad;
+    case qln::Verdict::mismatch:
+    case qln::Verdict::missing:
+    case qln::Verdict::error: return palette(v).verdict_bad;
     case qln::Verdict::none: break;
     }
     return static_text_colour(v);
