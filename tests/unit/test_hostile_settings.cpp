@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "services/settings.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
@@ -28,19 +29,12 @@ std::string utf16_bytes(const std::u16string& text) {
     return bytes;
 }
 
-class HostileSettings : public ::testing::Test {
+// A settings file in a fresh folder of the test's own, made writable again before it goes.
+class HostileSettings : public test::FolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qln_hostile_ini_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = dir_ / "Quillon.ini";
-    }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(path_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
     }
     void write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string contents() const {
@@ -56,7 +50,7 @@ protected:
     std::u16string read(const char16_t* section, const std::u16string& key) {
         return ini_read_string(path_.u16string(), section, key, u"<absent>");
     }
-    fs::path dir_, path_;
+    const fs::path path_ = dir_ / "Quillon.ini";
 };
 
 TEST_F(HostileSettings, HandWrittenFileWithOddSpacingCaseAndComments) {

@@ -7,29 +7,23 @@
 #include "platform/ini_text.h"
 #include "platform/platform.h"
 #include "services/settings.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsFile : public ::testing::Test {
+// A settings file in a fresh folder of the test's own.
+class SettingsFile : public test::FolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qln_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = dir_ / "Quillon.ini";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     Settings load() {
         Settings s;
         load_settings_file(path_.u16string(), s);
         return s;
     }
-    fs::path dir_, path_;
+    const fs::path path_ = dir_ / "Quillon.ini";
 };
 
 std::string utf16_file(const std::u16string& text) {
