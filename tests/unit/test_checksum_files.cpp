@@ -20,17 +20,7 @@ using namespace std::string_literals;
 
 std::u16string w(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::string utf16le_bytes(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-}
-
-// The byte-order mark, then the text.
-std::string utf16le_file(std::u16string_view text) { return std::string("\xFF\xFE") + utf16le_bytes(text); }
+using test::utf16le_file;
 
 const std::string kMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 const std::string kSha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";

@@ -32,6 +32,19 @@ inline std::string digest_hex(std::string_view id, std::string_view message) {
     return to_hex(h->final(), false);
 }
 
+// Text as UTF-16 LE code units, low byte first, as Windows programs write it.
+inline std::string utf16le_bytes(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+// A UTF-16 LE file's bytes: the byte-order mark, then the text.
+inline std::string utf16le_file(std::u16string_view text) { return std::string("\xFF\xFE") + utf16le_bytes(text); }
+
 // Deterministic pseudo-random bytes (xorshift), so failures reproduce.
 inline std::vector<uint8_t> pseudo_random_bytes(size_t n, uint64_t seed) {
     std::vector<uint8_t> out(n);

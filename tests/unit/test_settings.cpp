@@ -26,15 +26,6 @@ protected:
     const fs::path path_ = dir_ / "Quillon.ini";
 };
 
-std::string utf16_file(const std::u16string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 TEST_F(SettingsFile, MissingFileKeepsDefaults) {
     Settings s = load();
     EXPECT_EQ(s.font_face, u"Consolas");
@@ -73,7 +64,7 @@ TEST_F(SettingsFile, SizeLimitsAndLongTexts) {
 }
 
 TEST_F(SettingsFile, Utf16AndUtf8Files) {
-    write(utf16_file(u"[Font]\r\nFace=\u00c9cran \u65e5\u672c\r\n"));
+    write(test::utf16le_file(u"[Font]\r\nFace=\u00c9cran \u65e5\u672c\r\n"));
     EXPECT_EQ(load().font_face, u"\u00c9cran \u65e5\u672c");
     write(
         "\xEF\xBB\xBF[Font]\nFace=\xC3\x89"
@@ -90,7 +81,7 @@ TEST_F(SettingsFile, Utf16AndUtf8Files) {
         EXPECT_EQ(load().font_face, ansi_to_utf16("\xC9"
                                                   "cran"));
     }
-    write(utf16_file(u"[Font]\r\nFace=ab") + "x");  // odd byte count: the stray byte is noise
+    write(test::utf16le_file(u"[Font]\r\nFace=ab") + "x");  // odd byte count: the stray byte is noise
     EXPECT_EQ(load().font_face.substr(0, 2), u"ab");
 }
 
