@@ -57,6 +57,7 @@ inline bool is_lower_hex(std::string_view s) {
 }
 
 // A console that keeps what qln writes: standard output in `out_text`, standard error in `err_text`.
+// The unit tests have their own in test_helpers.h, which needs GoogleTest; the fuzz targets do not.
 struct CapturedConsole : qln::ConsoleOutput {
     std::string out_text, err_text;
     void out(std::string_view b) override { out_text.append(b); }
