@@ -1,9 +1,7 @@
 // The whole --check path over a folder and a list the fuzzer writes: reading and decoding the
 // list, the algorithm of each line, finding the files, the verdicts printed by qln. The one
 // property that matters most: "OK" only for a file whose digest is the one listed.
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <map>
@@ -19,54 +17,12 @@ using namespace qln;
 
 namespace {
 
-std::string folder;
-
-struct Capture : ConsoleOutput {
-    std::string out_text, err_text;
-    void out(std::string_view b) override { out_text.append(b); }
-    void err(std::string_view b) override { err_text.append(b); }
-};
-
-void clear_folder() {
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
-        }
-        closedir(d);
-    }
-}
-
-void write_file(const std::string& name, std::string_view bytes) {
-    if (FILE* f = std::fopen((folder + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
+fuzz::ScratchFolder folder;
 
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
-
-// Input: a byte choosing the list's name, the list's bytes (two-byte length first), then records
-// of a file name (one-byte length) and its content (two-byte length).
-struct Reader {
-    std::string_view rest;
-    bool take(size_t n, std::string_view& out) {
-        if (rest.size() < n) return false;
-        out = rest.substr(0, n);
-        rest.remove_prefix(n);
-        return true;
-    }
-    bool length(size_t bytes, size_t& n) {
-        std::string_view raw;
-        if (!take(bytes, raw)) return false;
-        n = 0;
-        for (size_t i = 0; i < bytes; ++i) n |= size_t(uint8_t(raw[i])) << (8 * i);
-        return true;
-    }
-};
 
 constexpr const char* kListNames[] = {"SHA256SUMS", "list.md5", "disc.sfv",    "release.b3",
                                       "B2SUMS",     "hashes",   "MD5SUMS.txt", "sums.sha1"};
@@ -96,7 +52,7 @@ Found locate(const ChecksumLine& l) {
     }
     for (const std::u16string& v : variants) {
         const std::string bytes = encode_native_name(v);
-        if (v[0] != u'/' && exists(folder + "/" + bytes)) return {Place::folder, bytes};
+        if (v[0] != u'/' && exists(folder.path() + "/" + bytes)) return {Place::folder, bytes};
         if (exists(bytes)) return {Place::elsewhere, {}};
     }
     return {};
@@ -114,38 +70,34 @@ std::string digest_of(const AlgorithmInfo* info, const std::string& content) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A listed "-" is standard input: it must read as empty, never wait for a terminal.
     if (std::freopen("/dev/null", "rb", stdin) == nullptr) std::abort();
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/qln_fuzz_check_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
+    folder.create("check");
     return 0;
 }
 
+// Input: a byte choosing the list's name, the list's bytes (two-byte length first), then files,
+// each a name (one-byte length) and its content (two-byte length).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{fuzz::as_view(data, size)};
-    size_t n = 0;
+    fuzz::FieldReader in{fuzz::as_view(data, size)};
     std::string_view choice, list_bytes;
-    if (!in.take(1, choice) || !in.length(2, n) || !in.take(n, list_bytes)) return 0;
+    if (!in.take(1, choice) || !in.field(2, list_bytes)) return 0;
     const std::string list_name = kListNames[uint8_t(choice[0]) % std::size(kListNames)];
     const bool chosen = uint8_t(choice[0]) & 0x80;  // also name one algorithm with -a
 
-    clear_folder();
+    folder.clear();
     std::map<std::string, std::string> files;
     for (int count = 0; count < 8; ++count) {
         std::string_view name_raw, content;
-        if (!in.length(1, n) || !in.take(n % 48, name_raw) || !in.length(2, n) || !in.take(n, content)) break;
-        std::string name(name_raw);
-        for (char& c : name)
-            if (c == '/' || c == '\0') c = '_';
-        if (name.empty() || name == "." || name == ".." || name == list_name) continue;
-        write_file(name, content);
+        if (!in.file(48, name_raw, content)) break;
+        const std::string name = fuzz::folder_file_name(name_raw);
+        if (name.empty() || name == list_name) continue;
+        folder.write(name, content);
         files[name] = std::string(content);
     }
-    write_file(list_name, list_bytes);
+    folder.write(list_name, list_bytes);
     files[list_name] = std::string(list_bytes);  // a list may name itself
 
     // Only the fuzzer's folder is reachable: a listed "/dev/zero" or "../x" reads as missing.
-    const std::string prefix = folder + "/";
+    const std::string prefix = folder.path() + "/";
     FileOpener opener = [&prefix](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
         const std::string bytes = encode_native_name(path);
         if (bytes.compare(0, prefix.size(), prefix) != 0 || bytes.find('/', prefix.size()) != std::string::npos) {
@@ -155,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return open_input_file(path, error);
     };
 
-    Capture console;
+    fuzz::CapturedConsole console;
     std::vector<std::u16string> args = {u"-C"};
     if (chosen) args.insert(args.end(), {u"-a", u"blake3"});
     args.push_back(decode_native_name(prefix + list_name));

@@ -11,12 +11,6 @@ using namespace qln;
 
 namespace {
 
-struct Capture : ConsoleOutput {
-    std::string out_text, err_text;
-    void out(std::string_view b) override { out_text.append(b); }
-    void err(std::string_view b) override { err_text.append(b); }
-};
-
 // The file's bytes are its own name; a name starting with '!' cannot be opened and one starting
 // with '?' fails in the middle of reading.
 class NameFile : public InputFile {
@@ -76,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (args.size() > 24) return 0;
 
     // Heavy algorithms on a few bytes are cheap; "all" would hash 74 times per file, which is fine.
-    Capture console;
+    fuzz::CapturedConsole console;
     int status = run_qln(args, Settings(), console, open_by_name);
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
     FUZZ_CHECK(ends_with_lf(console.out_text) && ends_with_lf(console.err_text));

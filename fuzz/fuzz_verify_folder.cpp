@@ -1,8 +1,5 @@
 // The whole --verify path over a folder the fuzzer writes: discovery, decoding, line parsing and
 // the verdicts printed by qln. The one property that matters most: "OK" only for a matching file.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <set>
 
@@ -15,49 +12,7 @@ using namespace qln;
 
 namespace {
 
-std::string folder;
-
-struct Capture : ConsoleOutput {
-    std::string out_text, err_text;
-    void out(std::string_view b) override { out_text.append(b); }
-    void err(std::string_view b) override { err_text.append(b); }
-};
-
-void clear_folder() {
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
-        }
-        closedir(d);
-    }
-}
-
-void write_file(const std::string& name, std::string_view bytes) {
-    if (FILE* f = std::fopen((folder + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-}
-
-// Input: the target's bytes, then records, each a name and a content, every field preceded by
-// its length (one byte for names and the target, two for contents).
-struct Reader {
-    std::string_view rest;
-    bool take(size_t n, std::string_view& out) {
-        if (rest.size() < n) return false;
-        out = rest.substr(0, n);
-        rest.remove_prefix(n);
-        return true;
-    }
-    bool length(size_t bytes, size_t& n) {
-        std::string_view raw;
-        if (!take(bytes, raw)) return false;
-        n = 0;
-        for (size_t i = 0; i < bytes; ++i) n |= size_t(uint8_t(raw[i])) << (8 * i);
-        return true;
-    }
-};
+fuzz::ScratchFolder folder;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -68,34 +23,30 @@ std::string lower(std::string s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/qln_fuzz_verify_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
+    folder.create("verify");
     return 0;
 }
 
+// Input: the target's bytes, then files, each a name and a content, every field preceded by its
+// length (one byte for names and the target, two for contents).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader in{fuzz::as_view(data, size)};
-    size_t n = 0;
+    fuzz::FieldReader in{fuzz::as_view(data, size)};
     std::string_view target;
-    if (!in.length(1, n) || !in.take(n, target)) return 0;
+    if (!in.field(1, target)) return 0;
 
-    clear_folder();
-    write_file("data.bin", target);
+    folder.clear();
+    folder.write("data.bin", target);
     std::set<std::string> written;
     for (int files = 0; files < 12; ++files) {
         std::string_view name_raw, content;
-        if (!in.length(1, n) || !in.take(n % 64, name_raw) || !in.length(2, n) || !in.take(n, content)) break;
-        std::string name(name_raw);
-        for (char& c : name)
-            if (c == '/' || c == '\0') c = '_';
-        if (name.empty() || name == "." || name == ".." || lower(name) == "data.bin") continue;
-        write_file(name, content);
+        if (!in.file(64, name_raw, content)) break;
+        const std::string name = fuzz::folder_file_name(name_raw);
+        if (name.empty() || lower(name) == "data.bin") continue;
+        folder.write(name, content);
         written.insert(name);
     }
 
-    const std::u16string path = utf8_to_utf16(folder + "/data.bin");
+    const std::u16string path = utf8_to_utf16(folder.path() + "/data.bin");
     const std::vector<ChecksumEntry> entries = find_checksum_entries(path);
     FUZZ_CHECK(entries.size() <= kMaxChecksumCandidates && entries.size() <= written.size());
     std::set<std::u16string> seen;
@@ -106,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(find_algorithm(e.algorithm) != nullptr);
     }
 
-    Capture console;
+    fuzz::CapturedConsole console;
     int status = run_qln({u"--verify", u"-a", u"crc32", path}, Settings(), console);
     // Every file the fuzzer wrote can be read; nothing verified is said, and is not a success.
     FUZZ_CHECK(console.err_text == (entries.empty() ? "no file was verified\n" : ""));

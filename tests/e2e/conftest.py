@@ -10,6 +10,9 @@ import subprocess
 
 import pytest
 
+# The shared checks in oracle.py show the values they compare when they fail, as the tests' own do.
+pytest.register_assert_rewrite("oracle")
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUNNER = os.environ.get("QLN_RUNNER", "native")
 DEFAULT_BIN = "build/windows/qln.exe" if RUNNER == "wine" else "build/release/qln"

@@ -37,6 +37,14 @@ def random_files(folder, lengths, seed):
     return paths
 
 
+def boundary_files(folder, boundary_lengths, seed, large):
+    """Files of random bytes: one of each boundary length, 25 of random lengths below 4,000 bytes,
+    and one of `large` bytes, which a run hashes with its helper threads."""
+    rng = random.Random(seed)
+    lengths = list(boundary_lengths) + [rng.randrange(0, 4000) for _ in range(25)] + [large]
+    return random_files(folder, lengths, seed=seed)
+
+
 def qln_digests(algo, paths, *extra):
     """Lower-case hex digests qln prints for each path with `-a algo -f sum`."""
     r = run_qln("-a", algo, "-f", "sum", *extra, *[host_path(p) for p in paths])
@@ -79,6 +87,33 @@ def php_digests(php_algo, paths, hmac_key=None):
     out = subprocess.run(["php", "-r", code, "--", *args, *map(str, paths)],
                          capture_output=True, check=True).stdout.decode()
     return out.split()
+
+
+def assert_matches_php(got, algo_id, display, php_name, paths, key):
+    """Checks qln's plain and HMAC results of one algorithm, as qln_keyed_results gives them, against
+    PHP's hash() and hash_hmac() of each file."""
+    plain = php_digests(php_name, paths)
+    keyed = php_digests(php_name, paths, hmac_key=key.encode())
+    for path, want, want_hmac in zip(paths, plain, keyed, strict=True):
+        size = path.stat().st_size
+        assert got[(path.name, display)] == want, f"{algo_id} of {size} bytes"
+        assert got[(path.name, "HMAC-" + display)] == want_hmac, f"hmac:{algo_id} of {size} bytes"
+
+
+def rhash_bytes(option, data):
+    """The digest rhash computes of `data` with its algorithm option (such as "--snefru128")."""
+    out = subprocess.run(["rhash", option, "-"], input=data, capture_output=True, check=True).stdout
+    return bytes.fromhex(out.decode().split()[0])
+
+
+def rhash_hmac(option, block, key, data):
+    """RFC 2104 HMAC in hex with rhash as the underlying hash of `block`-byte blocks, for the
+    algorithms PHP does not have."""
+    if len(key) > block:
+        key = rhash_bytes(option, key)
+    key = key.ljust(block, b"\0")
+    inner = rhash_bytes(option, bytes(b ^ 0x36 for b in key) + data)
+    return rhash_bytes(option, bytes(b ^ 0x5C for b in key) + inner).hex()
 
 
 def tool_digests(cmd, paths, column=0):

@@ -5,11 +5,10 @@ import json
 import os
 import random
 import re
-import subprocess
 
 import pytest
 
-from conftest import BIN, RUNNER, SANITIZER_REPORT, host_path, run_qln
+from conftest import RUNNER, host_path, run_qln
 from oracle import peer_output
 
 FILES = {"a.bin": b"first file\n", "sub/b c.bin": b"second file, in a folder\n", "c.bin": b"third\n" * 1000}
@@ -23,16 +22,6 @@ def make_files(folder):
     for name, content in FILES.items():
         (folder / name).parent.mkdir(parents=True, exist_ok=True)
         (folder / name).write_bytes(content)
-
-
-def check(*args, cwd, stdin=b""):
-    """run_qln with bytes on standard input."""
-    exe = str(BIN)
-    cmd = (["wine", exe] if RUNNER == "wine" else [exe]) + [str(a) for a in args]
-    proc = subprocess.run(cmd, input=stdin, capture_output=True, cwd=cwd, timeout=600,
-                          env={**os.environ, "LC_ALL": "C.UTF-8"})
-    assert not SANITIZER_REPORT.search(proc.stderr), proc.stderr.decode("utf-8", "replace")[-4000:]
-    return proc
 
 
 # id, list name, writer (the tool's output for the files, run in their folder)
@@ -73,11 +62,11 @@ def test_round_trip(tmp_path, writer, damage):
     elif what == "remove":
         (data / "c.bin").unlink()
     # Run from elsewhere: names are found beside the list.
-    r = check("--check", *options, host_path(data / list_name), cwd=tmp_path)
+    r = run_qln("--check", *options, host_path(data / list_name), cwd=tmp_path, input=b"")
     # Names are shown as the list writes them.
     shown = [n.replace("/", "\\") for n in NAMES] if writer_id.endswith("windows-made") else NAMES
-    assert r.stdout.decode().splitlines() == [f"{v}: {n}" for v, n in zip(verdicts, shown)], r
-    assert (r.returncode, r.stderr) == (status, err), r
+    assert r.text.splitlines() == [f"{v}: {n}" for v, n in zip(verdicts, shown)], r
+    assert (r.status, r.err) == (status, err), r
 
 
 def unreadable_file(folder, name):
@@ -155,10 +144,10 @@ def test_situations(tmp_path, case):
     content = setup(tmp_path)
     if content is not None:
         (tmp_path / list_arg).write_bytes(content)
-    r = check("-C", *options, list_arg, cwd=tmp_path, stdin=stdin or b"")
-    lines = r.stdout.decode().splitlines()
+    r = run_qln("-C", *options, list_arg, cwd=tmp_path, input=stdin or b"")
+    lines = r.text.splitlines()
     assert len(lines) == len(out) and all(matches(e, a) for e, a in zip(out, lines)), r
-    assert r.returncode == status and matches(err, r.stderr), r
+    assert r.status == status and matches(err, r.err), r
 
 
 def test_standard_input_as_a_second_list(tmp_path):

@@ -2,11 +2,10 @@
 implementations: PHP's hash()/hash_hmac(), `openssl dgst` (SHAKE) and PyCryptodome (Keccak, SHA-3,
 SHAKE and their HMACs)."""
 import functools
-import random
 
 import pytest
 
-from oracle import have, php_digests, qln_results, random_files, tool_digests
+from oracle import boundary_files, have, php_digests, qln_results, tool_digests
 
 # catalogue id -> display name
 FAST = {
@@ -38,9 +37,8 @@ HMAC_KEY = "Quillon sponge key " * 6
 
 @pytest.fixture(scope="module")
 def files(tmp_path_factory):
-    rng = random.Random(1950)
-    lengths = BOUNDARY_LENGTHS + [rng.randrange(0, 4000) for _ in range(25)] + [5 * 1024 * 1024 + 13]
-    return random_files(tmp_path_factory.mktemp("fastkeccak"), lengths, seed=1950)
+    return boundary_files(tmp_path_factory.mktemp("fastkeccak"), BOUNDARY_LENGTHS, seed=1950,
+                          large=5 * 1024 * 1024 + 13)
 
 
 @pytest.fixture(scope="module")

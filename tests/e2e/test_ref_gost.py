@@ -1,10 +1,7 @@
 """GOST R 34.11-94 and Streebog, plain and HMAC, against PHP's hash()/hash_hmac() and rhash on random files."""
-import random
-import subprocess
-
 import pytest
 
-from oracle import have, php_digests, qln_keyed_results, random_files, tool_digests
+from oracle import assert_matches_php, boundary_files, have, qln_keyed_results, rhash_hmac, tool_digests
 
 # catalogue id -> display name
 ALGORITHMS = {
@@ -24,23 +21,7 @@ BOUNDARY_LENGTHS = [0, 1, 31, 32, 33, 63, 64, 65, 96, 127, 128, 129]
 
 @pytest.fixture(scope="module")
 def files(tmp_path_factory):
-    rng = random.Random(3411)
-    lengths = BOUNDARY_LENGTHS + [rng.randrange(0, 4000) for _ in range(25)] + [3 * 1024 * 1024 + 45]
-    return random_files(tmp_path_factory.mktemp("gost"), lengths, seed=3411)
-
-
-def rhash_bytes(option, data):
-    out = subprocess.run(["rhash", option, "-"], input=data, capture_output=True, check=True).stdout
-    return bytes.fromhex(out.decode().split()[0])
-
-
-def rhash_hmac(option, key, data):
-    """RFC 2104 HMAC with rhash as the underlying hash (PHP has no Streebog)."""
-    if len(key) > STREEBOG_BLOCK:
-        key = rhash_bytes(option, key)
-    key = key.ljust(STREEBOG_BLOCK, b"\0")
-    inner = rhash_bytes(option, bytes(b ^ 0x36 for b in key) + data)
-    return rhash_bytes(option, bytes(b ^ 0x5C for b in key) + inner).hex()
+    return boundary_files(tmp_path_factory.mktemp("gost"), BOUNDARY_LENGTHS, seed=3411, large=3 * 1024 * 1024 + 45)
 
 
 # A key shorter than every block, and one longer than 64 bytes, which every variant hashes first.
@@ -53,13 +34,7 @@ def test_gost94_matches_php(files, key):
         pytest.skip("php is not installed")
     got = qln_keyed_results(ALGORITHMS, files, key)
     for algo_id, php_name in PHP_NAMES.items():
-        display = ALGORITHMS[algo_id]
-        plain = php_digests(php_name, files)
-        keyed = php_digests(php_name, files, hmac_key=key.encode())
-        for path, want, want_hmac in zip(files, plain, keyed):
-            size = path.stat().st_size
-            assert got[(path.name, display)] == want, f"{algo_id} of {size} bytes"
-            assert got[(path.name, "HMAC-" + display)] == want_hmac, f"hmac:{algo_id} of {size} bytes"
+        assert_matches_php(got, algo_id, ALGORITHMS[algo_id], php_name, files, key)
 
 
 @pytest.mark.parametrize("key", KEYS, ids=["short-key", "long-key"])
@@ -72,7 +47,8 @@ def test_streebog_matches_rhash(files, key):
         # rhash prints Streebog digests in the same byte order as qln (least significant byte first).
         for path, want in zip(files, tool_digests(["rhash", option], files)):
             assert got[(path.name, display)] == want, f"{algo_id} of {path.stat().st_size} bytes"
-        # HMAC through rhash costs four processes per file: check the boundary files only.
+        # HMAC through rhash costs four processes per file: check the boundary files only (PHP has
+        # no Streebog).
         for path in files[:len(BOUNDARY_LENGTHS)]:
-            want_hmac = rhash_hmac(option, key.encode(), path.read_bytes())
+            want_hmac = rhash_hmac(option, STREEBOG_BLOCK, key.encode(), path.read_bytes())
             assert got[(path.name, "HMAC-" + display)] == want_hmac, f"hmac:{algo_id} of {path.stat().st_size} bytes"

@@ -1,9 +1,7 @@
 """RIPEMD and HAVAL, plain and HMAC, against PHP's hash() and hash_hmac() on random files."""
-import random
-
 import pytest
 
-from oracle import have, php_digests, qln_keyed_results, random_files
+from oracle import assert_matches_php, boundary_files, have, qln_keyed_results
 
 # catalogue id -> (PHP algorithm name, display name)
 ALGORITHMS = {
@@ -23,9 +21,8 @@ BOUNDARY_LENGTHS = [0, 1, 55, 56, 63, 64, 65, 117, 118, 127, 128, 129, 245, 246,
 
 @pytest.fixture(scope="module")
 def files(tmp_path_factory):
-    rng = random.Random(1505)
-    lengths = BOUNDARY_LENGTHS + [rng.randrange(0, 4000) for _ in range(25)] + [3 * 1024 * 1024 + 77]
-    return random_files(tmp_path_factory.mktemp("ripemd_haval"), lengths, seed=1505)
+    return boundary_files(tmp_path_factory.mktemp("ripemd_haval"), BOUNDARY_LENGTHS, seed=1505,
+                          large=3 * 1024 * 1024 + 77)
 
 
 # A key shorter than every block size, and one longer than HAVAL's 128-byte block (hashed first).
@@ -35,9 +32,4 @@ def test_ripemd_haval_match_php(files, key):
         pytest.skip("php is not installed")
     got = qln_keyed_results(ALGORITHMS, files, key)
     for algo_id, (php_name, display) in ALGORITHMS.items():
-        plain = php_digests(php_name, files)
-        keyed = php_digests(php_name, files, hmac_key=key.encode())
-        for path, want, want_hmac in zip(files, plain, keyed):
-            size = path.stat().st_size
-            assert got[(path.name, display)] == want, f"{algo_id} of {size} bytes"
-            assert got[(path.name, "HMAC-" + display)] == want_hmac, f"hmac:{algo_id} of {size} bytes"
+        assert_matches_php(got, algo_id, display, php_name, files, key)

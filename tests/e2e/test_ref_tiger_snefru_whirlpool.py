@@ -1,10 +1,7 @@
 """Tiger, Snefru and Whirlpool, plain and HMAC, against PHP's hash()/hash_hmac() and rhash on random files."""
-import random
-import subprocess
-
 import pytest
 
-from oracle import have, php_digests, qln_keyed_results, random_files, tool_digests
+from oracle import assert_matches_php, boundary_files, have, qln_keyed_results, rhash_hmac, tool_digests
 
 # catalogue id -> (display name, PHP's name or None)
 ALGORITHMS = {
@@ -28,23 +25,7 @@ BOUNDARY_LENGTHS = [0, 1, 31, 32, 33, 47, 48, 49, 55, 56, 57, 63, 64, 65, 95, 96
 
 @pytest.fixture(scope="module")
 def files(tmp_path_factory):
-    rng = random.Random(1996)
-    lengths = BOUNDARY_LENGTHS + [rng.randrange(0, 4000) for _ in range(25)] + [3 * 1024 * 1024 + 21]
-    return random_files(tmp_path_factory.mktemp("tsw"), lengths, seed=1996)
-
-
-def rhash_bytes(option, data):
-    out = subprocess.run(["rhash", option, "-"], input=data, capture_output=True, check=True).stdout
-    return bytes.fromhex(out.decode().split()[0])
-
-
-def rhash_hmac(option, block, key, data):
-    """RFC 2104 HMAC with rhash as the underlying hash (PHP has no Snefru-128)."""
-    if len(key) > block:
-        key = rhash_bytes(option, key)
-    key = key.ljust(block, b"\0")
-    inner = rhash_bytes(option, bytes(b ^ 0x36 for b in key) + data)
-    return rhash_bytes(option, bytes(b ^ 0x5C for b in key) + inner).hex()
+    return boundary_files(tmp_path_factory.mktemp("tsw"), BOUNDARY_LENGTHS, seed=1996, large=3 * 1024 * 1024 + 21)
 
 
 # A key shorter than every block, one of exactly 64 bytes (used unchanged by the 64-byte-block
@@ -58,14 +39,8 @@ def test_matches_php(files, key):
         pytest.skip("php is not installed")
     got = qln_keyed_results(ALGORITHMS, files, key)
     for algo_id, (display, php_name) in ALGORITHMS.items():
-        if php_name is None:
-            continue
-        plain = php_digests(php_name, files)
-        keyed = php_digests(php_name, files, hmac_key=key.encode())
-        for path, want, want_hmac in zip(files, plain, keyed):
-            size = path.stat().st_size
-            assert got[(path.name, display)] == want, f"{algo_id} of {size} bytes"
-            assert got[(path.name, "HMAC-" + display)] == want_hmac, f"hmac:{algo_id} of {size} bytes"
+        if php_name is not None:
+            assert_matches_php(got, algo_id, display, php_name, files, key)
 
 
 @pytest.mark.parametrize("key", KEYS, ids=["short-key", "block-key", "long-key"])
@@ -76,7 +51,8 @@ def test_snefru128_matches_rhash(files, key):
     display = ALGORITHMS["snefru-128"][0]
     for path, want in zip(files, tool_digests(["rhash", "--snefru128"], files)):
         assert got[(path.name, display)] == want, f"snefru-128 of {path.stat().st_size} bytes"
-    # HMAC through rhash costs four processes per file: check the boundary files only.
+    # HMAC through rhash costs four processes per file: check the boundary files only (PHP has no
+    # Snefru-128).
     for path in files[:len(BOUNDARY_LENGTHS)]:
         want_hmac = rhash_hmac("--snefru128", SNEFRU128_BLOCK, key.encode(), path.read_bytes())
         assert got[(path.name, "HMAC-" + display)] == want_hmac, f"hmac:snefru-128 of {path.stat().st_size} bytes"

@@ -17,32 +17,7 @@
 namespace qln {
 namespace {
 
-// An in-memory file: short reads of at most `max_read` bytes, and a failure at read call
-// `fail_at_read` when that is not 0.
-class MemoryFile : public InputFile {
-public:
-    MemoryFile(const std::vector<uint8_t>& data, int fail_at_read, size_t max_read)
-        : data_(data), fail_at_read_(fail_at_read), max_read_(max_read) {}
-    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-        if (++reads_ == fail_at_read_) {
-            error = 5;
-            got = 0;
-            return false;
-        }
-        got = std::min({length, max_read_, data_.size() - at_});
-        std::copy(data_.begin() + at_, data_.begin() + at_ + got, buffer);
-        at_ += got;
-        return true;
-    }
-    uint64_t size() override { return data_.size(); }
-
-private:
-    const std::vector<uint8_t>& data_;
-    size_t at_ = 0;
-    int reads_ = 0;
-    int fail_at_read_;
-    size_t max_read_;
-};
+using test::MemoryFile;
 
 // A set of named in-memory files; a name it does not hold fails to open with error 2.
 struct MemoryFiles {

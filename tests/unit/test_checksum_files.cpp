@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 
 #include "core/catalogue.h"
@@ -21,37 +20,17 @@ using namespace std::string_literals;
 
 std::u16string w(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::string utf16le_bytes(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-    return out;
-}
-
-// The byte-order mark, then the text.
-std::string utf16le_file(std::u16string_view text) { return std::string("\xFF\xFE") + utf16le_bytes(text); }
+using test::utf16le_file;
 
 const std::string kMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 const std::string kSha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 const std::string kSha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 const std::string kSha256Upper = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
 
-// A fresh folder under the system's temporary folder, removed afterwards. Paths handed to the
-// service come from std::filesystem, so the separator is whatever the platform uses.
-class ChecksumFolder : public ::testing::Test {
+// Files in a fresh folder of the test's own. Paths handed to the service come from
+// std::filesystem, so the separator is whatever the platform uses.
+class ChecksumFolder : public test::FolderTest {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("qln-checksums-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     fs::path at(const std::u16string& name) const { return dir_ / fs::path(name); }
     std::u16string path_of(const std::u16string& name) const { return at(name).u16string(); }
     std::u16string folder() const { return dir_.u16string(); }
@@ -78,8 +57,6 @@ protected:
         for (ChecksumEntry& e : find(target)) out.emplace(e.checksum_file, e);
         return out;
     }
-
-    fs::path dir_;
 };
 
 void expect_entry(const ChecksumEntry& e, const std::u16string& file, const std::string& algorithm,

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "services/checksum_lines.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
@@ -296,22 +296,17 @@ TEST(ListText, NamesThatAreNotUtf8KeepTheirBytes) {
 
 // --- Where a listed name is looked for -----------------------------------------------------------
 
-class ListedNamesTest : public ::testing::Test {
+// A fresh folder of the test's own as the current folder, with a subfolder "dist".
+class ListedNamesTest : public test::FolderTest {
 protected:
     void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("qln-names-" + std::to_string(seed()) + "-" + std::to_string(seed()));
         fs::create_directories(dir_ / "dist");
         old_ = fs::current_path();
         fs::current_path(dir_);
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { fs::current_path(old_); }
     void touch(const fs::path& p) { std::ofstream(dir_ / p) << "x"; }
-    fs::path dir_, old_;
+    fs::path old_;
 };
 
 TEST_F(ListedNamesTest, ListFolderThenCurrentFolderThenFallbacks) {

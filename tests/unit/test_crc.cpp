@@ -1,8 +1,12 @@
-// The CRC family against the catalogue check values and a bit-by-bit model of each CRC.
+// Every CRC row of the catalogue against its model's check values and a bit-by-bit register run
+// from the model's parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <latch>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,8 +31,8 @@ struct Model {
     const char* empty;  // digest of no bytes
 };
 
-// Check values from the CRC catalogue of Greg Cook (reveng); crc32 is PHP's hash('crc32'), the
-// bzip2 CRC with its bytes reversed.
+// One model per CRC row of the catalogue. Check values from the CRC catalogue of Greg Cook (reveng);
+// crc32 is PHP's hash('crc32'), the bzip2 CRC with its bytes reversed.
 const Model kModels[] = {
     {"crc32", 32, 0x04C11DB7, false, 0xFFFFFFFF, 0xFFFFFFFF, true, "181989fc", "00000000"},
     {"crc32b", 32, 0x04C11DB7, true, 0xFFFFFFFF, 0xFFFFFFFF, false, "cbf43926", "00000000"},
@@ -38,6 +42,23 @@ const Model kModels[] = {
     {"crc64", 64, 0x42F0E1EBA9EA3693ull, false, 0, 0, false, "6c40df5f0b497347", "0000000000000000"},
     {"crc64-xz", 64, 0x42F0E1EBA9EA3693ull, true, ~0ull, ~0ull, false, "995dc9bbdf1939fa", "0000000000000000"},
 };
+
+// The model of each CRC row of the catalogue, in catalogue order. A CRC row with no model here fails
+// the calling test, so no row of the group goes unchecked.
+std::vector<Model> catalogue_models() {
+    std::vector<Model> models;
+    for (const AlgorithmInfo& row : algorithm_catalogue()) {
+        if (std::string_view(row.group) != "CRC") continue;
+        const Model* m = std::find_if(std::begin(kModels), std::end(kModels),
+                                      [&row](const Model& k) { return std::string_view(k.id) == row.id; });
+        if (m == std::end(kModels)) {
+            ADD_FAILURE() << "the CRC row " << row.id << " has no model";
+            continue;
+        }
+        models.push_back(*m);
+    }
+    return models;
+}
 
 uint64_t reflect(uint64_t v, int bits) {
     uint64_t r = 0;
@@ -71,9 +92,12 @@ std::vector<uint8_t> crc_of(const char* id, const uint8_t* data, size_t length) 
     return h->final();
 }
 
+// Each model belongs to a CRC row, of its width; the rows give the check values.
 TEST(CrcFamily, CheckValuesAndEmptyInput) {
-    for (const Model& m : kModels) {
-        ASSERT_NE(find_algorithm(m.id), nullptr) << m.id;
+    const std::vector<Model> models = catalogue_models();
+    EXPECT_EQ(models.size(), std::size(kModels)) << "a model without its CRC row";
+    for (const Model& m : models) {
+        EXPECT_EQ(find_algorithm(m.id)->digest_size * 8, size_t(m.width)) << m.id;
         EXPECT_EQ(digest_hex(m.id, "123456789"), m.check) << m.id;
         EXPECT_EQ(digest_hex(m.id, ""), m.empty) << m.id;
         EXPECT_EQ(to_hex(reference_crc(m, test::bytes_of("123456789")), false), m.check) << m.id << " reference";
@@ -83,7 +107,7 @@ TEST(CrcFamily, CheckValuesAndEmptyInput) {
 TEST(CrcFamily, MatchesTheBitwiseModelAtEveryLength) {
     // Lengths around the eight-byte stride (7, 8, 9, 16, ...) and a long run of random bytes.
     const std::vector<uint8_t> data = test::pseudo_random_bytes(1031, 3);
-    for (const Model& m : kModels) {
+    for (const Model& m : catalogue_models()) {
         for (size_t n = 0; n <= 40; ++n) {
             std::vector<uint8_t> part(data.begin(), data.begin() + n);
             EXPECT_EQ(crc_of(m.id, part.data(), n), reference_crc(m, part)) << m.id << " length " << n;
@@ -94,7 +118,7 @@ TEST(CrcFamily, MatchesTheBitwiseModelAtEveryLength) {
 
 TEST(CrcFamily, SplitAtEveryOffset) {
     const std::vector<uint8_t> data = test::pseudo_random_bytes(40, 9);
-    for (const Model& m : kModels) {
+    for (const Model& m : catalogue_models()) {
         const std::vector<uint8_t> expected = reference_crc(m, data);
         for (size_t cut = 0; cut <= data.size(); ++cut) {
             HasherPtr h = find_algorithm(m.id)->factory();
@@ -124,6 +148,7 @@ TEST(CrcFamily, ConcurrentFirstUseBuildsOneTable) {
     constexpr int kThreads = 8;
     const std::vector<uint8_t> data = test::pseudo_random_bytes(4099, 17);
     const Model mpeg2 = {"", 32, 0x04C11DB7, false, 0xFFFFFFFF, 0, false, "0376e6e7", ""};
+    const std::vector<Model> models = catalogue_models();
     std::vector<const void*> tables(kThreads);
     std::vector<std::vector<std::vector<uint8_t>>> results(kThreads);
     std::latch start(kThreads);
@@ -135,13 +160,13 @@ TEST(CrcFamily, ConcurrentFirstUseBuildsOneTable) {
             h.update(data.data(), data.size());
             results[t].push_back(h.final());
             tables[t] = &crc_tables<SpecCrc32Mpeg2>();
-            for (const Model& m : kModels) results[t].push_back(crc_of(m.id, data.data(), data.size()));
+            for (const Model& m : models) results[t].push_back(crc_of(m.id, data.data(), data.size()));
         });
     }
     for (std::thread& th : threads) th.join();
 
     std::vector<std::vector<uint8_t>> expected = {reference_crc(mpeg2, data)};
-    for (const Model& m : kModels) expected.push_back(reference_crc(m, data));
+    for (const Model& m : models) expected.push_back(reference_crc(m, data));
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(tables[t], tables[0]) << "thread " << t;
         EXPECT_EQ(results[t], expected) << "thread " << t;

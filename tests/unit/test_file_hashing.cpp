@@ -13,50 +13,13 @@
 namespace qln {
 namespace {
 
-// An in-memory file whose reads may fail from a given read call on, and that hands out
-// short reads to exercise the chunk-filling loop.
-class MemoryFile : public InputFile {
-public:
-    MemoryFile(const std::vector<uint8_t>& data, int fail_at_read, size_t max_read)
-        : data_(data), fail_at_read_(fail_at_read), max_read_(max_read) {}
-    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-        if (++reads_ == fail_at_read_) {
-            error = 5;
-            got = 0;
-            return false;
-        }
-        got = std::min({length, max_read_, data_.size() - at_});
-        std::copy(data_.begin() + at_, data_.begin() + at_ + got, buffer);
-        at_ += got;
-        return true;
-    }
-    uint64_t size() override { return data_.size(); }
-
-private:
-    const std::vector<uint8_t>& data_;
-    size_t at_ = 0;
-    int reads_ = 0;
-    int fail_at_read_;
-    size_t max_read_;
-};
-
-FileOpener memory_opener(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX) {
-    return [&data, fail_at_read, max_read](const std::u16string&, uint32_t&) {
-        return std::make_unique<MemoryFile>(data, fail_at_read, max_read);
-    };
-}
+using test::memory_opener;
 
 std::vector<const AlgorithmInfo*> rows(std::initializer_list<const char*> ids) {
     std::vector<const AlgorithmInfo*> out;
     for (const char* id : ids)
         if (const AlgorithmInfo* info = find_algorithm(id)) out.push_back(info);
     return out;
-}
-
-std::vector<uint8_t> one_shot(const AlgorithmInfo& info, const std::vector<uint8_t>& data) {
-    HasherPtr h = info.factory();
-    h->update(data.data(), data.size());
-    return h->final();
 }
 
 TEST(FileHashing, SizesAroundThreadingAndChunkBoundaries) {
@@ -72,7 +35,8 @@ TEST(FileHashing, SizesAroundThreadingAndChunkBoundaries) {
             ASSERT_EQ(outcome.entries.size(), algos.size());
             for (size_t i = 0; i < algos.size(); ++i) {
                 EXPECT_EQ(outcome.entries[i].id, algos[i]->id);
-                EXPECT_EQ(outcome.entries[i].digest, one_shot(*algos[i], data)) << algos[i]->id << " size " << size;
+                EXPECT_EQ(outcome.entries[i].digest, test::digest_of(*algos[i], data))
+                    << algos[i]->id << " size " << size;
             }
         }
     }
@@ -185,14 +149,14 @@ TEST(FileHashing, HelperThreadThatCannotBeStarted) {
         ASSERT_TRUE(outcome.ok);
         EXPECT_EQ(calls, c.fail_at);  // no further attempt after the first failure
         for (size_t i = 0; i < algos.size(); ++i)
-            EXPECT_EQ(outcome.entries[i].digest, one_shot(*algos[i], data)) << algos[i]->id;
+            EXPECT_EQ(outcome.entries[i].digest, test::digest_of(*algos[i], data)) << algos[i]->id;
     }
 }
 
 TEST(FileHashing, RealFilesAndFailures) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "qln_file_hashing_test";
-    fs::create_directories(dir);
+    const test::TempFolder folder;
+    const fs::path& dir = folder.path();
     fs::path file = dir / "data.bin";
     std::vector<uint8_t> data = test::pseudo_random_bytes(kThreadingThreshold + 77, 5);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
@@ -200,7 +164,7 @@ TEST(FileHashing, RealFilesAndFailures) {
     HashRequest request{file.u16string(), rows({"md5", "sha1", "crc32b"}), "", false};
     HashOutcome outcome = compute_file_hashes(request);
     ASSERT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.entries[0].digest, one_shot(*request.algorithms[0], data));
+    EXPECT_EQ(outcome.entries[0].digest, test::digest_of(*request.algorithms[0], data));
 
     for (fs::path bad : {dir / "missing.bin", dir}) {
         request.path = bad.u16string();
@@ -209,7 +173,6 @@ TEST(FileHashing, RealFilesAndFailures) {
         EXPECT_FALSE(outcome.error_text.empty()) << bad;
         EXPECT_TRUE(outcome.entries.empty());
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

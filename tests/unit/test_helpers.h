@@ -1,13 +1,23 @@
 // Small helpers shared by the unit tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "cli/cli.h"
 #include "core/catalogue.h"
 #include "core/cpu_features.h"
+#include "platform/platform.h"
+#include "services/file_hashing.h"
 
 namespace qln::test {
 
@@ -21,6 +31,19 @@ inline std::string digest_hex(std::string_view id, std::string_view message) {
     h->update(reinterpret_cast<const uint8_t*>(message.data()), message.size());
     return to_hex(h->final(), false);
 }
+
+// Text as UTF-16 LE code units, low byte first, as Windows programs write it.
+inline std::string utf16le_bytes(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+// A UTF-16 LE file's bytes: the byte-order mark, then the text.
+inline std::string utf16le_file(std::u16string_view text) { return std::string("\xFF\xFE") + utf16le_bytes(text); }
 
 // Deterministic pseudo-random bytes (xorshift), so failures reproduce.
 inline std::vector<uint8_t> pseudo_random_bytes(size_t n, uint64_t seed) {
@@ -74,5 +97,78 @@ inline std::vector<uint32_t> paths_to_test() {
     }
     return paths;
 }
+
+// An in-memory file over `data`, which must outlive it: reads hand out at most `max_read` bytes
+// each, to exercise the loops that fill a chunk, and read call number `fail_at_read` fails with
+// error 5 when that is not 0.
+class MemoryFile : public InputFile {
+public:
+    explicit MemoryFile(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX)
+        : data_(data), fail_at_read_(fail_at_read), max_read_(max_read) {}
+    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        if (++reads_ == fail_at_read_) {
+            error = 5;
+            got = 0;
+            return false;
+        }
+        got = std::min({length, max_read_, data_.size() - at_});
+        std::copy(data_.begin() + at_, data_.begin() + at_ + got, buffer);
+        at_ += got;
+        return true;
+    }
+    uint64_t size() override { return data_.size(); }
+
+private:
+    const std::vector<uint8_t>& data_;
+    size_t at_ = 0;
+    int reads_ = 0;
+    int fail_at_read_;
+    size_t max_read_;
+};
+
+// Opens every path as a MemoryFile over `data`, which must outlive the opener.
+inline FileOpener memory_opener(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX) {
+    return [&data, fail_at_read, max_read](const std::u16string&, uint32_t&) {
+        return std::make_unique<MemoryFile>(data, fail_at_read, max_read);
+    };
+}
+
+// A fresh folder of its own under the system's temporary folder, removed with all it holds when
+// the object goes. Its name is random, so runs side by side never share one.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix = "qln-test") {
+        std::random_device seed;
+        path_ = std::filesystem::temp_directory_path() /
+                (prefix + "-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A test fixture with a fresh folder `dir_` of its own, removed after the test (and after any
+// TearDown of a derived fixture, which may first undo what would keep it from being removed).
+class FolderTest : public ::testing::Test {
+protected:
+    TempFolder folder_;
+    const std::filesystem::path dir_ = folder_.path();
+};
+
+// A console that keeps what it is given: standard output in `out_text`, standard error in `err_text`.
+struct CapturedConsole : ConsoleOutput {
+    std::string out_text, err_text;
+    void out(std::string_view b) override { out_text.append(b); }
+    void err(std::string_view b) override { err_text.append(b); }
+};
 
 }  // namespace qln::test

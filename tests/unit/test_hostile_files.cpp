@@ -141,19 +141,9 @@ TEST(ChangingFile, ReadErrorAfterTruncationIsAnErrorNotAResult) {
     EXPECT_TRUE(outcome.entries.empty());
 }
 
-class RealChangingFile : public ::testing::Test {
+// A real file in a fresh folder of the test's own.
+class RealChangingFile : public test::FolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qln_changing_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = dir_ / "moving.bin";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     void write(const std::vector<uint8_t>& data, bool append = false) {
         std::ofstream out(path_, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -181,7 +171,7 @@ protected:
             return w;
         };
     }
-    fs::path dir_, path_;
+    const fs::path path_ = dir_ / "moving.bin";
 };
 
 TEST_F(RealChangingFile, GrowShrinkAndTruncateWhileOpen) {
@@ -222,11 +212,7 @@ TEST_F(RealChangingFile, VerifyNeverConfirmsATruncatedFile) {
     const std::vector<uint8_t> data = test::pseudo_random_bytes(2 * kChunkSize + 1, 8);
     write(data);
     std::ofstream(dir_ / "moving.bin.md5") << hex_of("md5", data) << "  moving.bin\n";
-    struct Capture : ConsoleOutput {
-        std::string out_text, err_text;
-        void out(std::string_view b) override { out_text.append(b); }
-        void err(std::string_view b) override { err_text.append(b); }
-    } console;
+    test::CapturedConsole console;
     int status = run_qln({u"--verify", u"-a", u"md5", path_.u16string()}, Settings(), console,
                          changing_opener([&] { fs::resize_file(path_, 0); }));
     EXPECT_EQ(status, 2) << console.out_text << console.err_text;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/platform.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
@@ -21,7 +22,8 @@ struct Lookup {
 };
 
 TEST(IniLayouts, ReadLikeTheProfileFunctions) {
-    const fs::path path = fs::temp_directory_path() / "qln_hostile_layouts.ini";
+    const test::TempFolder folder;
+    const fs::path path = folder.path() / "layouts.ini";
     std::ofstream(path, std::ios::binary)
         << "[Font]\r\nSize=5\r\n"
            "[Other]\r\nx=1\r\n"
@@ -53,7 +55,6 @@ TEST(IniLayouts, ReadLikeTheProfileFunctions) {
     }
     EXPECT_EQ(ini_read_int(p, u"Font", u"Size", -1), 5);
     EXPECT_EQ(ini_read_int(p, u"font", u"Face", -1), -1);
-    fs::remove(path);
 }
 
 }  // namespace

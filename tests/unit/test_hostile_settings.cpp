@@ -13,34 +13,22 @@
 
 #include "platform/platform.h"
 #include "services/settings.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf16_bytes(const std::u16string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
+using test::utf16le_bytes;
+using test::utf16le_file;
 
-class HostileSettings : public ::testing::Test {
+// A settings file in a fresh folder of the test's own, made writable again before it goes.
+class HostileSettings : public test::FolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qln_hostile_ini_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = dir_ / "Quillon.ini";
-    }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(path_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
     }
     void write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string contents() const {
@@ -56,7 +44,7 @@ protected:
     std::u16string read(const char16_t* section, const std::u16string& key) {
         return ini_read_string(path_.u16string(), section, key, u"<absent>");
     }
-    fs::path dir_, path_;
+    const fs::path path_ = dir_ / "Quillon.ini";
 };
 
 TEST_F(HostileSettings, HandWrittenFileWithOddSpacingCaseAndComments) {
@@ -128,7 +116,7 @@ TEST_F(HostileSettings, AnotherUsersKeyReadsAsNoKeyAndSpoilsNothingElse) {
     for (const std::u16string& key : unreadable) {
         SCOPED_TRACE(utf16_to_utf8(key));
         write(
-            utf16_bytes(u"[Font]\r\nSize=20\r\n[Hmac]\r\nEnabled=1\r\nKey=" + key + u"\r\n[Algorithms]\r\nmd5=0\r\n"));
+            utf16le_file(u"[Font]\r\nSize=20\r\n[Hmac]\r\nEnabled=1\r\nKey=" + key + u"\r\n[Algorithms]\r\nmd5=0\r\n"));
         Settings before;
         before.hmac_key = u"previous";
         Settings s = load(before);
@@ -244,7 +232,7 @@ TEST_F(HostileSettings, ReadOnceAndTheSizeCap) {
 #endif
 
 TEST_F(HostileSettings, ReadOnlyFileIsReadAndLeftUntouched) {
-    const std::string original = utf16_bytes(u"[Font]\r\nFace=Fixed\r\n[Mine]\r\nkeep=1\r\n");
+    const std::string original = utf16le_file(u"[Font]\r\nFace=Fixed\r\n[Mine]\r\nkeep=1\r\n");
     write(original);
     fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Settings s = load();
@@ -270,7 +258,7 @@ TEST_F(HostileSettings, SaveKeepsEverythingItDoesNotOwn) {
                           u"[Algorithms]\r\nnot-an-id=1\r\nmd5=0\r\n";
     for (int i = 0; i < 200; ++i) text += u"[Bulk" + utf8_to_utf16(std::to_string(i)) + u"]\r\nk=v\r\n";
     text += u"[After]\r\nomega=2\r\n";
-    write(utf16_bytes(text));
+    write(utf16le_file(text));
 
     Settings s = load();
     EXPECT_EQ(s.font_size, 11);
@@ -282,15 +270,15 @@ TEST_F(HostileSettings, SaveKeepsEverythingItDoesNotOwn) {
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");  // still UTF-16
     EXPECT_EQ(read(u"Before", u"alpha"), u"1");
-    EXPECT_EQ(ini_read_string(path_.u16string(), u"Before", u"long", u"").size(), 1023u);    // read limit
-    EXPECT_NE(bytes.find(utf16_bytes(u"long=" + long_value).substr(2)), std::string::npos);  // stored whole
+    EXPECT_EQ(ini_read_string(path_.u16string(), u"Before", u"long", u"").size(), 1023u);  // read limit
+    EXPECT_NE(bytes.find(utf16le_bytes(u"long=" + long_value)), std::string::npos);        // stored whole
     EXPECT_EQ(read(u"Before", u"emoji"), u"\U0001F600 \u65e5\u672c");
     EXPECT_EQ(read(u"Font", u"Custom"), u"kept");
     EXPECT_EQ(read(u"Algorithms", u"not-an-id"), u"1");
     EXPECT_EQ(read(u"Bulk0", u"k"), u"v");
     EXPECT_EQ(read(u"Bulk199", u"k"), u"v");
     EXPECT_EQ(read(u"After", u"omega"), u"2");
-    EXPECT_NE(bytes.find(utf16_bytes(u"; header comment").substr(2)), std::string::npos);
+    EXPECT_NE(bytes.find(utf16le_bytes(u"; header comment")), std::string::npos);
 
     Settings back = load();
     EXPECT_EQ(back.font_face, u"Saved Face");
@@ -312,7 +300,7 @@ TEST_F(HostileSettings, SaveKeepsAnEightBitFileInItsEncoding) {
 }
 
 TEST_F(HostileSettings, RepeatedSavesConverge) {
-    write(utf16_bytes(u"[X]\r\na=1\r\n"));
+    write(utf16le_file(u"[X]\r\na=1\r\n"));
     Settings s = load();
     s.hmac_key = u"k";
     save_settings_file(path_.u16string(), s);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -16,14 +15,6 @@
 
 namespace qln {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Capture : ConsoleOutput {
-    std::string out_text, err_text;
-    void out(std::string_view b) override { out_text.append(b); }
-    void err(std::string_view b) override { err_text.append(b); }
-};
 
 // Serves "abc" for every name, except that a name starting with '!' cannot be opened.
 class AbcFile : public InputFile {
@@ -84,10 +75,8 @@ TEST(NativeNames, EveryByteSurvivesTheRoundTrip) {
 // Real files with names that are not UTF-8: named on the command line, found in a folder
 // listing, read, and verified against a checksum file whose own name is not UTF-8 either.
 TEST(NativeNames, RealFilesThatAreNotUtf8) {
-    const fs::path dir = fs::temp_directory_path() / "qln_native_names";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string folder = dir.string() + "/";
+    const test::TempFolder dir;
+    const std::string folder = dir.path().string() + "/";
     std::ofstream(folder + "l\xE9", std::ios::binary) << "abc";
     std::ofstream(folder + "l\xE9.md5", std::ios::binary) << kAbcMd5 << "\n";  // a bare hash: for its own file
 
@@ -99,10 +88,9 @@ TEST(NativeNames, RealFilesThatAreNotUtf8) {
     EXPECT_EQ(listed, (std::vector<std::u16string>{u"l\xDCE9", u"l\xDCE9.md5"}));
     EXPECT_EQ(read_small_file(decode_native_name(folder) + listed[1], 100).value_or("?"), kAbcMd5 + "\n");
 
-    Capture console;
+    test::CapturedConsole console;
     EXPECT_EQ(run_qln({u"--verify", u"-a", u"md5", u"-f", u"sum", path}, Settings(), console), 0) << console.err_text;
     EXPECT_EQ(console.out_text, kAbcMd5 + " *l\xE9\nOK: " + folder + "l? (l?.md5)\n");
-    fs::remove_all(dir);
 }
 #endif
 
@@ -160,7 +148,7 @@ TEST(CliNames, EveryLineShowsNamesSafely) {
         SCOPED_TRACE(r.what);
         std::vector<std::u16string> args = {u"-a", u"md5"};
         args.insert(args.end(), r.args.begin(), r.args.end());
-        Capture console;
+        test::CapturedConsole console;
         run_qln(args, Settings(), console, open_abc);
         EXPECT_EQ(console.out_text, r.out);
         // Error lines: the name as shown, then the system's text, on one line.
@@ -185,7 +173,7 @@ TEST(CliNames, HmacKeyIsTheArgumentsBytes) {
     std::set<std::string> seen;
     for (const Row& r : rows) {
         SCOPED_TRACE(display_utf8(r.arg));
-        Capture console;
+        test::CapturedConsole console;
         ASSERT_EQ(
             run_qln({u"-f", u"sum", u"-a", u"sha2-256", u"--hmac", r.arg, u"file"}, Settings(), console, open_abc), 0);
         HasherPtr h = make_hmac(*find_algorithm("sha2-256"), r.key);

@@ -756,8 +756,8 @@ std::vector<const VectorTable*> all_tables() {
 INSTANTIATE_TEST_SUITE_P(Sources, PublishedVectors, testing::ValuesIn(all_tables()),
                          [](const testing::TestParamInfo<const VectorTable*>& info) { return info.param->name; });
 
-// A new catalogue row comes with published digests (the CRC models keep their check values with
-// their parameters, in test_crc.cpp).
+// A new catalogue row comes with published digests. The CRC group's rows are walked in
+// test_crc.cpp instead, each against a model with its check values, and a row without one fails there.
 TEST(VectorTables, CoverEveryCatalogueRow) {
     std::set<std::string> covered;
     for (const VectorTable& t : kTables)

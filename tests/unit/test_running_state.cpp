@@ -85,22 +85,6 @@ TEST(RunningState, CopiedStateFinishesLikeAFedOne) {
     }
 }
 
-class VectorFile : public InputFile {
-public:
-    explicit VectorFile(const std::vector<uint8_t>& data) : data_(data) {}
-    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t&) override {
-        got = std::min(length, data_.size() - at_);
-        std::copy(data_.begin() + at_, data_.begin() + at_ + got, buffer);
-        at_ += got;
-        return true;
-    }
-    uint64_t size() override { return data_.size(); }
-
-private:
-    const std::vector<uint8_t>& data_;
-    size_t at_ = 0;
-};
-
 // Every row, some twice, over several chunks and with helper threads: each digest equals the one
 // an object fed on its own produces.
 TEST(RunningState, RunOfEveryAlgorithmMatchesLoneObjects) {
@@ -109,9 +93,7 @@ TEST(RunningState, RunOfEveryAlgorithmMatchesLoneObjects) {
     for (const AlgorithmInfo& info : algorithm_catalogue()) request.algorithms.push_back(&info);
     for (const char* again : {"tiger-160-3", "haval-256-5", "sha3-256"})
         request.algorithms.push_back(find_algorithm(again));
-    HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, [&](const std::u16string&, uint32_t&) {
-        return std::make_unique<VectorFile>(data);
-    });
+    HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, test::memory_opener(data));
     ASSERT_TRUE(outcome.ok);
     ASSERT_EQ(outcome.entries.size(), request.algorithms.size());
     for (size_t i = 0; i < request.algorithms.size(); ++i) {

@@ -7,39 +7,24 @@
 #include "platform/ini_text.h"
 #include "platform/platform.h"
 #include "services/settings.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsFile : public ::testing::Test {
+// A settings file in a fresh folder of the test's own.
+class SettingsFile : public test::FolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qln_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = dir_ / "Quillon.ini";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     Settings load() {
         Settings s;
         load_settings_file(path_.u16string(), s);
         return s;
     }
-    fs::path dir_, path_;
+    const fs::path path_ = dir_ / "Quillon.ini";
 };
-
-std::string utf16_file(const std::u16string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
 
 TEST_F(SettingsFile, MissingFileKeepsDefaults) {
     Settings s = load();
@@ -79,7 +64,7 @@ TEST_F(SettingsFile, SizeLimitsAndLongTexts) {
 }
 
 TEST_F(SettingsFile, Utf16AndUtf8Files) {
-    write(utf16_file(u"[Font]\r\nFace=\u00c9cran \u65e5\u672c\r\n"));
+    write(test::utf16le_file(u"[Font]\r\nFace=\u00c9cran \u65e5\u672c\r\n"));
     EXPECT_EQ(load().font_face, u"\u00c9cran \u65e5\u672c");
     write(
         "\xEF\xBB\xBF[Font]\nFace=\xC3\x89"
@@ -96,7 +81,7 @@ TEST_F(SettingsFile, Utf16AndUtf8Files) {
         EXPECT_EQ(load().font_face, ansi_to_utf16("\xC9"
                                                   "cran"));
     }
-    write(utf16_file(u"[Font]\r\nFace=ab") + "x");  // odd byte count: the stray byte is noise
+    write(test::utf16le_file(u"[Font]\r\nFace=ab") + "x");  // odd byte count: the stray byte is noise
     EXPECT_EQ(load().font_face.substr(0, 2), u"ab");
 }
 

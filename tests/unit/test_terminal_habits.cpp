@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include "cli/folder_walk.h"
 #include "cli/progress.h"
 #include "platform/platform.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
@@ -116,20 +116,13 @@ TEST(ProgressText, ShortensLongNamesInTheMiddleOnCharacterBoundaries) {
     EXPECT_EQ(progress_text("slow", 1, 7200 * 1000000ull, 1e6), "slow    0%  1.0 MB/s  2:00:00 left");
 }
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class WalkFolder : public ::testing::Test {
+// Files in a fresh folder of the test's own; the folders a test locks are opened again before it goes.
+class WalkFolder : public test::FolderTest {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() / ("qln-walk-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        fs::create_directories(dir_);
-    }
     void TearDown() override {
 #ifndef _WIN32
         for (const fs::path& p : locked_) chmod(p.c_str(), 0755);
 #endif
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
     void write(const fs::path& relative) {
         fs::create_directories((dir_ / relative).parent_path());
@@ -151,7 +144,6 @@ protected:
             [&](const std::u16string& p, uint32_t) { seen.push_back(relative(p).insert(0, 1, '!')); });
         return seen;
     }
-    fs::path dir_;
     std::vector<fs::path> locked_;
 };
 
