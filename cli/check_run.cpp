@@ -8,7 +8,7 @@
 #include "cli/run_output.h"
 #include "cli/shown_names.h"
 #include "platform/platform.h"
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 #include "services/batch_hashing.h"
 #include "services/checksum_lines.h"
 #include "services/reports.h"

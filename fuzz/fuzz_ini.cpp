@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 #include "platform/ini_text.h"
 #include "platform/platform.h"
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 #include "services/settings.h"
 
 using namespace qln;

@@ -9,7 +9,7 @@
 
 namespace qln {
 
-// The file's bytes are read as every text file is (decode_text_file, platform/text_rules.h).
+// The file's bytes are read as every text file is (decode_text_file, platform/system_text.h).
 
 // Offsets of the body of a section in an INI text: from the line after its header to the next
 // header (or the end).

@@ -15,7 +15,7 @@
 
 #include "platform/ini_text.h"
 #include "platform/platform.h"
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 
 namespace qln {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 
 namespace qln {
 namespace {

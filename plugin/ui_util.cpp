@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 
 namespace qln_ui {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 #include "services/checksum_lines.h"
 
 namespace qln {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/text_rules.h"
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 
 namespace qln {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/catalogue.h"
 #include "platform/platform.h"
-#include "platform/text_rules.h"
+#include "platform/system_text.h"
 #include "services/checksum_lines.h"
 
 namespace qln {
