@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/algorithm_names.h"
 #include "cli/check_run.h"
 #include "cli/hash_run.h"
 #include "cli/run_outcome.h"
+#include "cli/shown_names.h"
 #include "core/catalogue.h"
 #include "platform/platform.h"
 #include "qln_version.h"
@@ -31,6 +33,9 @@ constexpr const char* kHelpText =
     "  -u, --upper         upper-case hexadecimal\n"
     "  -b, --base64        Base64 instead of hexadecimal\n"
     "      --hmac KEY      also print HMAC-<algo> where supported\n"
+    "      --hmac-file FILE\n"
+    "                      the same with the key read from FILE ('-': standard input),\n"
+    "                      out of sight of the process list; a final line break is dropped\n"
     "  -c, --compare HASH  compare against HASH (exit code 2 on mismatch)\n"
     "      --verify        use a checksum file next to each file (.md5, .sha256, .sfv, SHA256SUMS)\n"
     "  -C, --check         the files are checksum lists: verify every file they name\n"
@@ -46,6 +51,8 @@ constexpr const char* kHelpText =
     "                      that take more than a second)\n"
     "  -h, --help          this help\n"
     "      --version       print the version\n"
+    "Options take their value as the next argument or attached: --algo=sha256, -asha256;\n"
+    "flags bundle: -qr.\n"
     "\n"
     "Exit codes: 0 ok, 1 error, 2 hash mismatch.\n";
 
@@ -55,11 +62,69 @@ public:
     void err(std::string_view bytes) override { write_stderr(bytes); }
 };
 
+// The options that take a value, as the command line may write them.
+bool takes_value(std::u16string_view option) {
+    return option == u"-a" || option == u"--algo" || option == u"-f" || option == u"--format" || option == u"-c" ||
+           option == u"--compare" || option == u"--hmac" || option == u"--hmac-file";
+}
+bool is_short_flag(char16_t letter) {
+    return std::u16string_view(u"hlubqrC").find(letter) != std::u16string_view::npos;
+}
+
+// The arguments with the GNU spellings taken apart: "--algo=sha256" as "--algo" "sha256",
+// "-asha256" as "-a" "sha256", "-qr" as "-q" "-r". An option's value and everything after "--" are
+// left as they are; an argument that does not come apart so stays whole, to be reported unknown.
+std::vector<std::u16string> separate_options(const std::vector<std::u16string>& args) {
+    std::vector<std::u16string> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::u16string& a = args[i];
+        if (a == u"--") {
+            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        const size_t equals = a.find(u'=');
+        if (a.starts_with(u"--") && equals != std::u16string::npos && takes_value(a.substr(0, equals))) {
+            out.push_back(a.substr(0, equals));
+            out.push_back(a.substr(equals + 1));
+            continue;
+        }
+        if (a.size() > 2 && a[0] == u'-' && a[1] != u'-') {
+            std::vector<std::u16string> parts;
+            bool separates = true, value_next = false;
+            for (size_t at = 1; at < a.size(); ++at) {
+                const std::u16string option{u'-', a[at]};
+                if (takes_value(option)) {
+                    parts.push_back(option);
+                    if (at + 1 < a.size())
+                        parts.push_back(a.substr(at + 1));
+                    else
+                        value_next = true;
+                    break;
+                }
+                if (!is_short_flag(a[at])) {
+                    separates = false;
+                    break;
+                }
+                parts.push_back(option);
+            }
+            if (separates) {
+                out.insert(out.end(), parts.begin(), parts.end());
+                if (value_next && i + 1 < args.size()) out.push_back(args[++i]);
+                continue;
+            }
+        }
+        out.push_back(a);
+        if (takes_value(a) && i + 1 < args.size()) out.push_back(args[++i]);
+    }
+    return out;
+}
+
 // Reads the arguments into `options` (and -u, -b into `settings`). Nothing when they ask for a
 // run; otherwise the status to end with, after the help, the version or the list of algorithms
 // was printed, or what is wrong was said.
-std::optional<ExitStatus> parse_arguments(const std::vector<std::u16string>& args, CliOptions& options,
+std::optional<ExitStatus> parse_arguments(const std::vector<std::u16string>& given, CliOptions& options,
                                           Settings& settings, ConsoleOutput& console) {
+    const std::vector<std::u16string> args = separate_options(given);
     if (args.empty()) {
         console.out(kHelpText);
         return ExitStatus::error;
@@ -93,7 +158,13 @@ std::optional<ExitStatus> parse_arguments(const std::vector<std::u16string>& arg
                              : a == u"--hmac"                  ? &options.hmac_arg
                              : a == u"-c" || a == u"--compare" ? &options.compare_value
                                                                : nullptr;
-        if (value != nullptr) {
+        if (a == u"--hmac-file") {
+            if (i + 1 == args.size()) {
+                console.err("missing value for " + utf16_to_utf8(a) + "\n");
+                return ExitStatus::error;
+            }
+            options.hmac_file = args[++i];
+        } else if (value != nullptr) {
             if (i + 1 == args.size()) {
                 console.err("missing value for " + utf16_to_utf8(a) + "\n");
                 return ExitStatus::error;
@@ -185,9 +256,49 @@ bool validate_options(const CliOptions& options, ConsoleOutput& console) {
         console.err("--ignore-missing and --strict go with --check\n");
         return false;
     }
-    if (options.check && (options.verify || options.recursive || !options.compare_value.empty() ||
-                          !options.hmac_arg.empty() || (options.format != "text" && options.format != "json"))) {
+    if (!options.hmac_arg.empty() && !options.hmac_file.empty()) {
+        console.err("--hmac and --hmac-file do not go together\n");
+        return false;
+    }
+    if (options.hmac_file == u"-" &&
+        std::find(options.files.begin(), options.files.end(), u"-") != options.files.end()) {
+        console.err("standard input holds the --hmac-file key; it cannot also be a file to hash\n");
+        return false;
+    }
+    if (options.check &&
+        (options.verify || options.recursive || !options.compare_value.empty() || !options.hmac_arg.empty() ||
+         !options.hmac_file.empty() || (options.format != "text" && options.format != "json"))) {
         console.err("--check takes no --compare, --verify, --hmac or -r, and prints text or json\n");
+        return false;
+    }
+    return true;
+}
+
+// The key --hmac-file names, into options.hmac_arg: the file's bytes without one final line break
+// (LF or CR LF), so that "echo key > file" gives "key". The key itself is never written anywhere.
+bool read_hmac_key(CliOptions& options, ConsoleOutput& console, const FileOpener& opener) {
+    if (options.hmac_file.empty()) return true;
+    constexpr uint64_t kMaxKeyBytes = 1u << 20;
+    const std::string shown = options.hmac_file == u"-" ? "standard input" : shown_name(options.hmac_file);
+    uint32_t error = 0;
+    std::unique_ptr<InputFile> file =
+        options.hmac_file == u"-" && !opener ? open_standard_input() : open_with(opener, options.hmac_file, error);
+    ReadAll read = file ? read_all(*file, kMaxKeyBytes, options.hmac_arg, error) : ReadAll::failed;
+    if (read == ReadAll::too_large) {
+        console.err(shown + ": the key file is larger than 1 MiB\n");
+        return false;
+    }
+    if (read == ReadAll::failed) {
+        console.err(shown + ": " + utf16_to_utf8(system_error_text(error)) + "\n");
+        return false;
+    }
+    std::string& key = options.hmac_arg;
+    if (key.ends_with('\n')) {
+        key.pop_back();
+        if (key.ends_with('\r')) key.pop_back();
+    }
+    if (key.empty()) {
+        console.err("the --hmac-file key is empty\n");
         return false;
     }
     return true;
@@ -230,7 +341,8 @@ ExitStatus run_arguments(const std::vector<std::u16string>& args, Settings setti
     CliOptions options;
     if (const std::optional<ExitStatus> answered = parse_arguments(args, options, settings, console)) return *answered;
     std::vector<const AlgorithmInfo*> selection;
-    if (!select_algorithms(options, settings, selection, console) || !validate_options(options, console))
+    if (!select_algorithms(options, settings, selection, console) || !validate_options(options, console) ||
+        !read_hmac_key(options, console, opener))
         return ExitStatus::error;
     if (options.check) return run_check(options.files, check_options(options, selection), console, opener);
 

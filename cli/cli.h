@@ -12,7 +12,8 @@ namespace qln {
 struct CliOptions {
     std::string algo_list;
     std::string format = "text";
-    std::string hmac_arg;
+    std::string hmac_arg;      // the key's bytes, from --hmac or read from --hmac-file
+    std::u16string hmac_file;  // --hmac-file: where the key is read from ("-": standard input)
     std::string compare_value;
     bool verify = false;
     bool quiet = false;

@@ -1,4 +1,5 @@
 """qln's command line: options, messages, exit statuses, output formats and checks, end to end."""
+import hmac
 import json
 import os
 import pathlib
@@ -35,9 +36,9 @@ def files(tmp_path):
 def test_help_text_is_exact():
     out = help_text().decode()
     lines = out.split("\n")
-    assert len(lines) == 34 and lines[-1] == ""
+    assert len(lines) == 39 and lines[-1] == ""
     assert lines[0] == f"Quillon {VERSION} - file hash calculator"
-    assert lines[32] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
+    assert lines[37] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
     assert "\r" not in out
 
 
@@ -54,8 +55,9 @@ def test_help_text_is_exact():
     (["--algo"], 1, b"", b"missing value for --algo\n"),
     (["file", "--compare"], 1, b"", b"missing value for --compare\n"),
     (["--upperr", "file"], 1, b"", b"unknown option --upperr\n"),
-    (["-ub", "file"], 1, b"", b"unknown option -ub\n"),
-    (["--format=text", "file"], 1, b"", b"unknown option --format=text\n"),
+    (["-uz", "file"], 1, b"", b"unknown option -uz\n"),
+    (["--upper=1", "file"], 1, b"", b"unknown option --upper=1\n"),
+    (["--formats=text", "file"], 1, b"", b"unknown option --formats=text\n"),
     (["-f", "TEXT", "file"], 1, b"", b"unknown format 'TEXT'\n"),
     (["-f", "xml", "-a", "nosuch", "name"], 1, b"", b"unknown format 'xml'\n"),
     (["-a", "md5, sha1", "file"], 1, b"", b"unknown algorithm ' sha1' (see --list)\ndid you mean 'sha1'?\n"),
@@ -90,6 +92,74 @@ def test_text_format_single_and_several_files(files):
     r = run_qln("-a", "md5,md5", abc, empty)
     assert r.text == (f"File: {abc}\nMD5: {ABC_MD5}\nMD5: {ABC_MD5}\n\n"
                       f"File: {empty}\nMD5: {EMPTY_MD5}\nMD5: {EMPTY_MD5}\n\n")
+
+
+# Each command line in its GNU spelling, and the same in the spelling every version took.
+@pytest.mark.parametrize("spelled, plain", [
+    (["-ub", "-amd5"], ["-u", "-b", "-a", "md5"]),
+    (["--algo=md5", "--format=sum"], ["-a", "md5", "-f", "sum"]),
+    (["-fsum", "-amd5,sha1"], ["-f", "sum", "-a", "md5,sha1"]),
+    (["-qamd5", "-c", ABC_MD5], ["-q", "-a", "md5", "-c", ABC_MD5]),
+    (["-uqc", ABC_MD5.upper(), "-a", "md5"], ["-u", "-q", "-c", ABC_MD5.upper(), "-a", "md5"]),
+    (["--compare=" + ABC_MD5, "-a", "md5"], ["-c", ABC_MD5, "-a", "md5"]),
+    (["--hmac=k=v", "-amd5"], ["--hmac", "k=v", "-a", "md5"]),
+    (["-a", "md5", "-asha1"], ["-a", "sha1"]),  # the last -a wins
+    (["-c", "-qr"], ["--compare", "-qr"]),  # a value is never taken apart
+])
+def test_gnu_option_spellings(files, spelled, plain):
+    abc = host_path(files / "abc.txt")
+    got, want = run_qln(*spelled, abc), run_qln(*plain, abc)
+    assert (got.status, got.out, got.err) == (want.status, want.out, want.err)
+    assert b"unknown option" not in got.err
+
+
+def test_an_option_after_double_dash_is_a_file(files):
+    r = run_qln("-a", "md5", "--", "-qr", cwd=files)
+    assert r.status == 1 and r.err.startswith(b"-qr: "), r
+
+
+@pytest.mark.parametrize("key_file, key", [
+    (b"secret", b"secret"),
+    (b"secret\n", b"secret"),
+    (b"secret\r\n", b"secret"),
+    (b"secret\n\n", b"secret\n"),  # one line break only
+    (b"secret\r", b"secret\r"),  # a lone CR is no line break
+    (b"\x00\xff key", b"\x00\xff key"),
+])
+def test_hmac_key_from_a_file(files, key_file, key):
+    (files / "k").write_bytes(key_file)
+    want = "HMAC-MD5: " + hmac.new(key, b"abc", "md5").hexdigest() + "\n"
+    r = run_qln("-a", "md5", "--hmac-file", host_path(files / "k"), host_path(files / "abc.txt"))
+    assert r.status == 0 and r.out.decode().endswith(want), r
+    r = run_qln("-a", "md5", "--hmac-file=-", host_path(files / "abc.txt"), input=key_file)
+    assert r.status == 0 and r.out.decode().endswith(want), r
+
+
+@pytest.mark.parametrize("key_file, args, message", [
+    (b"\n", [], b"the --hmac-file key is empty\n"),
+    (b"", [], b"the --hmac-file key is empty\n"),
+    (b"secret", ["--hmac", "other"], b"--hmac and --hmac-file do not go together\n"),
+    (b"secret", ["-C"], b"--check takes no --compare, --verify, --hmac or -r, and prints text or json\n"),
+])
+def test_hmac_key_file_refused(files, key_file, args, message):
+    (files / "k").write_bytes(key_file)
+    r = run_qln("-a", "md5", "--hmac-file", host_path(files / "k"), *args, host_path(files / "abc.txt"))
+    assert (r.status, r.out, r.err) == (1, b"", message)
+
+
+def test_hmac_key_never_shown(files):
+    """Neither a mismatch, nor standard input asked twice, nor a missing file shows the key."""
+    (files / "k").write_bytes(b"sekrit-key\n")
+    abc = host_path(files / "abc.txt")
+    runs = [
+        run_qln("-a", "md5", "--hmac-file", host_path(files / "k"), "-c", "0" * 32, abc),
+        run_qln("-a", "md5", "--hmac-file", "-", "-", input=b"sekrit-key\n"),
+        run_qln("-a", "md5", "--hmac-file", host_path(files / "k"), "-f", "json", abc, host_path(files / "none")),
+    ]
+    assert [r.status for r in runs] == [2, 1, 1]
+    assert runs[1].err == b"standard input holds the --hmac-file key; it cannot also be a file to hash\n"
+    for r in runs:
+        assert b"sekrit" not in r.out + r.err
 
 
 def test_failing_file_prints_only_its_error_and_run_goes_on(files):
