@@ -26,7 +26,8 @@ inline constexpr int kNoPadByte = -1;
 template <typename Family, size_t N>
 class BlockBase {
 public:
-    static constexpr size_t block_size = N;
+    // Bytes in a block.
+    static constexpr size_t block_bytes = N;
 
     // Buffered input of any length, 0 included. Whole blocks are compressed straight from `data`;
     // only a partial block at either end is copied into the buffer.

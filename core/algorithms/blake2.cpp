@@ -119,13 +119,13 @@ void Blake2b::compress(const uint8_t* block, bool last) {
 }
 
 void Blake2b::update(const uint8_t* data, uint64_t length) {
-    keep_last_block_update<block_size>(buffer_, fill_, t_, data, length,
+    keep_last_block_update<block_bytes>(buffer_, fill_, t_, data, length,
                                        [this](const uint8_t* block) { compress(block, false); });
 }
 
 std::vector<uint8_t> Blake2b::final() {
     t_ += fill_;
-    std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_size - fill_));
+    std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_bytes - fill_));
     compress(buffer_, true);
     return words_le(h_);
 }
@@ -151,13 +151,13 @@ void Blake2s::compress(const uint8_t* block, bool last) {
 }
 
 void Blake2s::update(const uint8_t* data, uint64_t length) {
-    keep_last_block_update<block_size>(buffer_, fill_, t_, data, length,
+    keep_last_block_update<block_bytes>(buffer_, fill_, t_, data, length,
                                        [this](const uint8_t* block) { compress(block, false); });
 }
 
 std::vector<uint8_t> Blake2s::final() {
     t_ += fill_;
-    std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_size - fill_));
+    std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_bytes - fill_));
     compress(buffer_, true);
     return words_le(h_);
 }

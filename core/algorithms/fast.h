@@ -16,6 +16,8 @@ class Adler32 : public Hasher {
 public:
     void update(const uint8_t* data, uint64_t length) override;
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4; }
+    size_t block_size() const override { return 1; }
 
 private:
     uint32_t a_ = 1;
@@ -49,6 +51,9 @@ public:
         return out;
     }
 
+    size_t digest_size() const override { return sizeof(Word); }
+    size_t block_size() const override { return 1; }
+
 private:
     Word hash_ = offset_basis;
 };
@@ -60,6 +65,8 @@ class Murmur32 : public Hasher, public BlockBase<Murmur32, 4> {
 public:
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
@@ -70,6 +77,8 @@ class Murmur128 : public Hasher, public BlockBase<Murmur128, 16> {
 public:
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 16; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
@@ -82,6 +91,8 @@ public:
     Xxh32();
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
@@ -93,6 +104,8 @@ public:
     Xxh64();
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 8; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

@@ -17,6 +17,8 @@ public:
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     // Pads with HAVAL's own trailer, folds the state to `bits` and returns bits / 8 bytes.
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return static_cast<size_t>(bits_ / 8); }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

@@ -19,6 +19,8 @@ public:
     void update(const uint8_t* data, uint64_t length) override;
     // Pads and squeezes; the object is spent afterwards.
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return static_cast<size_t>(digest_length_); }
+    size_t block_size() const override { return static_cast<size_t>(rate_); }
 
 private:
     friend struct RunningStateAccess;  // core/running_state.cpp

@@ -18,6 +18,8 @@ public:
     explicit PhpSalsa(SalsaCore core) : core_(core) {}
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 64; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

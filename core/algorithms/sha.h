@@ -17,6 +17,8 @@ public:
     Sha1();
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 20; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_, data, count); }
 
     // Compresses `blocks` consecutive 64-byte blocks into `state`.
@@ -34,6 +36,8 @@ public:
     Sha256(const Words& iv, size_t digest_length);
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return digest_length_; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_, data, count); }
 
     static void compress(uint32_t state[8], const uint8_t* data, size_t blocks);
@@ -51,6 +55,8 @@ public:
     Sha512(const Words& iv, size_t digest_length);
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return digest_length_; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_.data(), data, count); }
 
     // Pads and compresses the last block(s); the chaining words are the result.

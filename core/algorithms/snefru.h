@@ -16,6 +16,8 @@ class Snefru : public Hasher, public BlockBase<Snefru<OutputWords>, 64 - 4 * Out
 public:
     void update(const uint8_t* data, uint64_t length) override { this->absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4 * OutputWords; }
+    size_t block_size() const override { return this->block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

@@ -16,6 +16,8 @@ public:
     Tiger(uint32_t extra_passes, uint32_t digest_size);
     void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return digest_size_; }
+    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
