@@ -316,8 +316,8 @@ void Blake3::update(const uint8_t* data, uint64_t length) {
         length -= take;
 
         // The newest block of the chunk stays buffered until more of the chunk follows, because
-        // the chunk's last block carries the end flag; hence this loop of its own rather than the
-        // block engine's.
+        // the chunk's last block carries the end flag. Kept apart from the block engine's held
+        // block: the wide path closes a chunk by setting this fill and block count without bytes.
         if (block_fill_ == block_bytes) {
             compress_block(block_);
             block_fill_ = 0;
