@@ -1,6 +1,7 @@
 // The one block engine: the buffering every block-at-a-time family shares, and the Merkle-Damgard
 // ending set by pad byte, length-field width and byte order. A family derives from
-// BlockBase<Family, N> and supplies only its compression:
+// BlockHasher<Family, N> (or, inside another hasher, BlockBase<Family, N>) and supplies its
+// compression:
 //
 //     void compress_blocks(const uint8_t* data, size_t count);  // `count` whole blocks of N bytes
 //
@@ -19,6 +20,7 @@
 #include <cstring>
 
 #include "core/algorithms/bytes.h"
+#include "core/hasher.h"
 
 namespace qln {
 
@@ -149,6 +151,15 @@ private:
     compress(const uint8_t* data, size_t count) {
         static_cast<Family*>(this)->compress_blocks(data, count);
     }
+};
+
+// A Hasher whose input goes through the engine: update() absorbs, and the block size is N unless
+// the family answers its own. The family adds final(), digest_size() and compress_blocks().
+template <typename Family, size_t N, BlockRules Rules = BlockRules{}>
+class BlockHasher : public Hasher, public BlockBase<Family, N, Rules> {
+public:
+    void update(const uint8_t* data, uint64_t length) override { this->absorb(data, length); }
+    size_t block_size() const override { return N; }
 };
 
 }  // namespace qln

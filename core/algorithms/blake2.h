@@ -13,13 +13,11 @@ namespace qln {
 // 32-bit words and 64-byte blocks. BLAKE2 must know which block is the last one before compressing
 // it, so the engine holds the latest block (possibly full) back until more input arrives or final().
 template <typename Word>
-class Blake2 : public Hasher, public BlockBase<Blake2<Word>, 16 * sizeof(Word), BlockRules{.hold_last_block = true}> {
+class Blake2 : public BlockHasher<Blake2<Word>, 16 * sizeof(Word), BlockRules{.hold_last_block = true}> {
 public:
     Blake2();
-    void update(const uint8_t* data, uint64_t length) override { this->absorb(data, length); }
     std::vector<uint8_t> final() override;
     size_t digest_size() const override { return 8 * sizeof(Word); }
-    size_t block_size() const override { return this->block_bytes; }
     // Blocks known not to be the last.
     void compress_blocks(const uint8_t* data, size_t count);
 

@@ -13,12 +13,11 @@ namespace qln {
 void keccak_f1600(uint64_t state[25]);
 
 // The sponge's block is its rate, which each object is given at run time.
-class Keccak : public Hasher, public BlockBase<Keccak, 200, BlockRules{.length_from_family = true}> {
+class Keccak : public BlockHasher<Keccak, 200, BlockRules{.length_from_family = true}> {
 public:
     // `rate` is a multiple of 8 below 200; `domain` is 0x06 for SHA-3, 0x01 for Keccak, 0x1F for SHAKE.
     Keccak(uint64_t rate, uint64_t digest_length, uint8_t domain);
 
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     // Pads and squeezes; the object is spent afterwards.
     std::vector<uint8_t> final() override;
     size_t digest_size() const override { return static_cast<size_t>(digest_length_); }

@@ -28,12 +28,10 @@ private:
     Md4Core core_;
 };
 
-class Md5 : public Hasher, public BlockBase<Md5, 64> {
+class Md5 : public BlockHasher<Md5, 64> {
 public:
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
     size_t digest_size() const override { return 16; }
-    size_t block_size() const override { return block_bytes; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
