@@ -1,6 +1,7 @@
 // The one interface every checksum and hash implements.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,12 @@ public:
     virtual void update(const uint8_t* data, uint64_t length) = 0;
     // Returns the digest; the object is spent afterwards.
     virtual std::vector<uint8_t> final() = 0;
+    // The number of bytes final() returns: fixed by the variant, known before any input.
+    virtual size_t digest_size() const = 0;
+    // The number of bytes the algorithm takes in at a time, fixed by the variant: the block HMAC
+    // pads its key to, 1 for a checksum that takes bytes one by one. update() accepts any length;
+    // lengths that are multiples of it are merely the cheapest to buffer.
+    virtual size_t block_size() const = 0;
     // Offers threads that would otherwise wait to help with long updates from now on (`work` outlives
     // the updates); a hasher that cannot split its work ignores it.
     virtual void share_work(WorkShare* work) { (void)work; }

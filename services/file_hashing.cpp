@@ -75,17 +75,61 @@ void for_each_result(const HashRequest& request, Visit visit) {
         if (hmac_block_size(info->id) != 0) visit(*info, true);
 }
 
-std::vector<HashJob> build_jobs(const HashRequest& request) {
-    std::vector<HashJob> jobs;
-    for_each_result(request, [&](const AlgorithmInfo& info, bool hmac) {
-        if (!hmac) {
-            jobs.push_back({info.factory(), info.id, info.display_name});
-            return;
+// The jobs of a request and which of them are fed. Variants that differ only in their last step
+// (Tiger and HAVAL output lengths, SHA-3, Keccak and SHAKE at one rate) need the input hashed once:
+// such a job follows the first job it shares its running state with and takes over that state just
+// before final().
+class Jobs {
+public:
+    explicit Jobs(const HashRequest& request) {
+        for_each_result(request, [&](const AlgorithmInfo& info, bool hmac) {
+            if (!hmac) {
+                jobs_.push_back({info.factory(), info.id, info.display_name});
+                return;
+            }
+            ResultName name = hmac_result_name(info);
+            jobs_.push_back({make_hmac(info, request.hmac_key), std::move(name.id), std::move(name.display_name)});
+        });
+        leader_.resize(jobs_.size());
+        for (size_t i = 0; i < jobs_.size(); ++i) {
+            leader_[i] = i;
+            for (size_t j : fed_) {
+                if (same_running_state(*jobs_[j].hasher, *jobs_[i].hasher)) {
+                    leader_[i] = j;
+                    break;
+                }
+            }
+            if (leader_[i] == i) fed_.push_back(i);
         }
-        ResultName name = hmac_result_name(info);
-        jobs.push_back({make_hmac(info, request.hmac_key), std::move(name.id), std::move(name.display_name)});
-    });
-    return jobs;
+    }
+
+    size_t size() const { return jobs_.size(); }
+    // The jobs the input goes to, in job order.
+    const std::vector<size_t>& fed() const { return fed_; }
+    Hasher& hasher(size_t job) { return *jobs_[job].hasher; }
+
+    // Hands each follower its leader's running state, then finishes every job into `outcome`, in
+    // job order. The jobs are spent.
+    void finish(HashOutcome& outcome) {
+        for (size_t i = 0; i < jobs_.size(); ++i)
+            if (leader_[i] != i) copy_running_state(*jobs_[leader_[i]].hasher, *jobs_[i].hasher);
+        for (HashJob& job : jobs_) outcome.entries.push_back({job.id, job.display_name, job.hasher->final()});
+        outcome.ok = true;
+    }
+
+private:
+    std::vector<HashJob> jobs_;
+    std::vector<size_t> leader_;  // the job whose running state each job ends from: itself when fed
+    std::vector<size_t> fed_;
+};
+
+// The request's file, or nullptr with the reason in `outcome`.
+std::unique_ptr<InputFile> open_request_file(const HashRequest& request, const FileOpener& opener,
+                                             HashOutcome& outcome) {
+    uint32_t error = 0;
+    std::unique_ptr<InputFile> file = opener ? opener(request.path, error) : open_input_file(request.path, error);
+    if (!file) outcome.error_text = system_error_text(error);
+    return file;
 }
 
 // Fills the buffer from the file; stops at end of file or at the first failed read.
@@ -162,31 +206,12 @@ std::string_view result_algorithm(std::string_view result_id) {
 HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress, const CancelFlag& cancel,
                                 const FileOpener& opener, const ThreadStarter& starter) {
     HashOutcome outcome;
-    std::vector<HashJob> jobs = build_jobs(request);
+    Jobs jobs(request);
 
-    uint32_t error = 0;
-    std::unique_ptr<InputFile> file = opener ? opener(request.path, error) : open_input_file(request.path, error);
-    if (!file) {
-        outcome.error_text = system_error_text(error);
-        return outcome;
-    }
+    std::unique_ptr<InputFile> file = open_request_file(request, opener, outcome);
+    if (!file) return outcome;
     const uint64_t size = file->size();
-
-    // Variants that differ only in their last step (Tiger and HAVAL output lengths, SHA-3, Keccak
-    // and SHAKE at one rate) need the input hashed once: such a job follows the first job it
-    // shares its running state with and takes over that state just before final().
-    std::vector<size_t> leader(jobs.size());
-    std::vector<size_t> fed;  // the jobs that are fed
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        leader[i] = i;
-        for (size_t j : fed) {
-            if (same_running_state(*jobs[j].hasher, *jobs[i].hasher)) {
-                leader[i] = j;
-                break;
-            }
-        }
-        if (leader[i] == i) fed.push_back(i);
-    }
+    const std::vector<size_t>& fed = jobs.fed();
 
     // One participant more than there are jobs, when the processors allow: the calling thread reads
     // the next chunk while the jobs are hashed, so with few jobs the read is not added to the
@@ -219,7 +244,7 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     // Threads with no job left take pieces of the jobs that can split their work.
     WorkShare work;
     if (threads > 1)
-        for (size_t i : fed) jobs[i].hasher->share_work(&work);
+        for (size_t i : fed) jobs.hasher(i).share_work(&work);
     Slot slots[2];
     for (Slot& slot : slots) {
         slot.claim_order = fed;
@@ -243,7 +268,7 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
             }
             const size_t i = slot.claim_order[k];
             const auto start = std::chrono::steady_clock::now();
-            jobs[i].hasher->update(slot.data, slot.length);
+            jobs.hasher(i).update(slot.data, slot.length);
             slot.took[i] =
                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         }
@@ -270,6 +295,7 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     }
 
     bool read_failed = false;
+    uint32_t error = 0;
     bool cancelled = false;
     size_t length = read_chunk(*file, buffers[0], read_failed, error);
     bool last = length == 0 || read_failed;  // no chunk starts at the next barrier
@@ -322,10 +348,7 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
         return outcome;
     }
     if (progress) progress(size, size);
-    for (size_t i = 0; i < jobs.size(); ++i)
-        if (leader[i] != i) copy_running_state(*jobs[leader[i]].hasher, *jobs[i].hasher);
-    for (HashJob& job : jobs) outcome.entries.push_back({job.id, job.display_name, job.hasher->final()});
-    outcome.ok = true;
+    jobs.finish(outcome);
     return outcome;
 }
 
@@ -334,26 +357,15 @@ HashOutcome hash_file_on_this_thread(const HashRequest& request, uint8_t* buffer
                                      const FileOpener& opener, uint64_t alone_from, bool& too_large) {
     too_large = false;
     HashOutcome outcome;
-    uint32_t error = 0;
-    std::unique_ptr<InputFile> file = opener ? opener(request.path, error) : open_input_file(request.path, error);
-    if (!file) {
-        outcome.error_text = system_error_text(error);
-        return outcome;
-    }
+    std::unique_ptr<InputFile> file = open_request_file(request, opener, outcome);
+    if (!file) return outcome;
     const uint64_t size = file->size();
     if (alone_from != 0 && size >= alone_from) {
         too_large = true;
         return outcome;
     }
-    std::vector<HashJob> jobs = build_jobs(request);
-    // As in compute_file_hashes, a job that shares its running state with an earlier one is not
-    // fed; it takes over that state before final().
-    std::vector<size_t> leader(jobs.size());
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        leader[i] = i;
-        for (size_t j = 0; j < i && leader[i] == i; ++j)
-            if (leader[j] == j && same_running_state(*jobs[j].hasher, *jobs[i].hasher)) leader[i] = j;
-    }
+    Jobs jobs(request);
+    uint32_t error = 0;
     uint64_t last_report = 0;
     for (uint64_t total = 0;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return outcome;
@@ -363,8 +375,7 @@ HashOutcome hash_file_on_this_thread(const HashRequest& request, uint8_t* buffer
             return outcome;
         }
         if (got == 0) break;
-        for (size_t i = 0; i < jobs.size(); ++i)
-            if (leader[i] == i) jobs[i].hasher->update(buffer, got);
+        for (size_t i : jobs.fed()) jobs.hasher(i).update(buffer, got);
         total += got;
         // A short read that reaches the size the file had when opened is its end: asking once
         // more, to be told 0, costs as much as the rest of a small file's reading.
@@ -376,10 +387,7 @@ HashOutcome hash_file_on_this_thread(const HashRequest& request, uint8_t* buffer
     }
     file.reset();
     if (progress) progress(size, size);
-    for (size_t i = 0; i < jobs.size(); ++i)
-        if (leader[i] != i) copy_running_state(*jobs[leader[i]].hasher, *jobs[i].hasher);
-    for (HashJob& job : jobs) outcome.entries.push_back({job.id, job.display_name, job.hasher->final()});
-    outcome.ok = true;
+    jobs.finish(outcome);
     return outcome;
 }
 

@@ -1,6 +1,5 @@
 #include "core/algorithms/blake2.h"
 
-#include <cstring>
 #include <utility>
 
 #include "core/algorithms/bytes.h"
@@ -25,13 +24,6 @@ constexpr uint32_t kIv32[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
 
 // digest length | key length 0 << 8 | fanout 1 << 16 | depth 1 << 24
 constexpr uint64_t param_word(uint64_t digest_length) { return 0x01010000 | digest_length; }
-
-template <class W>
-std::vector<uint8_t> words_le(const W (&words)[8]) {
-    std::vector<uint8_t> out(sizeof words);
-    store_words<std::endian::little>(out.data(), words, 8);
-    return out;
-}
 
 // The mixing function G with the rotation counts of the word width.
 template <int R1, int R2, int R3, int R4, class W>
@@ -65,102 +57,61 @@ inline void all_rounds(W (&v)[16], const W (&m)[16], std::index_sequence<Rounds.
     (mix_round<Rounds, R1, R2, R3, R4>(v, m), ...);
 }
 
-// Buffering shared by both widths, apart from the block engine's: a block is only compressed once
-// more input proves it is not the last, since the last one is compressed with the final flag.
-// `compress_block` compresses one non-final block with the counter already advanced.
-template <uint64_t B, class CompressBlock>
-inline void keep_last_block_update(uint8_t* buffer, uint64_t& fill, uint64_t& t, const uint8_t* data, uint64_t length,
-                                   CompressBlock compress_block) {
-    if (length == 0) return;
-    if (fill == B) {
-        t += B;
-        compress_block(buffer);
-        fill = 0;
-    } else if (fill != 0) {
-        const uint64_t take = B - fill < length ? B - fill : length;
-        std::memcpy(buffer + fill, data, static_cast<size_t>(take));
-        fill += take;
-        data += take;
-        length -= take;
-        if (length == 0) return;
-        t += B;
-        compress_block(buffer);
-        fill = 0;
-    }
-    while (length > B) {
-        t += B;
-        compress_block(data);
-        data += B;
-        length -= B;
-    }
-    std::memcpy(buffer, data, static_cast<size_t>(length));
-    fill = length;
+template <typename Word>
+constexpr const Word* initial_value() {
+    if constexpr (sizeof(Word) == 8)
+        return kIv64;
+    else
+        return kIv32;
 }
 
 }  // namespace
 
-Blake2b::Blake2b() {
-    for (int i = 0; i < 8; ++i) h_[i] = kIv64[i];
-    h_[0] ^= param_word(64);
+template <typename Word>
+Blake2<Word>::Blake2() {
+    for (int i = 0; i < 8; ++i) h_[i] = initial_value<Word>()[i];
+    h_[0] ^= static_cast<Word>(param_word(digest_size()));
 }
 
-void Blake2b::compress(const uint8_t* block, bool last) {
-    uint64_t m[16];
-    for (int i = 0; i < 16; ++i) m[i] = load_le64(block + 8 * i);
-    uint64_t v[16];
+template <typename Word>
+void Blake2<Word>::compress(const uint8_t* block, bool last) {
+    Word m[16];
+    for (int i = 0; i < 16; ++i) m[i] = load_word<std::endian::little, Word>(block + sizeof(Word) * i);
+    Word v[16];
     for (int i = 0; i < 8; ++i) {
         v[i] = h_[i];
-        v[i + 8] = kIv64[i];
+        v[i + 8] = initial_value<Word>()[i];
     }
-    v[12] ^= t_;
+    v[12] ^= static_cast<Word>(t_);
+    if constexpr (sizeof(Word) == 4) v[13] ^= static_cast<Word>(t_ >> 32);
     if (last) v[14] = ~v[14];
-    all_rounds<32, 24, 16, 63>(v, m, std::make_index_sequence<12>{});
+    if constexpr (sizeof(Word) == 8)
+        all_rounds<32, 24, 16, 63>(v, m, std::make_index_sequence<12>{});
+    else
+        all_rounds<16, 12, 8, 7>(v, m, std::make_index_sequence<10>{});
     for (int i = 0; i < 8; ++i) h_[i] ^= v[i] ^ v[i + 8];
 }
 
-void Blake2b::update(const uint8_t* data, uint64_t length) {
-    keep_last_block_update<block_size>(buffer_, fill_, t_, data, length,
-                                       [this](const uint8_t* block) { compress(block, false); });
-}
-
-std::vector<uint8_t> Blake2b::final() {
-    t_ += fill_;
-    std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_size - fill_));
-    compress(buffer_, true);
-    return words_le(h_);
-}
-
-Blake2s::Blake2s() {
-    for (int i = 0; i < 8; ++i) h_[i] = kIv32[i];
-    h_[0] ^= static_cast<uint32_t>(param_word(32));
-}
-
-void Blake2s::compress(const uint8_t* block, bool last) {
-    uint32_t m[16];
-    for (int i = 0; i < 16; ++i) m[i] = load_le32(block + 4 * i);
-    uint32_t v[16];
-    for (int i = 0; i < 8; ++i) {
-        v[i] = h_[i];
-        v[i + 8] = kIv32[i];
+template <typename Word>
+void Blake2<Word>::compress_blocks(const uint8_t* data, size_t count) {
+    for (; count != 0; --count, data += this->block_bytes) {
+        t_ += this->block_bytes;
+        compress(data, false);
     }
-    v[12] ^= static_cast<uint32_t>(t_);
-    v[13] ^= static_cast<uint32_t>(t_ >> 32);
-    if (last) v[14] = ~v[14];
-    all_rounds<16, 12, 8, 7>(v, m, std::make_index_sequence<10>{});
-    for (int i = 0; i < 8; ++i) h_[i] ^= v[i] ^ v[i + 8];
 }
 
-void Blake2s::update(const uint8_t* data, uint64_t length) {
-    keep_last_block_update<block_size>(buffer_, fill_, t_, data, length,
-                                       [this](const uint8_t* block) { compress(block, false); });
+template <typename Word>
+std::vector<uint8_t> Blake2<Word>::final() {
+    t_ += this->fill_;
+    this->zero_fill();
+    compress(this->buffer_, true);
+    std::vector<uint8_t> out(sizeof h_);
+    store_words<std::endian::little>(out.data(), h_, 8);
+    return out;
 }
 
-std::vector<uint8_t> Blake2s::final() {
-    t_ += fill_;
-    std::memset(buffer_ + fill_, 0, static_cast<size_t>(block_size - fill_));
-    compress(buffer_, true);
-    return words_le(h_);
-}
+template class Blake2<uint64_t>;
+template class Blake2<uint32_t>;
 
 HasherPtr make_blake2b_512() { return std::make_unique<Blake2b>(); }
 HasherPtr make_blake2s_256() { return std::make_unique<Blake2s>(); }

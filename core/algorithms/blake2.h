@@ -4,45 +4,36 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
 
-// BLAKE2 must know which block is the last one before compressing it, so both classes keep the
-// latest block (possibly full) in the buffer and only compress it when more input arrives or at final().
-
-class Blake2b : public Hasher {
+// One definition for both word widths: BLAKE2b over 64-bit words and 128-byte blocks, BLAKE2s over
+// 32-bit words and 64-byte blocks. BLAKE2 must know which block is the last one before compressing
+// it, so the engine holds the latest block (possibly full) back until more input arrives or final().
+template <typename Word>
+class Blake2 : public BlockHasher<Blake2<Word>, 16 * sizeof(Word), BlockRules{.hold_last_block = true}> {
 public:
-    static constexpr uint64_t block_size = 128;
-
-    Blake2b();
-    void update(const uint8_t* data, uint64_t length) override;
+    Blake2();
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 8 * sizeof(Word); }
+    // Blocks known not to be the last.
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     void compress(const uint8_t* block, bool last);
 
-    uint64_t h_[8];
-    uint8_t buffer_[block_size] = {};
-    uint64_t fill_ = 0;
-    uint64_t t_ = 0;  // bytes compressed so far; the high half of the 128-bit counter stays 0
+    Word h_[8];
+    // Bytes compressed so far. BLAKE2b's counter has 128 bits, whose high half stays 0; BLAKE2s
+    // splits it into the two 32-bit words t0 (low) and t1 (high).
+    uint64_t t_ = 0;
 };
 
-class Blake2s : public Hasher {
-public:
-    static constexpr uint64_t block_size = 64;
+using Blake2b = Blake2<uint64_t>;
+using Blake2s = Blake2<uint32_t>;
 
-    Blake2s();
-    void update(const uint8_t* data, uint64_t length) override;
-    std::vector<uint8_t> final() override;
-
-private:
-    void compress(const uint8_t* block, bool last);
-
-    uint32_t h_[8];
-    uint8_t buffer_[block_size] = {};
-    uint64_t fill_ = 0;
-    uint64_t t_ = 0;  // split into the two 32-bit counter words t0 (low) and t1 (high)
-};
+extern template class Blake2<uint64_t>;
+extern template class Blake2<uint32_t>;
 
 }  // namespace qln

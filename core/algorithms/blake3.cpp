@@ -142,7 +142,7 @@ void hash_subtree(Subtree& t, HashMany hash_many, size_t lanes) {
     for (uint64_t i = 0; i < n; i += lanes) {
         const size_t count = static_cast<size_t>(n - i < lanes ? n - i : lanes);
         for (size_t j = 0; j < count; ++j) inputs[j] = t.data + (i + j) * Blake3::chunk_size;
-        hash_many(inputs, count, Blake3::chunk_size / Blake3::block_size, kIv, t.counter + i, true, 0, kChunkStart,
+        hash_many(inputs, count, Blake3::chunk_size / Blake3::block_bytes, kIv, t.counter + i, true, 0, kChunkStart,
                   kChunkEnd, cvs + i);
     }
     // Pairs of neighbouring chaining values are exactly the 64-byte parent blocks.
@@ -192,7 +192,7 @@ bool Blake3::hash_short_run(const uint8_t* data, uint64_t length, uint64_t& cons
     // Lanes that carry nothing still cost: the narrower kernel when it is enough.
     if (wide <= accel::kBlake3Avx2Lanes && cpu_has(kCpuAvx2)) few = accel::blake3_hash_many_avx2;
 #endif
-    few(inputs, static_cast<size_t>(wide), chunk_size / block_size, kIv, chunk_counter_, true, 0, kChunkStart,
+    few(inputs, static_cast<size_t>(wide), chunk_size / block_bytes, kIv, chunk_counter_, true, 0, kChunkStart,
         kChunkEnd, cvs);
     for (size_t j = 0; j < available; ++j) {
         push_chunk(cvs[j]);
@@ -203,8 +203,8 @@ bool Blake3::hash_short_run(const uint8_t* data, uint64_t length, uint64_t& cons
         // The open chunk is whole; its chaining value waits until the message goes on or ends.
         std::memcpy(finished_cv_, cvs[available], sizeof finished_cv_);
         chunk_finished_ = true;
-        blocks_compressed_ = chunk_size / block_size - 1;
-        block_fill_ = block_size;
+        blocks_compressed_ = chunk_size / block_bytes - 1;
+        block_fill_ = block_bytes;
         consumed += chunk_size;
     }
     return true;
@@ -260,7 +260,7 @@ void Blake3::chunk_output(uint32_t out[8]) const {
         std::memcpy(out, finished_cv_, sizeof finished_cv_);
         return;
     }
-    uint8_t last[block_size] = {};
+    uint8_t last[block_bytes] = {};
     std::memcpy(last, block_, static_cast<size_t>(block_fill_));
     uint32_t m[16];
     load_block(m, last);
@@ -316,13 +316,13 @@ void Blake3::update(const uint8_t* data, uint64_t length) {
         length -= take;
 
         // The newest block of the chunk stays buffered until more of the chunk follows, because
-        // the chunk's last block carries the end flag; hence this loop of its own rather than the
-        // block engine's.
-        if (block_fill_ == block_size) {
+        // the chunk's last block carries the end flag. Kept apart from the block engine's held
+        // block: the wide path closes a chunk by setting this fill and block count without bytes.
+        if (block_fill_ == block_bytes) {
             compress_block(block_);
             block_fill_ = 0;
         } else if (block_fill_ != 0) {
-            uint64_t top_up = block_size - block_fill_;
+            uint64_t top_up = block_bytes - block_fill_;
             if (top_up > take) top_up = take;
             std::memcpy(block_ + block_fill_, p, static_cast<size_t>(top_up));
             block_fill_ += top_up;
@@ -332,10 +332,10 @@ void Blake3::update(const uint8_t* data, uint64_t length) {
             compress_block(block_);
             block_fill_ = 0;
         }
-        while (take > block_size) {
+        while (take > block_bytes) {
             compress_block(p);
-            p += block_size;
-            take -= block_size;
+            p += block_bytes;
+            take -= block_bytes;
         }
         std::memcpy(block_, p, static_cast<size_t>(take));
         block_fill_ = take;
@@ -345,7 +345,7 @@ void Blake3::update(const uint8_t* data, uint64_t length) {
 std::vector<uint8_t> Blake3::final() {
     uint32_t root[8];
     if (stack_length_ == 0) {
-        uint8_t last[block_size] = {};
+        uint8_t last[block_bytes] = {};
         std::memcpy(last, block_, static_cast<size_t>(block_fill_));
         uint32_t m[16];
         load_block(m, last);

@@ -11,7 +11,7 @@ namespace qln {
 
 class Blake3 : public Hasher {
 public:
-    static constexpr uint64_t block_size = 64;
+    static constexpr uint64_t block_bytes = 64;
     static constexpr uint64_t chunk_size = 1024;
     // Any input below 2^64 bytes has fewer than 2^54 chunks, and the stack holds one entry per set bit
     // of the completed-chunk count.
@@ -20,10 +20,12 @@ public:
     Blake3();
     void update(const uint8_t* data, uint64_t length) override;
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 32; }
+    size_t block_size() const override { return block_bytes; }
     void share_work(WorkShare* work) override { work_ = work; }
 
 private:
-    uint64_t chunk_length() const { return uint64_t(blocks_compressed_) * block_size + block_fill_; }
+    uint64_t chunk_length() const { return uint64_t(blocks_compressed_) * block_bytes + block_fill_; }
     uint32_t start_flag() const;
     // Ends the current chunk: its chaining value from the buffered last block, without the root flag.
     void chunk_output(uint32_t out[8]) const;
@@ -45,7 +47,7 @@ private:
     bool hash_short_run(const uint8_t* data, uint64_t length, uint64_t& consumed, HashManyFn hash_many, size_t lanes);
 
     uint32_t chunk_cv_[8];
-    uint8_t block_[block_size] = {};
+    uint8_t block_[block_bytes] = {};
     uint64_t block_fill_ = 0;
     uint32_t blocks_compressed_ = 0;
     uint64_t chunk_counter_ = 0;

@@ -268,6 +268,9 @@ public:
         return out;
     }
 
+    size_t digest_size() const override { return Spec::width / 8; }
+    size_t block_size() const override { return 1; }
+
 private:
     const crc_detail::Tables<Spec>* tables_;
     Word reg_ = Spec::init;

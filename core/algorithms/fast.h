@@ -16,6 +16,8 @@ class Adler32 : public Hasher {
 public:
     void update(const uint8_t* data, uint64_t length) override;
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4; }
+    size_t block_size() const override { return 1; }
 
 private:
     uint32_t a_ = 1;
@@ -49,6 +51,9 @@ public:
         return out;
     }
 
+    size_t digest_size() const override { return sizeof(Word); }
+    size_t block_size() const override { return 1; }
+
 private:
     Word hash_ = offset_basis;
 };
@@ -56,20 +61,20 @@ private:
 // MurmurHash3 and xxHash take their input in blocks (stripes) through the block engine; the bytes
 // left in its buffer are the tail that final() mixes in.
 
-class Murmur32 : public Hasher, public BlockBase<Murmur32, 4> {
+class Murmur32 : public BlockHasher<Murmur32, 4> {
 public:
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     uint32_t h_ = 0;
 };
 
-class Murmur128 : public Hasher, public BlockBase<Murmur128, 16> {
+class Murmur128 : public BlockHasher<Murmur128, 16> {
 public:
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 16; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
@@ -77,22 +82,22 @@ private:
     uint64_t h2_ = 0;
 };
 
-class Xxh32 : public Hasher, public BlockBase<Xxh32, 16> {
+class Xxh32 : public BlockHasher<Xxh32, 16> {
 public:
     Xxh32();
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     uint32_t lanes_[4];
 };
 
-class Xxh64 : public Hasher, public BlockBase<Xxh64, 32> {
+class Xxh64 : public BlockHasher<Xxh64, 32> {
 public:
     Xxh64();
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 8; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

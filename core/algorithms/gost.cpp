@@ -188,7 +188,7 @@ void Gost94::step(const uint32_t m[8]) {
 }
 
 void Gost94::compress_blocks(const uint8_t* data, size_t count) {
-    for (; count != 0; --count, data += block_size) {
+    for (; count != 0; --count, data += block_bytes) {
         uint32_t m[8];
         uint64_t carry = 0;
         for (int i = 0; i < 8; ++i) {

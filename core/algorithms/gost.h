@@ -12,11 +12,11 @@ struct GostRoundTables {
     uint32_t t[4][256];
 };
 
-class Gost94 : public Hasher, public BlockBase<Gost94, 32> {
+class Gost94 : public BlockHasher<Gost94, 32> {
 public:
     explicit Gost94(const GostRoundTables& tables) : tables_(tables) {}
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 32; }
     // Adds each block to the control sum, then steps the chaining value with it.
     void compress_blocks(const uint8_t* data, size_t count);
 

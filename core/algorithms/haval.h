@@ -9,14 +9,14 @@
 
 namespace qln {
 
-class Haval : public Hasher, public BlockBase<Haval, 128> {
+class Haval : public BlockHasher<Haval, 128> {
 public:
     // passes: 3, 4 or 5; bits: 128, 160, 192, 224 or 256.
     Haval(int32_t passes, int32_t bits);
 
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     // Pads with HAVAL's own trailer, folds the state to `bits` and returns bits / 8 bytes.
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return static_cast<size_t>(bits_ / 8); }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

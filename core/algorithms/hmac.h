@@ -13,6 +13,8 @@ public:
     Hmac(const AlgorithmInfo& algorithm, size_t block_size, std::string_view key);
     void update(const uint8_t* data, uint64_t length) override { inner_->update(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return inner_->digest_size(); }
+    size_t block_size() const override { return inner_->block_size(); }
 
 private:
     const AlgorithmInfo& algorithm_;

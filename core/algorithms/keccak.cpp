@@ -1,6 +1,5 @@
 #include "core/algorithms/keccak.h"
 
-#include <cstring>
 #include <memory>
 
 #include "core/algorithms/bytes.h"
@@ -99,36 +98,19 @@ void keccak_f1600(uint64_t st[25]) {
 Keccak::Keccak(uint64_t rate, uint64_t digest_length, uint8_t domain)
     : rate_(rate), digest_length_(digest_length), domain_(domain) {}
 
-void Keccak::absorb_block(const uint8_t* block) {
+void Keccak::compress_blocks(const uint8_t* data, size_t count) {
     const uint64_t words = rate_ / 8;
-    for (uint64_t i = 0; i < words; ++i) state_[i] ^= load_le64(block + 8 * i);
-    keccak_f1600(state_);
-}
-
-// The sponge keeps its own buffering rather than the block engine's: its block is the rate, which
-// each object chooses at run time.
-void Keccak::update(const uint8_t* data, uint64_t length) {
-    if (length == 0) return;
-    if (fill_ != 0) {
-        uint64_t take = rate_ - fill_ < length ? rate_ - fill_ : length;
-        std::memcpy(buffer_ + fill_, data, static_cast<size_t>(take));
-        fill_ += take;
-        data += take;
-        length -= take;
-        if (fill_ < rate_) return;
-        absorb_block(buffer_);
-        fill_ = 0;
+    for (; count != 0; --count, data += rate_) {
+        for (uint64_t i = 0; i < words; ++i) state_[i] ^= load_le64(data + 8 * i);
+        keccak_f1600(state_);
     }
-    for (; length >= rate_; data += rate_, length -= rate_) absorb_block(data);
-    if (length != 0) std::memcpy(buffer_, data, static_cast<size_t>(length));
-    fill_ = length;
 }
 
 std::vector<uint8_t> Keccak::final() {
-    std::memset(buffer_ + fill_, 0, static_cast<size_t>(rate_ - fill_));
+    zero_fill();
     buffer_[fill_] ^= domain_;
     buffer_[rate_ - 1] ^= 0x80;
-    absorb_block(buffer_);
+    compress_blocks(buffer_, 1);
     fill_ = 0;
 
     std::vector<uint8_t> out;

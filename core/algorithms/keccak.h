@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/block_base.h"
 #include "core/hasher.h"
 
 namespace qln {
@@ -11,22 +12,23 @@ namespace qln {
 // The 24-round Keccak-f[1600] permutation; lane i holds state bytes 8i..8i+7 little-endian.
 void keccak_f1600(uint64_t state[25]);
 
-class Keccak : public Hasher {
+// The sponge's block is its rate, which each object is given at run time.
+class Keccak : public BlockHasher<Keccak, 200, BlockRules{.length_from_family = true}> {
 public:
     // `rate` is a multiple of 8 below 200; `domain` is 0x06 for SHA-3, 0x01 for Keccak, 0x1F for SHAKE.
     Keccak(uint64_t rate, uint64_t digest_length, uint8_t domain);
 
-    void update(const uint8_t* data, uint64_t length) override;
     // Pads and squeezes; the object is spent afterwards.
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return static_cast<size_t>(digest_length_); }
+    size_t block_size() const override { return static_cast<size_t>(rate_); }
+    // XORs each block of `rate` bytes into the state and permutes it.
+    void compress_blocks(const uint8_t* data, size_t count);
 
 private:
     friend struct RunningStateAccess;  // core/running_state.cpp
-    void absorb_block(const uint8_t* block);
 
     uint64_t state_[25] = {};
-    uint8_t buffer_[200] = {};
-    uint64_t fill_ = 0;
     uint64_t rate_;
     uint64_t digest_length_;
     uint8_t domain_;

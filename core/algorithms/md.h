@@ -21,15 +21,17 @@ class Md4 : public Hasher {
 public:
     void update(const uint8_t* data, uint64_t length) override { core_.absorb(data, length); }
     std::vector<uint8_t> final() override { return core_.digest(); }
+    size_t digest_size() const override { return 16; }
+    size_t block_size() const override { return Md4Core::block_bytes; }
 
 private:
     Md4Core core_;
 };
 
-class Md5 : public Hasher, public BlockBase<Md5, 64> {
+class Md5 : public BlockHasher<Md5, 64> {
 public:
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 16; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:
@@ -42,6 +44,8 @@ public:
 
     void update(const uint8_t* data, uint64_t length) override;
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 16; }
+    size_t block_size() const override { return Md4Core::block_bytes; }
 
 private:
     Md4Core chunk_;

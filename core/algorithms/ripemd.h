@@ -9,15 +9,15 @@
 
 namespace qln {
 
-class Ripemd : public Hasher, public BlockBase<Ripemd, 64> {
+class Ripemd : public BlockHasher<Ripemd, 64> {
 public:
     enum Variant : int32_t { rmd128 = 0, rmd160 = 1, rmd256 = 2, rmd320 = 3 };
 
     explicit Ripemd(Variant variant);
 
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     // Returns word count x 4 bytes; the object is spent afterwards.
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4 * words_; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

@@ -79,7 +79,7 @@ void salsa10_core(uint32_t x[16], const uint32_t w[16]) {
 }
 
 void PhpSalsa::compress_blocks(const uint8_t* data, size_t count) {
-    for (; count != 0; --count, data += block_size) {
+    for (; count != 0; --count, data += block_bytes) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
         if (!started_) {

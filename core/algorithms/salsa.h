@@ -13,11 +13,11 @@ using SalsaCore = void (*)(uint32_t state[16], const uint32_t block[16]);
 void salsa10_core(uint32_t state[16], const uint32_t block[16]);
 void salsa20_core(uint32_t state[16], const uint32_t block[16]);
 
-class PhpSalsa : public Hasher, public BlockBase<PhpSalsa, 64> {
+class PhpSalsa : public BlockHasher<PhpSalsa, 64> {
 public:
     explicit PhpSalsa(SalsaCore core) : core_(core) {}
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 64; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

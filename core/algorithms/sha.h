@@ -12,11 +12,11 @@
 
 namespace qln {
 
-class Sha1 : public Hasher, public BlockBase<Sha1, 64> {
+class Sha1 : public BlockHasher<Sha1, 64> {
 public:
     Sha1();
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 20; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_, data, count); }
 
     // Compresses `blocks` consecutive 64-byte blocks into `state`.
@@ -27,13 +27,13 @@ private:
 };
 
 // SHA-224 and SHA-256: one engine, told its initial value and how many digest bytes to emit.
-class Sha256 : public Hasher, public BlockBase<Sha256, 64> {
+class Sha256 : public BlockHasher<Sha256, 64> {
 public:
     using Words = std::array<uint32_t, 8>;
 
     Sha256(const Words& iv, size_t digest_length);
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return digest_length_; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_, data, count); }
 
     static void compress(uint32_t state[8], const uint8_t* data, size_t blocks);
@@ -44,13 +44,13 @@ private:
 };
 
 // SHA-384, SHA-512, SHA-512/224 and SHA-512/256.
-class Sha512 : public Hasher, public BlockBase<Sha512, 128> {
+class Sha512 : public BlockHasher<Sha512, 128> {
 public:
     using Words = std::array<uint64_t, 8>;
 
     Sha512(const Words& iv, size_t digest_length);
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return digest_length_; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_.data(), data, count); }
 
     // Pads and compresses the last block(s); the chaining words are the result.

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "core/algorithms/bytes.h"
+#include "core/algorithms/sha_constants.h"
 
 namespace qln::accel {
 namespace {

@@ -10,11 +10,11 @@
 
 namespace qln {
 
-class Sm3 : public Hasher, public BlockBase<Sm3, 64> {
+class Sm3 : public BlockHasher<Sm3, 64> {
 public:
     Sm3();
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 32; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_, data, count); }
 
     // Compresses `blocks` consecutive 64-byte blocks into `state`.

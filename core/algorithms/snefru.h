@@ -12,10 +12,10 @@ namespace qln {
 
 // `OutputWords` is 4 (Snefru-128) or 8 (Snefru-256); a block holds the other 16 - OutputWords words.
 template <uint32_t OutputWords>
-class Snefru : public Hasher, public BlockBase<Snefru<OutputWords>, 64 - 4 * OutputWords> {
+class Snefru : public BlockHasher<Snefru<OutputWords>, 64 - 4 * OutputWords> {
 public:
-    void update(const uint8_t* data, uint64_t length) override { this->absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 4 * OutputWords; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

@@ -144,7 +144,7 @@ Streebog::Streebog(uint32_t digest_size) : digest_size_(digest_size) {
 }
 
 void Streebog::compress_blocks(const uint8_t* data, size_t count) {
-    for (; count != 0; --count, data += block_size) {
+    for (; count != 0; --count, data += block_bytes) {
         uint64_t m[8];
         load_block(data, m);
         g(h_, bit_counter_, m);
@@ -156,7 +156,7 @@ void Streebog::compress_blocks(const uint8_t* data, size_t count) {
 std::vector<uint8_t> Streebog::final() {
     // The last block, possibly empty, is padded with 0x01 and zeros and counts only its own bits.
     buffer_[fill_] = 0x01;
-    std::memset(buffer_ + fill_ + 1, 0, static_cast<size_t>(block_size - fill_ - 1));
+    std::memset(buffer_ + fill_ + 1, 0, static_cast<size_t>(block_bytes - fill_ - 1));
     uint64_t m[8];
     load_block(buffer_, m);
     g(h_, bit_counter_, m);

@@ -6,12 +6,12 @@
 
 namespace qln {
 
-class Streebog : public Hasher, public BlockBase<Streebog, 64> {
+class Streebog : public BlockHasher<Streebog, 64> {
 public:
     // `digest_size` is 32 or 64 bytes; it also chooses the initial chaining value.
     explicit Streebog(uint32_t digest_size);
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return digest_size_; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

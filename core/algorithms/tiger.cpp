@@ -53,7 +53,7 @@ Tiger::Tiger(uint32_t extra_passes, uint32_t digest_size) : extra_passes_(extra_
 
 void Tiger::compress_blocks(const uint8_t* data, size_t count) {
     uint64_t a = a_, b = b_, c = c_;
-    for (; count != 0; --count, data += block_size) {
+    for (; count != 0; --count, data += block_bytes) {
         uint64_t x[8];
         for (int i = 0; i < 8; ++i) x[i] = load_le64(data + 8 * i);
         const uint64_t a0 = a, b0 = b, c0 = c;

@@ -10,12 +10,12 @@
 
 namespace qln {
 
-class Tiger : public Hasher, public BlockBase<Tiger, 64> {
+class Tiger : public BlockHasher<Tiger, 64> {
 public:
     // `extra_passes` is 0 (Tiger/3) or 1 (Tiger/4); `digest_size` is 16, 20 or 24 bytes.
     Tiger(uint32_t extra_passes, uint32_t digest_size);
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return digest_size_; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

@@ -86,7 +86,7 @@ Whirlpool::Whirlpool() : tables_(whirlpool_tables()) {}
 
 void Whirlpool::compress_blocks(const uint8_t* data, size_t count) {
     const WhirlpoolTables& t = tables_;
-    for (; count != 0; --count, data += block_size) {
+    for (; count != 0; --count, data += block_bytes) {
         uint64_t block[8], key[8], state[8];
         for (int i = 0; i < 8; ++i) {
             block[i] = load_be64(data + 8 * i);

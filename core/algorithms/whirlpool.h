@@ -20,11 +20,11 @@ struct WhirlpoolTables {
 // Built on the first call, once per process, from the standard's E and R mini-boxes.
 const WhirlpoolTables& whirlpool_tables();
 
-class Whirlpool : public Hasher, public BlockBase<Whirlpool, 64> {
+class Whirlpool : public BlockHasher<Whirlpool, 64> {
 public:
     Whirlpool();
-    void update(const uint8_t* data, uint64_t length) override { absorb(data, length); }
     std::vector<uint8_t> final() override;
+    size_t digest_size() const override { return 64; }
     void compress_blocks(const uint8_t* data, size_t count);
 
 private:

@@ -2,6 +2,7 @@
 // and every ending the families use against the padded message built the plain way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace qln {
 namespace {
 
 // A family that records what the engine hands it.
-template <size_t N>
-class Recorder : public BlockBase<Recorder<N>, N> {
+template <size_t N, BlockRules Rules = BlockRules{}>
+class Recorder : public BlockBase<Recorder<N, Rules>, N, Rules> {
 public:
     struct Call {
         const uint8_t* data;
@@ -22,8 +23,12 @@ public:
 
     void compress_blocks(const uint8_t* data, size_t count) {
         calls.push_back({data, count});
-        stream.insert(stream.end(), data, data + N * count);
+        stream.insert(stream.end(), data, data + this->block_length() * count);
     }
+    // The block length, with Rules.length_from_family.
+    size_t block_size() const { return chosen_length; }
+    // What the engine has buffered and not compressed.
+    std::vector<uint8_t> held() const { return {this->buffer_, this->buffer_ + this->fill_}; }
 
     template <int Pad, size_t LengthBytes, std::endian Order>
     void md_finish() {
@@ -36,6 +41,7 @@ public:
     // Makes the engine count `total` message bytes, as after a very long input.
     void pretend_total(uint64_t total) { this->total_ = total; }
 
+    size_t chosen_length = N;
     std::vector<Call> calls;
     std::vector<uint8_t> stream;  // every compressed byte, in order
 };
@@ -62,6 +68,40 @@ TEST(BlockBase, WholeBlocksComeStraightFromTheInputInOneRun) {
     for (uint8_t b : data) bytewise.absorb(&b, 1);
     EXPECT_EQ(bytewise.stream, r.stream);
     EXPECT_EQ(bytewise.calls.size(), 10u);
+}
+
+// A family that flags its last block finds it buffered at the end, whole when the message ends on
+// a block boundary, however the message was split; every earlier block is compressed, the whole
+// ones still straight from the input. A family with a run-time block length gets blocks of it.
+TEST(BlockBase, HeldLastBlockAndRunTimeLength) {
+    using Holder = Recorder<64, BlockRules{.hold_last_block = true}>;
+    using Chooser = Recorder<200, BlockRules{.length_from_family = true}>;
+    for (size_t length : {0u, 1u, 63u, 64u, 65u, 128u, 192u, 200u}) {
+        const std::vector<uint8_t> message = test::pseudo_random_bytes(length, length);
+        for (size_t piece : {size_t(1), size_t(64), size_t(65), length}) {
+            Holder h;
+            Chooser c;
+            c.chosen_length = 72;
+            for (size_t at = 0; at < length; at += piece) {
+                const size_t n = std::min(piece, length - at);
+                h.absorb(message.data() + at, n);
+                h.absorb(message.data() + at + n, 0);
+                c.absorb(message.data() + at, n);
+            }
+            const size_t held = length == 0 ? 0 : (length - 1) % 64 + 1;
+            EXPECT_EQ(h.held(), std::vector<uint8_t>(message.end() - held, message.end())) << length << "/" << piece;
+            EXPECT_EQ(h.stream, std::vector<uint8_t>(message.begin(), message.end() - held)) << length << "/" << piece;
+            EXPECT_EQ(c.stream, std::vector<uint8_t>(message.begin(), message.begin() + length / 72 * 72))
+                << length << "/" << piece;
+            EXPECT_EQ(c.held().size(), length % 72) << length << "/" << piece;
+        }
+    }
+    Holder h;
+    const std::vector<uint8_t> data = test::pseudo_random_bytes(3 * 64, 5);
+    h.absorb(data.data(), data.size());
+    ASSERT_EQ(h.calls.size(), 1u);
+    EXPECT_EQ(h.calls[0].data, data.data());
+    EXPECT_EQ(h.calls[0].count, 2u);
 }
 
 // The message as the plain definition pads it: the pad byte, zeros up to where the trailer closes a

@@ -1,5 +1,6 @@
 // What every catalogue row must show whatever its family: the digest depends on the bytes alone,
-// not on how they are split into updates (empty ones included), nor on their alignment in memory.
+// not on how they are split into updates (empty ones included), nor on their alignment in memory,
+// and its size is known before any input.
 // Lengths and cuts fall around every block size in use: 4, 16 and 32 (MurmurHash3, xxHash), 32, 48
 // and 64 (GOST, Snefru, the MD family), 128 (SHA-512, HAVAL, BLAKE2b), the Keccak rates 72 to 168,
 // and BLAKE3's 1,024-byte chunks.
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "core/algorithms/hmac.h"
 #include "test_helpers.h"
 
 namespace qln {
@@ -102,6 +104,17 @@ TEST(Conformance, AnyAlignment) {
             HasherPtr b = info.factory();
             b->update(shifted.data() + offset, data.size());
             EXPECT_EQ(b->final(), digest_of(info, data)) << info.id << " at offset " << offset;
+        }
+    }
+}
+
+// A row's hasher, and HMAC over it, tell the catalogue's digest size before any input.
+TEST(Conformance, DigestSizeKnownBeforeInput) {
+    for (const AlgorithmInfo& info : algorithm_catalogue()) {
+        EXPECT_EQ(info.factory()->digest_size(), info.digest_size) << info.id;
+        EXPECT_NE(info.factory()->block_size(), 0u) << info.id;
+        if (HasherPtr hmac = make_hmac(info, "key")) {
+            EXPECT_EQ(hmac->digest_size(), info.digest_size) << info.id;
         }
     }
 }
