@@ -127,7 +127,7 @@ private:
 std::unique_ptr<InputFile> open_request_file(const HashRequest& request, const FileOpener& opener,
                                              HashOutcome& outcome) {
     uint32_t error = 0;
-    std::unique_ptr<InputFile> file = opener ? opener(request.path, error) : open_input_file(request.path, error);
+    std::unique_ptr<InputFile> file = open_with(opener, request.path, error);
     if (!file) outcome.error_text = system_error_text(error);
     return file;
 }

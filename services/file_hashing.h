@@ -53,8 +53,6 @@ struct HashOutcome {
 
 using ProgressCallback = std::function<void(uint64_t done, uint64_t size)>;
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-// Opens the file of a run; tests inject failing readers through it.
-using FileOpener = std::function<std::unique_ptr<InputFile>(const std::u16string& path, uint32_t& error)>;
 
 // How a run starts a helper thread: like std::thread's constructor, it may throw (std::system_error)
 // when the system has no thread to give. `processors` stands in for the hardware's count when not 0.
