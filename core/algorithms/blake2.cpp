@@ -27,7 +27,7 @@ constexpr uint64_t param_word(uint64_t digest_length) { return 0x01010000 | dige
 
 // The mixing function G with the rotation counts of the word width.
 template <int R1, int R2, int R3, int R4, class W>
-inline void mix(W& a, W& b, W& c, W& d, W x, W y) {
+[[gnu::always_inline]] inline void mix(W& a, W& b, W& c, W& d, W x, W y) {
     a = a + b + x;
     d = std::rotr(W(d ^ a), R1);
     c = c + d;
@@ -39,8 +39,10 @@ inline void mix(W& a, W& b, W& c, W& d, W x, W y) {
 }
 
 // One round with its message order fixed at compile time, so the word indices fold into constants.
+// All of it is forced inline: compiled as a function of its own, the rounds would take the working
+// words by reference and keep them in memory (a quarter slower for BLAKE2b).
 template <size_t Round, int R1, int R2, int R3, int R4, class W>
-inline void mix_round(W (&v)[16], const W (&m)[16]) {
+[[gnu::always_inline]] inline void mix_round(W (&v)[16], const W (&m)[16]) {
     constexpr const uint8_t* s = kSigma[Round % 10];
     mix<R1, R2, R3, R4>(v[0], v[4], v[8], v[12], m[s[0]], m[s[1]]);
     mix<R1, R2, R3, R4>(v[1], v[5], v[9], v[13], m[s[2]], m[s[3]]);
@@ -53,7 +55,7 @@ inline void mix_round(W (&v)[16], const W (&m)[16]) {
 }
 
 template <int R1, int R2, int R3, int R4, class W, size_t... Rounds>
-inline void all_rounds(W (&v)[16], const W (&m)[16], std::index_sequence<Rounds...>) {
+[[gnu::always_inline]] inline void all_rounds(W (&v)[16], const W (&m)[16], std::index_sequence<Rounds...>) {
     (mix_round<Rounds, R1, R2, R3, R4>(v, m), ...);
 }
 
