@@ -59,6 +59,25 @@ def warm(path):
             pass
 
 
+def processor_model():
+    """The processor's model name from /proc/cpuinfo, else from lscpu, else "unknown"."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
+    except OSError:
+        out = ""
+    for line in out.splitlines():
+        if line.startswith("Model name:"):
+            return line.split(":", 1)[1].strip()
+    return "unknown"
+
+
 def timed(cmd, cwd=None, env=None):
     """Wall time in seconds and peak resident set in KiB of one run."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
@@ -70,14 +89,56 @@ def timed(cmd, cwd=None, env=None):
     return elapsed, int(match.group(1)) if match else 0
 
 
+def quartiles(values):
+    """First quartile, median and third quartile (linear between the sorted values)."""
+    if len(values) == 1:
+        return values[0], values[0], values[0]
+    q1, median, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, median, q3
+
+
+def measure_pairs(ours, theirs, min_pairs, max_pairs, spread, ours_env=None):
+    """Times `ours` and `theirs` in alternating pairs, the one that goes first swapped every pair, so
+    that a slow spell of the machine falls on both sides alike. Each pair gives one ratio, their time
+    divided by ours. Pairs go on until the ratios' interquartile range is at most `spread` times their
+    median, once `min_pairs` are in, or until `max_pairs`. Returns the ratios, both lists of times and
+    both peak resident sets in KiB."""
+    ratios, our_times, their_times, our_peak, their_peak = [], [], [], 0, 0
+    while len(ratios) < max_pairs:
+        if len(ratios) % 2 == 0:
+            t_ours, m_ours = timed(ours, env=ours_env)
+            t_theirs, m_theirs = timed(theirs)
+        else:
+            t_theirs, m_theirs = timed(theirs)
+            t_ours, m_ours = timed(ours, env=ours_env)
+        our_times.append(t_ours)
+        their_times.append(t_theirs)
+        our_peak, their_peak = max(our_peak, m_ours), max(their_peak, m_theirs)
+        ratios.append(t_theirs / t_ours)
+        if len(ratios) >= min_pairs:
+            q1, median, q3 = quartiles(ratios)
+            if q3 - q1 <= spread * median:
+                break
+    return ratios, our_times, their_times, our_peak, their_peak
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--size", type=int, default=1024, help="MiB of the generated file (default 1024)")
     parser.add_argument("--file", help="use this file instead of generating one")
-    parser.add_argument("--runs", type=int, default=5, help="alternating runs per pair (default 5)")
+    parser.add_argument("--min-pairs", "--runs", dest="min_pairs", type=int, default=5, metavar="N",
+                        help="pairs run before the spread is looked at (default 5; --runs is the older name)")
+    parser.add_argument("--max-pairs", type=int, default=21, metavar="N",
+                        help="pairs after which a row stops whatever its spread (default 21)")
+    parser.add_argument("--spread", type=float, default=5.0, metavar="PERCENT",
+                        help="interquartile range of the ratios, in percent of their median, "
+                             "narrow enough to stop (default 5)")
     parser.add_argument("--qln", default=os.path.join(ROOT, "build", "release", "qln"))
     parser.add_argument("--only", help="comma-separated labels of the cases to run")
     args = parser.parse_args()
+    if args.min_pairs < 1:
+        parser.error("--min-pairs must be at least 1")
+    max_pairs = max(args.max_pairs, args.min_pairs)
 
     if not os.access(args.qln, os.X_OK):
         sys.exit(f"no qln at {args.qln}; build it first (cmake --preset release && cmake --build --preset release)")
@@ -110,10 +171,16 @@ def main():
         # qln.exe takes the file as a Windows path through Wine's Z: drive.
         cases.append((WINE_LABEL, DEFAULT_SIX, None, ["-a", DEFAULT_SIX]))
 
-    print(f"file: {size / 2**20:.0f} MiB, {args.runs} alternating runs, median; "
-          f"{os.cpu_count()} logical processors; MB = 10^6 bytes\n")
-    print("| Algorithm | Peer | qln MB/s | peer MB/s | qln/peer | qln peak MiB | peer peak MiB |")
-    print("|---|---|---:|---:|---:|---:|---:|")
+    print(f"Processor: {processor_model()}; {os.cpu_count()} logical processors; "
+          f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}\n")
+    print(f"file: {size / 2**20:.0f} MiB, cached; pairs of runs, alternating which goes first, until the "
+          f"interquartile range of the ratios is at most {args.spread:g}% of their median (at least "
+          f"{args.min_pairs}, at most {max_pairs} pairs); times are medians; speed is the median of peer "
+          f"time ÷ qln time over the pairs, with its quartiles; \"level\" when they span 1.0; "
+          f"MB = 10^6 bytes\n")
+    print("| Algorithm | Peer | qln s | peer s | qln MB/s | speed (peer ÷ qln) | pairs | qln is | "
+          "qln peak MiB | peer peak MiB |")
+    print("|---|---|---:|---:|---:|---:|---:|---|---:|---:|")
     try:
         for label, algos, peer, options in cases:
             if peer is None:
@@ -131,20 +198,16 @@ def main():
                 # one untimed run, which creates the prefix on first use.
                 subprocess.run(["wineserver", "-p30"], env=wine_env, check=False)
                 subprocess.run(ours, env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            q_t, p_t, q_m, p_m = [], [], [], []
-            for _ in range(args.runs):
-                t, m = timed(ours, env=wine_env if peer is None else None)
-                q_t.append(t)
-                q_m.append(m)
-                t, m = timed(theirs)
-                p_t.append(t)
-                p_m.append(m)
-            q = size / 1e6 / statistics.median(q_t)
-            p = size / 1e6 / statistics.median(p_t)
+            ratios, q_t, p_t, q_m, p_m = measure_pairs(ours, theirs, args.min_pairs, max_pairs,
+                                                       args.spread / 100, wine_env if peer is None else None)
             if peer is None:
                 subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
-            print(f"| {label} | {shown} | {q:.0f} | {p:.0f} | {q / p:.2f}x | "
-                  f"{max(q_m) / 1024:.1f} | {max(p_m) / 1024:.1f} |", flush=True)
+            low, ratio, high = quartiles(ratios)
+            verdict = "level" if low <= 1.0 <= high else "ahead" if low > 1.0 else "behind"
+            q, p = statistics.median(q_t), statistics.median(p_t)
+            print(f"| {label} | {shown} | {q:.3f} | {p:.3f} | {size / 1e6 / q:.0f} | "
+                  f"{ratio:.2f} ({low:.2f}–{high:.2f}) | {len(ratios)} | {verdict} | "
+                  f"{q_m / 1024:.1f} | {p_m / 1024:.1f} |", flush=True)
     finally:
         if scratch:
             shutil.rmtree(scratch, ignore_errors=True)
