@@ -10,22 +10,11 @@ import sys
 import tempfile
 import time
 
-from compare import ROOT
+from compare import ROOT, processor_model
 
 CACHE = os.path.join(ROOT, "build", "bench-data", "check-lists")
 FOLDERS = 4  # sub-folders the present files are spread over
 CHUNK = 10000  # names per sha256sum / cat call, well under the argument-list limit
-
-
-def processor_model():
-    try:
-        out = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
-    except OSError:
-        out = ""
-    for line in out.splitlines():
-        if line.startswith("Model name:"):
-            return line.split(":", 1)[1].strip()
-    return "unknown"
 
 
 def run(cmd, cwd):

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import tempfile
 
-from compare import ROOT, timed
+from compare import ROOT, processor_model, timed
 
 
 def make_folder(folder, count, size):
@@ -65,8 +65,8 @@ def main():
 
         # Warm the cache: every file read once before the first timed run.
         subprocess.run(["cat", *names], cwd=folder, stdout=subprocess.DEVNULL, check=True)
-        print(f"{args.files} files of {args.size} bytes; {args.runs} alternating runs, median; "
-              f"{os.cpu_count()} logical processors\n")
+        print(f"Processor: {processor_model()}; {os.cpu_count()} logical processors\n")
+        print(f"{args.files} files of {args.size} bytes; {args.runs} alternating runs, median\n")
         print("| qln | peer | qln s | peer s | qln/peer speed | qln peak MiB | peer peak MiB |")
         print("|---|---|---:|---:|---:|---:|---:|")
         for label, ours, peer, cwd in cases:

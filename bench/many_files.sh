@@ -3,7 +3,7 @@
 # and recursive runs where this qln has them).
 # Usage: bench/many_files.sh [--files N] [--size BYTES] [--runs N] [--qln PATH]
 # The default is 10,000 files of 4 KiB of random bytes, five alternating runs per pair, and the native
-# release build of qln. Prints a Markdown table of wall times (median), speed ratio and peak memory;
-# asserts nothing.
+# release build of qln. Prints the processor model and a Markdown table of wall times (median), speed
+# ratio and peak memory; asserts nothing.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 exec python3 "$here/many_files.py" "$@"

@@ -9,7 +9,7 @@ import subprocess
 import sys
 import tempfile
 
-from compare import ROOT, timed
+from compare import ROOT, processor_model, timed
 
 
 def make_folder(folder, count, size):
@@ -45,8 +45,8 @@ def main():
             ("qln -q --verify -a sha2-256 *.dat", [qln, "-q", "--verify", "-a", "sha2-256", *names]),
             ("qln -q --check SHA256SUMS", [qln, "-q", "--check", "SHA256SUMS"]),
         ]
-        print(f"{args.files} files of {args.size} bytes, one SHA256SUMS; {args.runs} alternating runs, median; "
-              f"{os.cpu_count()} logical processors\n")
+        print(f"Processor: {processor_model()}; {os.cpu_count()} logical processors\n")
+        print(f"{args.files} files of {args.size} bytes, one SHA256SUMS; {args.runs} alternating runs, median\n")
         print("| qln | peer | qln s | peer s | qln/peer time | qln peak MiB | peer peak MiB |")
         print("|---|---|---:|---:|---:|---:|---:|")
         for label, ours in cases:
