@@ -184,14 +184,21 @@ def test_all_in_any_case_and_did_you_mean(tmp_path):
         assert r.err.decode() == f"unknown algorithm '{name}' (see --list)\n" + hint
 
 
-@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
-def test_progress_line_on_a_terminal_by_itself(slow_file):
+def on_a_terminal(args, columns=None):
+    """Runs qln with standard error on a pseudo-terminal (`columns` wide when given); its standard
+    output, what the terminal got, and the exit status."""
+    import fcntl
     import pty
+    import struct
+    import termios
     from conftest import BIN
     leader, follower = pty.openpty()
+    if columns is not None:
+        fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     try:
-        proc = subprocess.Popen([str(BIN), "-a", "all", str(slow_file)], stdout=subprocess.PIPE,
-                                stderr=follower, env={**os.environ, "LC_ALL": "C.UTF-8"})
+        # COLUMNS says otherwise: the terminal's own width wins.
+        proc = subprocess.Popen([str(BIN), *args], stdout=subprocess.PIPE, stderr=follower,
+                                env={**os.environ, "LC_ALL": "C.UTF-8", "COLUMNS": "300"})
         os.close(follower)
         follower = None
         seen = b""
@@ -208,8 +215,26 @@ def test_progress_line_on_a_terminal_by_itself(slow_file):
         os.close(leader)
         if follower is not None:
             os.close(follower)
-    assert proc.returncode == 0 and b"\r" not in out and b"MD5: " in out
+    return out, seen, proc.returncode
+
+
+@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
+def test_progress_line_on_a_terminal_by_itself(slow_file):
+    out, seen, status = on_a_terminal(["-a", "all", str(slow_file)])
+    assert status == 0 and b"\r" not in out and b"MD5: " in out
     assert seen.count(b"\r") >= 3 and b"slow.bin" in seen and b"% " in seen
+
+
+@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
+def test_run_line_fits_a_narrow_terminal(slow_file):
+    """Two files that take over a second: the run's line, never wider than the terminal less one
+    column, so it never wraps onto a line of its own."""
+    (slow_file.parent / "second.bin").write_bytes(b"x" * 1000)
+    out, seen, status = on_a_terminal(["-a", "all", "-r", str(slow_file.parent)], columns=30)
+    assert status == 0 and b"\r" not in out and out.count(b"File: ") == 2
+    drawn = [piece for piece in seen.decode().split("\r") if piece.strip()]
+    assert drawn and all(len(piece) <= 29 and "/2 files" in piece for piece in drawn), drawn
+    assert seen.endswith(b"\r")
 
 
 def progress_lines(err, width):
