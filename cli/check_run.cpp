@@ -74,14 +74,10 @@ private:
     void out(std::string_view bytes) { console_.out(bytes); }
     void err(std::string_view bytes) { console_.err(bytes); }
 
-    // One line for the whole check; asked for in so many words, it shows from the start, on its
-    // own once the check takes a while.
+    // One line for the whole check.
     std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
-        if (!shows_progress(options_.progress, options_.quiet, console)) return nullptr;
-        const bool forced = options_.progress == CliOptions::Progress::on;
-        return std::make_unique<ProgressLine>(
-            console, [this](size_t i) { return one_line(display_utf8((*window_)[i].line.name)); },
-            forced ? ProgressLine::Clock::duration::zero() : ProgressLine::kShowAfter);
+        return make_progress_line(options_.progress, options_.quiet, console,
+                                  [this](size_t i) { return one_line(display_utf8((*window_)[i].line.name)); });
     }
 
     // The files the lists name and their bytes, read ahead from lists that are regular files; not

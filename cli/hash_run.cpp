@@ -93,14 +93,10 @@ private:
 
     std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
-    // A line for the whole run when it is several files, else for the file; asked for in so many
-    // words, it shows from the start, on its own only once the run or the file takes a while.
+    // A line for the whole run when it is several files (count_run), else for the file.
     std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
-        if (!shows_progress(options_.progress, options_.quiet, console)) return nullptr;
-        const bool forced = options_.progress == CliOptions::Progress::on;
-        return std::make_unique<ProgressLine>(
-            console, [this](size_t i) { return shown_name(items_[i].path); },
-            forced ? ProgressLine::Clock::duration::zero() : ProgressLine::kShowAfter);
+        return make_progress_line(options_.progress, options_.quiet, console,
+                                  [this](size_t i) { return shown_name(items_[i].path); });
     }
     // A folder walked is several files, however many it holds.
     bool several_files() const { return items_.size() >= 2 || walked_; }

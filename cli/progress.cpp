@@ -202,10 +202,16 @@ size_t progress_width() {
     return kDefaultWidth;
 }
 
-bool shows_progress(CliOptions::Progress asked, bool quiet, const ConsoleOutput& console) {
-    if (quiet || asked == CliOptions::Progress::off) return false;
-    if (asked == CliOptions::Progress::on) return true;
-    return &console == &process_console() && stderr_is_terminal();
+std::unique_ptr<ProgressLine> make_progress_line(CliOptions::Progress asked, bool quiet, ConsoleOutput& console,
+                                                 std::function<std::string(size_t index)> name) {
+    const bool own_console = &console == &process_console();
+    if (quiet || asked == CliOptions::Progress::off) return nullptr;
+    if (asked == CliOptions::Progress::automatic && !(own_console && stderr_is_terminal())) return nullptr;
+    const bool forced = asked == CliOptions::Progress::on;
+    auto line = std::make_unique<ProgressLine>(
+        console, std::move(name), forced ? ProgressLine::Clock::duration::zero() : ProgressLine::kShowAfter);
+    if (own_console && stdout_is_terminal()) line->share_screen_with_output();
+    return line;
 }
 
 ProgressLine::ProgressLine(ConsoleOutput& console, std::function<std::string(size_t index)> name,
@@ -231,7 +237,7 @@ void ProgressLine::update(size_t index, uint64_t done, uint64_t size) {
         found->second.size = size;
     }
     const Clock::time_point since = run_ ? *started_ : found->second.at;
-    if (now - since < show_after_ || now - last_draw_ < kRedrawEvery) return;
+    if (now - since < show_after_ || now - last_draw_ < kRedrawEvery || (shares_screen_ && output_mid_line_)) return;
     last_draw_ = now;
     const std::string text = progress_text(state_locked(now), width_());
     const size_t columns = columns_of(text);
@@ -295,6 +301,7 @@ void ProgressLine::out(std::string_view bytes) {
     std::lock_guard lock(mutex_);
     clear_locked();
     console_.out(bytes);
+    if (!bytes.empty()) output_mid_line_ = bytes.back() != '\n';
 }
 
 void ProgressLine::err(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,9 +42,12 @@ std::string progress_text(const ProgressState& state, size_t width);
 // (as tests and terminals that do not answer set it), else 80.
 size_t progress_width();
 
-// Whether a run shows its progress line: never with -q; --progress and --no-progress decide over
-// the terminal test, which only the process's own console takes.
-bool shows_progress(CliOptions::Progress asked, bool quiet, const ConsoleOutput& console);
+class ProgressLine;
+// The progress line of a run that writes to `console`, or none: never with -q; --progress and
+// --no-progress decide over the terminal test, which only the process's own console takes. Asked
+// for in so many words, it shows from the start; on its own, once the file or the run takes a while.
+std::unique_ptr<ProgressLine> make_progress_line(CliOptions::Progress asked, bool quiet, ConsoleOutput& console,
+                                                 std::function<std::string(size_t index)> name);
 
 // One line on standard error, rewritten in place ("\r" + text, blanks over what the last text
 // left). It stands in front of the run's console: whatever the run writes clears the line first,
@@ -72,6 +76,9 @@ public:
     void finish(size_t index, bool file = true);
     // The run is over: the line is cleared and not drawn again.
     void end();
+    // Standard output shows on the same screen: the line then waits while a line of output is
+    // unfinished (a JSON element waiting for the "," after it), which "\r" would write over.
+    void share_screen_with_output() { shares_screen_ = true; }
 
     void out(std::string_view bytes) override;
     void err(std::string_view bytes) override;
@@ -99,6 +106,8 @@ private:
     Clock::time_point last_draw_{};
     size_t shown_width_ = 0;  // columns the line on screen takes; 0: nothing shown
     bool ended_ = false;
+    bool shares_screen_ = false;
+    bool output_mid_line_ = false;  // the last byte written to standard output was not a line feed
 };
 
 }  // namespace qln

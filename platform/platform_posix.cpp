@@ -314,6 +314,8 @@ bool folder_exists(const std::u16string& path) {
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
 size_t stderr_terminal_width() {
     struct winsize size {};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;

@@ -247,6 +247,12 @@ bool stderr_is_terminal() {
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
+bool stdout_is_terminal() {
+    DWORD mode = 0;
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
 size_t stderr_terminal_width() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     HANDLE h = GetStdHandle(STD_ERROR_HANDLE);

@@ -283,6 +283,23 @@ TEST(ProgressLineTest, ClearsBeforeResultsAndFitsTheWidth) {
     EXPECT_EQ(console.events[5].bytes, "\r" + std::string(again.bytes.size() - 1, ' ') + "\r");
 }
 
+// Output on the same screen that stops mid-line (a JSON element waits for the "," after it): "\r"
+// would write over it, so the line waits for the line feed.
+TEST(ProgressLineTest, WaitsWhileOutputOnTheSameScreenStopsMidLine) {
+    test::CapturedConsole console;
+    ProgressLine line(
+        console, [](size_t) { return std::string("f"); }, ProgressLine::Clock::duration::zero(),
+        [] { return size_t{80}; });
+    line.share_screen_with_output();
+    line.count_run(3, 0);
+    line.out("[\n  {\"file\": \"a\"}");
+    line.update(1, 10, 100);
+    EXPECT_EQ(console.err_text, "");
+    line.out(",\n");
+    line.update(1, 20, 100);
+    EXPECT_EQ(console.err_text.rfind("\r0/3 files", 0), 0u) << console.err_text;
+}
+
 // Files in a fresh folder of the test's own; the folders a test locks are opened again before it goes.
 class WalkFolder : public test::FolderTest {
 protected:
