@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "cli/progress.h"
 #include "cli/run_inputs.h"
 #include "cli/run_output.h"
 #include "cli/shown_names.h"
@@ -42,24 +43,75 @@ ChecksumEntry entry_of(const ChecksumLine& line) {
     return entry;
 }
 
+// What a line of a list is to the check: the parser's kind, and a usable line must name a file
+// (a name holding U+0000 would name another file than it says).
+LineKind line_kind(ChecksumLineParser& parser, const std::u16string& line, ChecksumLine& parsed) {
+    const LineKind kind = parser.parse(line, parsed);
+    if (kind == LineKind::usable && (parsed.name.empty() || parsed.name.find(u'\0') != std::u16string::npos))
+        return LineKind::malformed;
+    return kind;
+}
+
 class CheckRun {
 public:
     CheckRun(const CheckOptions& options, ConsoleOutput& console, const FileOpener& opener)
-        : options_(options), console_(console), inputs_(opener) {}
+        : options_(options), progress_(make_progress(console)), console_(progress_ ? *progress_ : console),
+          inputs_(opener) {}
 
     ExitStatus run(const std::vector<std::u16string>& lists) {
+        if (progress_ != nullptr) count_run(lists);
         const bool json = options_.json && !options_.quiet;
         if (json) json_.open();
         for (const std::u16string& list : lists) check_list(list);
         if (json) json_.close();
         console_.flush();
         if (const std::string summary = tally_.summary(); !summary.empty() && !options_.quiet) err(summary);
+        if (progress_ != nullptr) progress_->end();
         return tally_.status();
     }
 
 private:
     void out(std::string_view bytes) { console_.out(bytes); }
     void err(std::string_view bytes) { console_.err(bytes); }
+
+    // One line for the whole check.
+    std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
+        return make_progress_line(options_.progress, options_.quiet, console,
+                                  [this](size_t i) { return one_line(display_utf8((*window_)[i].line.name)); });
+    }
+
+    // The files the lists name and their bytes, read ahead from lists that are regular files; not
+    // known when a list is standard input or a pipe, which can be read only once.
+    void count_run(const std::vector<std::u16string>& lists) {
+        uint64_t files = 0, bytes = 0;
+        bool files_known = true, bytes_known = true;
+        for (const std::u16string& list_path : lists) {
+            if (list_path == u"-" || (path_exists(list_path) && !regular_file_exists(list_path))) {
+                files_known = bytes_known = false;
+                break;
+            }
+            uint32_t error = 0;
+            std::unique_ptr<InputFile> file = inputs_.open(list_path, error);
+            if (file == nullptr) continue;  // said when its turn comes
+            ListText text(*file);
+            ChecksumLineParser parser(list_rules(base_name(list_path), options_.chosen));
+            const ListedNames names = ListedNames::for_list(list_path);
+            std::u16string line;
+            ChecksumLine parsed;
+            while (text.next(line)) {
+                if (text.too_long() || line_kind(parser, line, parsed) != LineKind::usable) continue;
+                bool found = parsed.name == u"-";
+                const std::u16string path = found ? u"-" : names.resolve(parsed.name, parsed.escaped, found);
+                if (!found && options_.ignore_missing) continue;
+                ++files;
+                if (path == u"-")
+                    bytes_known = false;  // standard input tells no size
+                else if (found)
+                    bytes += file_size_by_name(path);
+            }
+        }
+        progress_->count_run(files_known ? files : 0, bytes_known ? bytes : 0);
+    }
 
     void list_problem(const std::string& label, const std::string& text) {
         err("qln: " + label + ": " + text + "\n");
@@ -97,7 +149,7 @@ private:
                 ++bad_lines;
                 continue;
             }
-            switch (parser.parse(line, next.line)) {
+            switch (line_kind(parser, line, next.line)) {
                 case LineKind::blank: continue;
                 case LineKind::malformed: ++bad_lines; continue;
                 case LineKind::unknown_algorithm: {
@@ -110,11 +162,6 @@ private:
                     continue;
                 }
                 case LineKind::usable: break;
-            }
-            // A line must name a file, and a name holding U+0000 would name another file than it says.
-            if (next.line.name.empty() || next.line.name.find(u'\0') != std::u16string::npos) {
-                ++bad_lines;
-                continue;
             }
             ++usable;
             if (next.line.name == u"-") {
@@ -159,14 +206,20 @@ private:
 
     // Hashes and judges one window of listed files, in list order.
     void check_files(std::vector<ListedFile>& files) {
+        window_ = &files;
         const bool any_to_read = std::any_of(files.begin(), files.end(), [](const ListedFile& f) { return f.found; });
         if (!any_to_read) {
-            for (const ListedFile& f : files) judge(f, nullptr);
+            for (size_t i = 0; i < files.size(); ++i) {
+                if (progress_ != nullptr) progress_->finish(i);
+                judge(files[i], nullptr);
+            }
             return;
         }
         BatchOptions batch;
         batch.before_long_file = [this] { console_.flush(); };  // what is known is said before a long wait
         batch.opener = inputs_.opener();
+        if (progress_ != nullptr)
+            batch.progress = [this](size_t i, uint64_t done, uint64_t size) { progress_->update(i, done, size); };
         hash_batch(
             files.size(),
             [&](size_t i) -> std::optional<HashRequest> {
@@ -177,7 +230,11 @@ private:
                 for (const AlgorithmInfo* info : f.line.candidates()) request.algorithms.push_back(info);
                 return request;
             },
-            [&](size_t i, HashOutcome* outcome) { judge(files[i], outcome); }, batch);
+            [&](size_t i, HashOutcome* outcome) {
+                if (progress_ != nullptr) progress_->finish(i);
+                judge(files[i], outcome);
+            },
+            batch);
     }
 
     void judge(const ListedFile& f, HashOutcome* outcome) {
@@ -238,10 +295,12 @@ private:
     }
 
     const CheckOptions& options_;
+    std::unique_ptr<ProgressLine> progress_;  // while the check shows one; what it writes goes through it
     HeldConsole console_;
     JsonArray json_{console_};
     RunInputs inputs_;
     RunTally tally_{RunTally::Rule::worst};
+    const std::vector<ListedFile>* window_ = nullptr;  // the lines being checked
 };
 
 }  // namespace

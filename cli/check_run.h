@@ -16,6 +16,7 @@ struct CheckOptions {
     bool quiet = false;                     // nothing on standard output, no warnings: only the status
     bool json = false;                      // one JSON array instead of verdict lines
     const AlgorithmInfo* chosen = nullptr;  // the one algorithm the user named, for lines nothing else decides
+    CliOptions::Progress progress = CliOptions::Progress::automatic;  // the line for the run on standard error
 };
 
 // Checks the lists in order ("-" is standard input) and returns the exit status: a mismatch when a

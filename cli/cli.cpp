@@ -47,8 +47,8 @@ constexpr const char* kHelpText =
     "  -r, --recursive     hash the files in the folders named and in their sub-folders,\n"
     "                      in name order; links to folders are not followed\n"
     "      --progress      show the progress line even when standard error is not a terminal\n"
-    "      --no-progress   never show the progress line (shown on a terminal for files\n"
-    "                      that take more than a second)\n"
+    "      --no-progress   never show the progress line (shown on a terminal once a file,\n"
+    "                      or a run of several files, takes more than a second)\n"
     "  -h, --help          this help\n"
     "      --version       print the version\n"
     "Options take their value as the next argument or attached: --algo=sha256, -asha256;\n"
@@ -310,6 +310,7 @@ CheckOptions check_options(const CliOptions& options, const std::vector<const Al
     check.strict = options.strict;
     check.quiet = options.quiet;
     check.json = options.format == "json";
+    check.progress = options.progress;
     // A line that says nothing of its algorithm may take the one the user named.
     if (!options.algo_list.empty() && selection.size() == 1) check.chosen = selection.front();
     return check;

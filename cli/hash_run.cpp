@@ -1,6 +1,7 @@
 #include "cli/hash_run.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -58,9 +59,10 @@ class HashRun {
 public:
     HashRun(const CliOptions& options, const Settings& settings, const std::vector<const AlgorithmInfo*>& selection,
             const std::string& expected, ConsoleOutput& console, const FileOpener& opener)
-        : options_(options), settings_(settings), selection_(selection), expected_(expected), console_(console),
-          inputs_(opener) {
+        : options_(options), settings_(settings), selection_(selection), expected_(expected),
+          progress_(make_progress(console)), console_(progress_ ? *progress_ : console), inputs_(opener) {
         items_ = run_items(options_, walked_);
+        if (progress_ != nullptr && several_files()) count_run();
     }
 
     ExitStatus run() {
@@ -69,33 +71,19 @@ public:
         BatchOptions batch;
         batch.opener = inputs_.opener();
         batch.before_long_file = [this] { console_.flush(); };
-        std::optional<ProgressLine> progress;
-        if (shows_progress()) {
-            // Asked for in so many words, it shows from the start; on its own, only for files that
-            // take a while.
-            const bool forced = options_.progress == CliOptions::Progress::on;
-            progress.emplace([this](std::string_view bytes) { console_.unheld().err(bytes); },
-                             [this](size_t i) { return shown_name(items_[i].path); },
-                             forced ? ProgressLine::Clock::duration::zero() : ProgressLine::kShowAfter);
-            batch.progress = [&progress](size_t i, uint64_t done, uint64_t size) { progress->update(i, done, size); };
-        }
-        progress_ = progress ? &*progress : nullptr;
+        if (progress_ != nullptr)
+            batch.progress = [this](size_t i, uint64_t done, uint64_t size) { progress_->update(i, done, size); };
         hash_batch(
             items_.size(), [this](size_t i) { return prepare_file(i); },
             [this](size_t i, HashOutcome* outcome) {
-                if (progress_ != nullptr) progress_->finish(i);
+                if (progress_ != nullptr) progress_->finish(i, items_[i].kind != RunItem::Kind::unreadable_folder);
                 finish_item(i, outcome);
-                if (progress_ != nullptr) {
-                    // Someone is watching: each file's results go out before the next line is drawn.
-                    console_.flush();
-                    progress_->release();
-                }
             },
             batch);
-        progress_ = nullptr;
         if (json) json_.close();
         console_.flush();
         if (options_.verify && tally_.none_verified()) err("no file was verified\n");
+        if (progress_ != nullptr) progress_->end();
         return tally_.status();
     }
 
@@ -105,12 +93,28 @@ private:
 
     std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
-    // The progress line is for people watching a terminal: never with -q; --progress and
-    // --no-progress decide over the terminal test, which only the process's own console takes.
-    bool shows_progress() const {
-        if (options_.quiet || options_.progress == CliOptions::Progress::off) return false;
-        if (options_.progress == CliOptions::Progress::on) return true;
-        return &console_.unheld() == &process_console() && stderr_is_terminal();
+    // A line for the whole run when it is several files (count_run), else for the file.
+    std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
+        return make_progress_line(options_.progress, options_.quiet, console,
+                                  [this](size_t i) { return shown_name(items_[i].path); });
+    }
+    // A folder walked is several files, however many it holds.
+    bool several_files() const { return items_.size() >= 2 || walked_; }
+
+    // The files of the run and their bytes, for the line to count against; the bytes are not known
+    // when standard input is among them.
+    void count_run() {
+        uint64_t files = 0, bytes = 0;
+        bool bytes_known = true;
+        for (const RunItem& item : items_) {
+            if (item.kind == RunItem::Kind::unreadable_folder) continue;
+            ++files;
+            if (item.kind == RunItem::Kind::standard_input)
+                bytes_known = false;
+            else
+                bytes += file_size_by_name(item.path);
+        }
+        progress_->count_run(files, bytes_known ? bytes : 0);
     }
 
     // Items that need no hashing say why in their place; the rest are files with results.
@@ -226,8 +230,7 @@ private:
 
     void print_results(const RunItem& item, const std::string& name, const std::vector<HashEntry>& entries) {
         const std::u16string& file = item.path;
-        // A folder walked is several files, however many it holds.
-        const bool several_files = items_.size() >= 2 || walked_;
+        const bool several_files = this->several_files();
         const std::string& format = options_.format;
         if (format == "text") {
             std::string text;
@@ -275,13 +278,13 @@ private:
     const Settings& settings_;
     const std::vector<const AlgorithmInfo*>& selection_;
     const std::string& expected_;
+    std::unique_ptr<ProgressLine> progress_;  // while a run shows one; what the run writes goes through it
     HeldConsole console_;
     JsonArray json_{console_};
     RunInputs inputs_;
     RunTally tally_{RunTally::Rule::last_event};
     std::vector<RunItem> items_;
-    bool walked_ = false;               // a folder was walked
-    ProgressLine* progress_ = nullptr;  // while a run shows one
+    bool walked_ = false;  // a folder was walked
     ChecksumIndex checksum_files_;
     std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
     std::map<size_t, std::vector<UnreadableChecksumFile>> pending_unreadable_;

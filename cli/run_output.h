@@ -22,9 +22,6 @@ public:
     void err(std::string_view bytes);
     // Lets out what is held: before a wait, and at the end of the run.
     void flush();
-    // The console itself, for writers that must not wait for what is held (the progress line,
-    // written from any thread, between results).
-    ConsoleOutput& unheld() const { return console_; }
 
 private:
     static constexpr size_t kHeldOutput = 65536;

@@ -81,6 +81,11 @@ bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>&
 bool folder_exists(const std::u16string& path);
 // True when standard error goes to a terminal (on Windows, a console).
 bool stderr_is_terminal();
+// True when standard output goes to a terminal (on Windows, a console).
+bool stdout_is_terminal();
+// Columns of the terminal standard error goes to (on Windows, the width of the console's screen
+// buffer, where its lines wrap); 0 when it is not a terminal or the system does not tell.
+size_t stderr_terminal_width();
 // Creates a folder; failures are ignored.
 void create_folder(const std::u16string& path);
 // True when a new file can be created in `folder`. The probe has a fresh unique name, is created

@@ -247,6 +247,20 @@ bool stderr_is_terminal() {
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
+bool stdout_is_terminal() {
+    DWORD mode = 0;
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+size_t stderr_terminal_width() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(h, &info) == 0 || info.dwSize.X <= 0)
+        return 0;
+    return static_cast<size_t>(info.dwSize.X);
+}
+
 void create_folder(const std::u16string& path) { CreateDirectoryW(native_path(path).c_str(), nullptr); }
 
 bool folder_is_writable(const std::u16string& folder) {

@@ -184,14 +184,21 @@ def test_all_in_any_case_and_did_you_mean(tmp_path):
         assert r.err.decode() == f"unknown algorithm '{name}' (see --list)\n" + hint
 
 
-@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
-def test_progress_line_on_a_terminal_by_itself(slow_file):
+def on_a_terminal(args, columns=None):
+    """Runs qln with standard error on a pseudo-terminal (`columns` wide when given); its standard
+    output, what the terminal got, and the exit status."""
+    import fcntl
     import pty
+    import struct
+    import termios
     from conftest import BIN
     leader, follower = pty.openpty()
+    if columns is not None:
+        fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     try:
-        proc = subprocess.Popen([str(BIN), "-a", "all", str(slow_file)], stdout=subprocess.PIPE,
-                                stderr=follower, env={**os.environ, "LC_ALL": "C.UTF-8"})
+        # COLUMNS says otherwise: the terminal's own width wins.
+        proc = subprocess.Popen([str(BIN), *args], stdout=subprocess.PIPE, stderr=follower,
+                                env={**os.environ, "LC_ALL": "C.UTF-8", "COLUMNS": "300"})
         os.close(follower)
         follower = None
         seen = b""
@@ -208,5 +215,111 @@ def test_progress_line_on_a_terminal_by_itself(slow_file):
         os.close(leader)
         if follower is not None:
             os.close(follower)
-    assert proc.returncode == 0 and b"\r" not in out and b"MD5: " in out
+    return out, seen, proc.returncode
+
+
+@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
+def test_progress_line_on_a_terminal_by_itself(slow_file):
+    out, seen, status = on_a_terminal(["-a", "all", str(slow_file)])
+    assert status == 0 and b"\r" not in out and b"MD5: " in out
     assert seen.count(b"\r") >= 3 and b"slow.bin" in seen and b"% " in seen
+
+
+@pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
+def test_run_line_fits_a_narrow_terminal(slow_file):
+    """Two files that take over a second: the run's line, never wider than the terminal less one
+    column, so it never wraps onto a line of its own."""
+    (slow_file.parent / "second.bin").write_bytes(b"x" * 1000)
+    out, seen, status = on_a_terminal(["-a", "all", "-r", str(slow_file.parent)], columns=30)
+    assert status == 0 and b"\r" not in out and out.count(b"File: ") == 2
+    drawn = [piece for piece in seen.decode().split("\r") if piece.strip()]
+    assert drawn and all(len(piece) <= 29 and "/2 files" in piece for piece in drawn), drawn
+    assert seen.endswith(b"\r")
+
+
+def progress_lines(err, width):
+    """The lines drawn on standard error between the "\\r"s, each checked to fit `width` - 1
+    columns, with the blanks that clear them left out; the last thing written is such a blank."""
+    text = err.decode()
+    assert text.startswith("\r") and text.endswith("\r"), text
+    pieces = text.split("\r")[1:-1]
+    assert pieces and pieces[-1].strip() == "", pieces  # the line is cleared at the end
+    drawn = []
+    for piece in pieces:
+        assert len(piece) <= width - 1, (width, piece)
+        if piece.strip():
+            drawn.append(piece.rstrip())
+    return drawn
+
+
+@pytest.fixture
+def run_tree(tmp_path):
+    """A folder of files, two of them large enough to be named with their own percent, and a
+    sha256sum list of it made from its parent."""
+    tree = tmp_path / "tree"
+    (tree / "sub").mkdir(parents=True)
+    (tree / "big-file-with-a-rather-long-name.bin").write_bytes(os.urandom(20 << 20))
+    (tree / "sub" / "second-big.bin").write_bytes(os.urandom(17 << 20))
+    for i in range(6):
+        (tree / "sub" / f"small{i}.txt").write_bytes(os.urandom(1000 * i))
+    names = sorted(p.relative_to(tmp_path).as_posix() for p in tree.rglob("*") if p.is_file())
+    sums = subprocess.run(["sha256sum", *names], cwd=tmp_path, capture_output=True, check=True).stdout
+    (tmp_path / "SUMS").write_bytes(sums)
+    return tmp_path, names
+
+
+@pytest.mark.parametrize("width", [30, 80])
+@pytest.mark.parametrize("mode", ["files", "recursive", "check", "check-stdin"])
+def test_progress_line_for_a_run(run_tree, mode, width):
+    root, names = run_tree
+    total = len(names)
+    stdin = None
+    if mode == "files":
+        args, counted = ["-a", "sha2-256,md5", "-f", "sum", *[n.replace("/", SEP) for n in names]], f"/{total} files"
+    elif mode == "recursive":
+        args, counted = ["-a", "sha2-256", "-r", "tree"], f"/{total} files"
+    elif mode == "check":
+        args, counted = ["--check", "SUMS"], f"/{total} files"
+    else:  # a list on standard input: the totals are not known ahead
+        args, counted, stdin = ["--check", "-"], " files", (root / "SUMS").read_bytes()
+    plain = run_qln("--no-progress", *args, cwd=root, input=stdin)
+    r = run_qln("--progress", *args, cwd=root, input=stdin, env={"COLUMNS": str(width)})
+    assert (r.status, r.out) == (plain.status, plain.out) and r.status == 0, r
+    assert plain.err == b""
+    drawn = progress_lines(r.err, width)
+    assert drawn, r.err
+    for line in drawn:
+        count = line.split(" files", 1)[0]
+        assert count.replace("/", "").isdigit(), line  # the run's count leads every line
+        assert (counted in line) if counted.startswith("/") else ("/" not in count), line
+    if width == 80:  # room for the bytes and the speed (the time left needs a speed measured first)
+        assert all("MB/s" in line and " MB" in line for line in drawn), drawn
+
+
+def test_progress_line_narrower_than_anything_it_says(run_tree):
+    root, _ = run_tree
+    plain = run_qln("--no-progress", "-r", "-a", "md5", "tree", cwd=root)
+    for width in (1, 2, 9):
+        r = run_qln("--progress", "-r", "-a", "md5", "tree", cwd=root, env={"COLUMNS": str(width)})
+        assert (r.status, r.out) == (0, plain.out)
+        assert all(len(piece) <= width - 1 for piece in r.err.decode().split("\r")), r.err
+
+
+@pytest.mark.skipif(WINE, reason="a named pipe is a POSIX thing")
+def test_progress_never_reads_a_piped_list_ahead(run_tree):
+    """A list that is a pipe can be read once: the line then counts without totals."""
+    import threading
+    root, names = run_tree
+    fifo = root / "fifo"
+    os.mkfifo(fifo)
+    sums = (root / "SUMS").read_bytes()
+    writer = threading.Thread(target=lambda: fifo.write_bytes(sums))
+    writer.start()
+    try:
+        r = run_qln("--progress", "--check", "fifo", cwd=root)
+    finally:
+        if writer.is_alive():  # qln never opened it: let the writer go
+            os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        writer.join()
+    assert r.status == 0 and r.text.count("OK: ") == len(names), r
+    assert all("/" not in line.split(" files")[0] for line in progress_lines(r.err, 80))
