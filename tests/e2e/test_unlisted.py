@@ -253,3 +253,19 @@ def test_update_when_a_new_file_cannot_be_read(tree):
                               "qln: SUMS: not updated, as a file could not be added\nqln: 4 files unlisted\n")
     assert (tree / "SUMS").read_bytes() == before
     assert sorted(p.name for p in tree.iterdir()) == ["SUMS", "photos"]
+
+
+def test_update_a_list_inside_the_tree_it_lists(tmp_path):
+    """The list and the new file written beside it lie in the tree walked: neither is a file to add,
+    and files above the list's folder are named with "..", as sha256sum -c there reads them."""
+    write_files(tmp_path, {"photos/sub/b.jpg": b"b"})
+    (tmp_path / "photos/sub/SUMS").write_bytes(sha256sum_list(tmp_path / "photos/sub", ["b.jpg"]))
+    write_files(tmp_path, {"photos/a.jpg": b"a", "photos/sub/inner/n.jpg": b"n"})
+    r = run_qln("--check", "photos/sub/SUMS", "--unlisted", "photos", "--update", cwd=tmp_path)
+    assert r.status == 1, r
+    assert unlisted_lines(r) == ["UNLISTED: photos/a.jpg", "UNLISTED: photos/sub/inner/n.jpg"], r
+    assert (tmp_path / "photos/sub/SUMS").read_bytes() == sha256sum_list(tmp_path / "photos/sub",
+                                                                         ["b.jpg", "../a.jpg", "inner/n.jpg"])
+    assert sorted(p.name for p in (tmp_path / "photos/sub").iterdir()) == ["SUMS", "b.jpg", "inner"]
+    r = run_qln("--check", "photos/sub/SUMS", "--unlisted", "photos", cwd=tmp_path)
+    assert (r.status, unlisted_lines(r)) == (0, []), r
