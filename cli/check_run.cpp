@@ -277,7 +277,7 @@ private:
             report_unlisted(found, adding);
             found.clear();
         };
-        for (const std::u16string& folder : options_.unlisted) {
+        for (const std::u16string& folder : folders_to_walk()) {
             walk_folder(
                 folder,
                 [&](const std::u16string& path) {
@@ -308,6 +308,26 @@ private:
                 tally_.note(ExitStatus::error);
             }
         }
+    }
+
+    // The --unlisted folders in order, less those inside another one given (or given again): a
+    // file is reported, and added to a list, once.
+    std::vector<std::u16string> folders_to_walk() const {
+        const std::u16string current = current_directory();
+        std::vector<std::u16string> keys;
+        for (const std::u16string& folder : options_.unlisted) keys.push_back(path_key(folder, current));
+        auto inside = [](const std::u16string& inner, const std::u16string& outer) {
+            return inner.starts_with(outer) &&
+                   (inner.size() == outer.size() || outer.back() == u'/' || inner[outer.size()] == u'/');
+        };
+        std::vector<std::u16string> folders;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            bool covered = false;
+            for (size_t j = 0; j < keys.size() && !covered; ++j)
+                covered = j != i && inside(keys[i], keys[j]) && (keys[i] != keys[j] || j < i);
+            if (!covered) folders.push_back(options_.unlisted[i]);
+        }
+        return folders;
     }
 
     // Reports unlisted files in walk order; with an update, hashes them and adds their lines.

@@ -55,8 +55,11 @@ SITUATIONS = [
     ("folder-typed-with-dot", "add-one", ["--check", "SUMS", "--unlisted", "./photos"], 1,
      ["./photos/z.jpg"], "qln: 1 file unlisted\n"),
     ("a-sub-folder-only", "add", ["--check", "SUMS", "--unlisted", "photos/sub"], 1, ["photos/sub/deep/c.jpg"], None),
-    ("two-folders-in-order", "add", ["--check", "SUMS", "--unlisted", "photos/sub", "--unlisted", "photos"], 1,
-     ["photos/sub/deep/c.jpg"] + list(NEW), None),
+    ("two-folders-in-order", "add-other", ["--check", "SUMS", "--unlisted", "other", "--unlisted", "photos"], 1,
+     ["other/o.txt"] + list(NEW), "qln: 4 files unlisted\n"),
+    ("a-folder-inside-another-once", "add",
+     ["--check", "SUMS", "--unlisted", "photos/sub", "--unlisted", "photos", "--unlisted", "./photos/"], 1,
+     list(NEW), "qln: 3 files unlisted\n"),
     ("the-list-itself-is-listed", "list-in-tree", ["--check", "photos/SUMS", "--unlisted", "photos"], 0, [], ""),
     ("every-list-checked-is-listed", "second-list",
      ["--check", "SUMS", "--check", "photos/more.sums", "--unlisted", "."], 0, [], ""),
@@ -75,8 +78,10 @@ SITUATIONS = [
 
 
 def prepare(tree, what):
-    if what in ("add", "change-and-add", "remove-and-add"):
+    if what in ("add", "add-other", "change-and-add", "remove-and-add"):
         write_files(tree, NEW)
+    if what == "add-other":
+        write_files(tree, {"other/o.txt": b"o"})
     if what == "add-one":
         write_files(tree, {"photos/z.jpg": b""})
     if what == "change-and-add":
