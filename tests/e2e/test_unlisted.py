@@ -157,6 +157,10 @@ FORMS = [
                            if not l.startswith(b";")), ["rhash", "-c"]),
     ("openssl", "CHECKSUMS", lambda f, n: peer_output(f, "openssl", "dgst", "-sha256", *n),
      lambda f, n: peer_output(f, "openssl", "dgst", "-sha256", *n), None),
+    # Folders separated by backslashes, as qln -r writes them on Windows: new lines do the same there;
+    # on POSIX, where a backslash would be part of a name, they use "/".
+    ("windows-made", "SUMS", lambda f, n: sha256sum_list(f, n, "-b").replace(b"/", b"\\"),
+     lambda f, n: sha256sum_list(f, n, "-b").replace(b"/", b"\\" if WINDOWS else b"/"), None),
     ("no-final-line-feed", "SHA256SUMS", lambda f, n: sha256sum_list(f, n)[:-1],
      lambda f, n: b"\n" + sha256sum_list(f, n), ["sha256sum", "-c"]),
     ("utf16-crlf", "SHA256SUMS",
