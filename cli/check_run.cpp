@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "cli/folder_walk.h"
 #include "cli/progress.h"
 #include "cli/run_inputs.h"
 #include "cli/run_output.h"
 #include "cli/shown_names.h"
+#include "cli/tree_audit.h"
 #include "platform/platform.h"
 #include "platform/system_text.h"
 #include "services/batch_hashing.h"
@@ -56,13 +59,16 @@ class CheckRun {
 public:
     CheckRun(const CheckOptions& options, ConsoleOutput& console, const FileOpener& opener)
         : options_(options), progress_(make_progress(console)), console_(progress_ ? *progress_ : console),
-          inputs_(opener) {}
+          inputs_(opener) {
+        if (!options_.unlisted.empty()) listed_.emplace();
+    }
 
     ExitStatus run(const std::vector<std::u16string>& lists) {
         if (progress_ != nullptr) count_run(lists);
         const bool json = options_.json && !options_.quiet;
         if (json) json_.open();
         for (const std::u16string& list : lists) check_list(list);
+        if (listed_) find_unlisted(lists.front());
         if (json) json_.close();
         console_.flush();
         if (const std::string summary = tally_.summary(); !summary.empty() && !options_.quiet) err(summary);
@@ -121,6 +127,7 @@ private:
     void check_list(const std::u16string& list_path) {
         const bool from_input = list_path == u"-";
         const std::string label = shown_name(list_path);
+        if (listed_ && !from_input) listed_->add(list_path);  // a list is not a file it leaves out
         if (from_input && !inputs_.claim_standard_input()) {
             err(RunInputs::read_already_line());
             tally_.note(ExitStatus::error);
@@ -163,7 +170,12 @@ private:
                 }
                 case LineKind::usable: break;
             }
-            ++usable;
+            if (++usable == 1 && options_.update) {
+                // Lines added to the list take the form of its first.
+                update_form_.line = next.line.form;
+                update_form_.tag = next.line.tag;
+                update_form_.algorithm = next.line.algorithm;
+            }
             if (next.line.name == u"-") {
                 // Standard input, as sha256sum reads it; once only.
                 next.standard_input = inputs_.claim_standard_input();
@@ -171,6 +183,7 @@ private:
                 next.path = u"-";
             } else {
                 next.path = names.resolve(next.line.name, next.line.escaped, next.found);
+                if (listed_) listed_->add(next.path);
                 // Passed over in silence, and without a place in the window.
                 if (!next.found && options_.ignore_missing) continue;
             }
@@ -182,6 +195,7 @@ private:
             }
         }
         check_files(window);
+        update_form_.text = text.form();
         if (text.failed()) list_problem(label, display_utf8(system_error_text(text.error())));
         if (text.odd_tail()) ++bad_lines;  // a last byte that is half a character was cut off a line
 
@@ -255,6 +269,9 @@ private:
         // A guessed line is judged by the first of its algorithms whose digest is the listed one,
         // else by the first; a fixed algorithm is the only one.
         const EntryVerdict judged = judge_entries({entry_of(f.line)}, outcome->entries).front();
+        // A list whose algorithm only its lengths suggest is added to in the first one that matched.
+        if (options_.update && update_form_.algorithm == nullptr && judged.verdict == Verdict::match)
+            update_form_.algorithm = find_algorithm(outcome->entries[judged.result].id);
         report(f, judged.verdict, judged.result == kNoResult ? nullptr : &outcome->entries[judged.result], "");
     }
 
@@ -294,6 +311,124 @@ private:
         json_.add(object + "}");
     }
 
+    // Walks the folders of --unlisted for files that no list names, and with --update adds them
+    // to `list`. The walk is streamed: only a window of unlisted files is held at a time.
+    void find_unlisted(const std::u16string& list) {
+        std::optional<ListUpdate> update;
+        const bool refused =
+            options_.update && (tally_.status() != ExitStatus::ok || update_form_.algorithm == nullptr);
+        if (options_.update && !refused) {
+            update.emplace(list);
+            std::string reason;
+            if (!update->begin(update_form_, reason)) {
+                err("qln: " + shown_name(list) + ": not updated: " + one_line(reason) + "\n");
+                tally_.note(ExitStatus::error);
+                update.reset();
+            } else {
+                listed_->add(update->temporary_path());
+            }
+        }
+        ListUpdate* adding = update ? &*update : nullptr;
+        std::vector<std::u16string> found;
+        auto report_found = [&] {
+            report_unlisted(found, adding);
+            found.clear();
+        };
+        for (const std::u16string& folder : folders_to_walk()) {
+            walk_folder(
+                folder,
+                [&](const std::u16string& path) {
+                    if (listed_->contains(path)) return;
+                    found.push_back(path);
+                    if (found.size() == kLinesAtOnce) report_found();
+                },
+                [&](const std::u16string& path, uint32_t error) {
+                    report_found();  // said in walk order
+                    err("qln: " + shown_name(path) + ": " + display_utf8(system_error_text(error)) + "\n");
+                    tally_.note(ExitStatus::error);
+                });
+        }
+        report_found();
+
+        const std::string label = shown_name(list);
+        if (refused) {
+            err("qln: " + label + ": not updated, as the check did not pass\n");
+        } else if (update && update_failed_) {
+            err("qln: " + label + ": not updated, as a file could not be added\n");
+        } else if (update && update->added() != 0) {
+            std::string reason;
+            if (update->commit(reason)) {
+                if (!options_.quiet)
+                    err("qln: " + label + ": " + counted(update->added(), "line", "lines") + " added\n");
+            } else {
+                err("qln: " + label + ": not updated: " + one_line(reason) + "\n");
+                tally_.note(ExitStatus::error);
+            }
+        }
+    }
+
+    // The --unlisted folders in order, less those inside another one given (or given again): a
+    // file is reported, and added to a list, once.
+    std::vector<std::u16string> folders_to_walk() const {
+        const std::u16string current = current_directory();
+        std::vector<std::u16string> keys;
+        for (const std::u16string& folder : options_.unlisted) keys.push_back(path_key(folder, current));
+        auto inside = [](const std::u16string& inner, const std::u16string& outer) {
+            return inner.starts_with(outer) &&
+                   (inner.size() == outer.size() || outer.back() == u'/' || inner[outer.size()] == u'/');
+        };
+        std::vector<std::u16string> folders;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            bool covered = false;
+            for (size_t j = 0; j < keys.size() && !covered; ++j)
+                covered = j != i && inside(keys[i], keys[j]) && (keys[i] != keys[j] || j < i);
+            if (!covered) folders.push_back(options_.unlisted[i]);
+        }
+        return folders;
+    }
+
+    // Reports unlisted files in walk order; with an update, hashes them and adds their lines.
+    void report_unlisted(const std::vector<std::u16string>& files, ListUpdate* update) {
+        if (update == nullptr || update_failed_) {
+            for (const std::u16string& path : files) unlisted_line(path);
+            return;
+        }
+        BatchOptions batch;
+        batch.before_long_file = [this] { console_.flush(); };
+        batch.opener = inputs_.opener();
+        hash_batch(
+            files.size(),
+            [&](size_t i) -> std::optional<HashRequest> {
+                HashRequest request;
+                request.path = files[i];
+                request.algorithms.push_back(update_form_.algorithm);
+                return request;
+            },
+            [&](size_t i, HashOutcome* outcome) {
+                unlisted_line(files[i]);
+                std::string reason;
+                if (!outcome->ok)
+                    reason = outcome->error_text.empty() ? "not read" : display_utf8(outcome->error_text);
+                else if (update_failed_ || update->add(files[i], outcome->entries.front().digest, reason))
+                    return;
+                err("qln: " + shown_name(files[i]) + ": " + one_line(reason) + "\n");
+                tally_.note(ExitStatus::error);
+                update_failed_ = true;
+            },
+            batch);
+    }
+
+    void unlisted_line(const std::u16string& path) {
+        tally_.count_unlisted();
+        if (options_.quiet) return;
+        const std::string name = display_utf8(path);
+        if (!options_.json)
+            out("UNLISTED: " + one_line(name) + "\n");
+        else
+            json_.add("  {\"file\": \"" + json_escape(name) +
+                      "\", \"algorithm\": null, \"expected\": null, \"actual\": null, \"verdict\": \"UNLISTED\"}");
+    }
+
     const CheckOptions& options_;
     std::unique_ptr<ProgressLine> progress_;  // while the check shows one; what it writes goes through it
     HeldConsole console_;
@@ -301,6 +436,9 @@ private:
     RunInputs inputs_;
     RunTally tally_{RunTally::Rule::worst};
     const std::vector<ListedFile>* window_ = nullptr;  // the lines being checked
+    std::optional<ListedPaths> listed_;                // with --unlisted: every file the lists name
+    ListForm update_form_;                             // with --update: how the list's lines are written
+    bool update_failed_ = false;                       // a file to add to the list could not be read or written
 };
 
 }  // namespace

@@ -17,11 +17,15 @@ struct CheckOptions {
     bool json = false;                      // one JSON array instead of verdict lines
     const AlgorithmInfo* chosen = nullptr;  // the one algorithm the user named, for lines nothing else decides
     CliOptions::Progress progress = CliOptions::Progress::automatic;  // the line for the run on standard error
+    std::vector<std::u16string> unlisted;  // folders walked, after the lists, for files no list names
+    bool update = false;                   // lines for those files are added to the one list
 };
 
-// Checks the lists in order ("-" is standard input) and returns the exit status: a mismatch when a
-// file did not match, else an error when a file was missing or unreadable, a list could not be
-// read or used, or (strict) held improperly formatted lines, else ok.
+// Checks the lists in order ("-" is standard input), then walks the `unlisted` folders as -r
+// does, reporting each file that no list names, and with `update` adds lines for them to the one
+// list when every listed file matched. Returns the exit status: a mismatch when a file did not
+// match, else an error when a file was missing or unreadable, a list could not be read or used,
+// (strict) held improperly formatted lines, or a file was unlisted, else ok.
 ExitStatus run_check(const std::vector<std::u16string>& lists, const CheckOptions& options, ConsoleOutput& console,
                      const FileOpener& opener = nullptr);
 

@@ -43,6 +43,10 @@ constexpr const char* kHelpText =
     "      --ignore-missing\n"
     "                      with --check: pass over listed files that are not there\n"
     "      --strict        with --check: improperly formatted lines are an error\n"
+    "      --unlisted DIR  with --check: then walk DIR as -r does and report each file no\n"
+    "                      list names ('UNLISTED: name', exit code 1); may be repeated\n"
+    "      --update        with --unlisted: add lines for those files to the one list, in\n"
+    "                      its own form, unless a listed file failed the check\n"
     "  -q, --quiet         print nothing, only set the exit code (with -c / --verify / --check)\n"
     "  -r, --recursive     hash the files in the folders named and in their sub-folders,\n"
     "                      in name order; links to folders are not followed\n"
@@ -65,7 +69,7 @@ public:
 // The options that take a value, as the command line may write them.
 bool takes_value(std::u16string_view option) {
     return option == u"-a" || option == u"--algo" || option == u"-f" || option == u"--format" || option == u"-c" ||
-           option == u"--compare" || option == u"--hmac" || option == u"--hmac-file";
+           option == u"--compare" || option == u"--hmac" || option == u"--hmac-file" || option == u"--unlisted";
 }
 bool is_short_flag(char16_t letter) {
     return std::u16string_view(u"hlubqrC").find(letter) != std::u16string_view::npos;
@@ -158,12 +162,15 @@ std::optional<ExitStatus> parse_arguments(const std::vector<std::u16string>& giv
                              : a == u"--hmac"                  ? &options.hmac_arg
                              : a == u"-c" || a == u"--compare" ? &options.compare_value
                                                                : nullptr;
-        if (a == u"--hmac-file") {
+        if (a == u"--hmac-file" || a == u"--unlisted") {
             if (i + 1 == args.size()) {
                 console.err("missing value for " + utf16_to_utf8(a) + "\n");
                 return ExitStatus::error;
             }
-            options.hmac_file = args[++i];
+            if (a == u"--unlisted")
+                options.unlisted.push_back(args[++i]);
+            else
+                options.hmac_file = args[++i];
         } else if (value != nullptr) {
             if (i + 1 == args.size()) {
                 console.err("missing value for " + utf16_to_utf8(a) + "\n");
@@ -200,6 +207,8 @@ std::optional<ExitStatus> parse_arguments(const std::vector<std::u16string>& giv
             options.ignore_missing = true;
         } else if (a == u"--strict") {
             options.strict = true;
+        } else if (a == u"--update") {
+            options.update = true;
         } else if (a.size() >= 2 && a[0] == u'-') {
             console.err("unknown option " + utf16_to_utf8(a) + "\n");
             return ExitStatus::error;
@@ -265,6 +274,30 @@ bool validate_options(const CliOptions& options, ConsoleOutput& console) {
         console.err("standard input holds the --hmac-file key; it cannot also be a file to hash\n");
         return false;
     }
+    if (options.update && options.unlisted.empty()) {
+        console.err("--update goes with --unlisted\n");
+        return false;
+    }
+    if (!options.check && !options.unlisted.empty()) {
+        console.err("--unlisted goes with --check\n");
+        return false;
+    }
+    if (options.update) {
+        // Checked before anything is read: the list is replaced by a new file, which only a
+        // single list that is a file of its own can be.
+        if (options.files.size() != 1) {
+            console.err("--update adds to one list; " + std::to_string(options.files.size()) + " were given\n");
+            return false;
+        }
+        if (options.files.front() == u"-") {
+            console.err("--update cannot add to a list read from standard input\n");
+            return false;
+        }
+        if (!regular_file_exists(options.files.front())) {
+            console.err(shown_name(options.files.front()) + ": --update adds only to a list that is a regular file\n");
+            return false;
+        }
+    }
     if (options.check &&
         (options.verify || options.recursive || !options.compare_value.empty() || !options.hmac_arg.empty() ||
          !options.hmac_file.empty() || (options.format != "text" && options.format != "json"))) {
@@ -311,6 +344,8 @@ CheckOptions check_options(const CliOptions& options, const std::vector<const Al
     check.quiet = options.quiet;
     check.json = options.format == "json";
     check.progress = options.progress;
+    check.unlisted = options.unlisted;
+    check.update = options.update;
     // A line that says nothing of its algorithm may take the one the user named.
     if (!options.algo_list.empty() && selection.size() == 1) check.chosen = selection.front();
     return check;

@@ -20,7 +20,9 @@ struct CliOptions {
     bool check = false;  // the files are checksum lists to verify
     bool ignore_missing = false;
     bool strict = false;
-    bool recursive = false;  // -r: folders named are walked
+    bool recursive = false;                // -r: folders named are walked
+    std::vector<std::u16string> unlisted;  // --unlisted, repeated: folders checked for files no list names
+    bool update = false;                   // --update: those files are added to the list
     enum class Progress { automatic, on, off } progress = Progress::automatic;
     std::vector<std::u16string> files;  // "-" is standard input
 };

@@ -45,6 +45,11 @@ void RunTally::count(Verdict verdict) {
     }
 }
 
+void RunTally::count_unlisted() {
+    ++unlisted_;
+    note(ExitStatus::error);
+}
+
 void RunTally::note(ExitStatus event) { status_ = rule_ == Rule::last_event ? event : std::max(status_, event); }
 
 bool RunTally::none_verified(size_t since) {
@@ -54,7 +59,8 @@ bool RunTally::none_verified(size_t since) {
 }
 
 std::string RunTally::summary() const {
-    if (mismatched_ + missing_ + unreadable_ == 0) return {};
+    if (mismatched_ + missing_ + unreadable_ == 0)
+        return unlisted_ == 0 ? std::string() : "qln: " + counted(unlisted_, "file", "files") + " unlisted\n";
     const std::string of_all = " of " + counted(checked_, "file", "files");
     std::string line = "qln: ";
     if (mismatched_ != 0) {
@@ -67,6 +73,7 @@ std::string RunTally::summary() const {
         line +=
             (mismatched_ + missing_ != 0 ? ", " + std::to_string(unreadable_) : std::to_string(unreadable_) + of_all) +
             " unreadable";
+    if (unlisted_ != 0) line += ", " + std::to_string(unlisted_) + " unlisted";
     return line + "\n";
 }
 

@@ -39,6 +39,8 @@ public:
     // One file's verdict: match and mismatch count as verified; mismatch, missing and error
     // count against the run.
     void count(Verdict verdict);
+    // A file of a folder walked that no list names: it counts against the run, as an error.
+    void count_unlisted();
     // Something besides a file's verdict: a mismatch (a compared value), or an error (a folder
     // not listed, a list not usable).
     void note(ExitStatus event);
@@ -50,7 +52,8 @@ public:
 
     size_t verified() const { return verified_; }
     ExitStatus status() const { return status_; }
-    // "qln: 1 of 3 files did not match, 1 missing\n", or empty when every file given a verdict held.
+    // "qln: 1 of 3 files did not match, 1 missing, 2 unlisted\n" ("qln: 2 files unlisted\n" when
+    // only that), or empty when every file given a verdict held and none was unlisted.
     std::string summary() const;
 
 private:
@@ -61,6 +64,7 @@ private:
     size_t mismatched_ = 0;
     size_t missing_ = 0;
     size_t unreadable_ = 0;
+    size_t unlisted_ = 0;
 };
 
 // "1 file", "2 files".

@@ -111,6 +111,29 @@ bool is_not_found_error(uint32_t error);
 // reads as 0. Each call gives a new reader of the same stream, which stays open after it.
 std::unique_ptr<InputFile> open_standard_input();
 
+// A file written from its start, to take the place of another once it is complete.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;  // closes the file if finish was not called
+    // Writes all of `bytes`; false with `error` set when it cannot.
+    virtual bool write(std::string_view bytes, uint32_t& error) = 0;
+    // Puts what the system holds back on the disk and closes the file; false with `error` set.
+    virtual bool finish(uint32_t& error) = 0;
+};
+// Creates `path` for writing only when nothing of that name exists (never through a link), or
+// returns nullptr with `error` set. On POSIX it gets the permission bits of `like`, the file it
+// will replace, when that can be read.
+std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string& like, uint32_t& error);
+// Puts the file `from` in the place of `to` in one step, so that a reader finds the old file or the
+// new one, whole (rename on POSIX, MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows); false with
+// `error` set, both left as they were.
+bool replace_file(const std::u16string& from, const std::u16string& to, uint32_t& error);
+// Deletes a file; false when it cannot.
+bool delete_file(const std::u16string& path);
+// A name in the form in which the file system tells names apart: on Windows in upper case, as NTFS
+// compares names without regard to case; elsewhere unchanged.
+std::u16string name_case_key(std::u16string_view name);
+
 // Opens files for a reader; tests stand in for the file system, or fail reads, through one.
 using FileOpener = std::function<std::unique_ptr<InputFile>(const std::u16string& path, uint32_t& error)>;
 // Opens `path` through `opener`, or with open_input_file when there is none.

@@ -416,6 +416,63 @@ public:
 
 std::unique_ptr<InputFile> open_standard_input() { return std::make_unique<StandardInput>(); }
 
+namespace {
+class PosixOutputFile : public OutputFile {
+public:
+    explicit PosixOutputFile(int fd) : fd_(fd) {}
+    ~PosixOutputFile() override {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool write(std::string_view bytes, uint32_t& error) override {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EIO);
+                return false;
+            }
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+        return true;
+    }
+    bool finish(uint32_t& error) override {
+        // Without fsync a crash soon after the rename could leave the new name on an empty file.
+        const bool synced = fsync(fd_) == 0;
+        if (!synced) error = static_cast<uint32_t>(errno);
+        const int closed = close(fd_);
+        fd_ = -1;
+        if (synced && closed != 0) error = static_cast<uint32_t>(errno);
+        return synced && closed == 0;
+    }
+
+private:
+    int fd_;
+};
+}  // namespace
+
+std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string& like, uint32_t& error) {
+    const int fd = open(narrow(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = static_cast<uint32_t>(errno);
+        return nullptr;
+    }
+    // The file that takes another's place keeps who may read it: a list others could read stays
+    // readable, a private one stays private (the umask does not apply to fchmod).
+    struct stat st;
+    if (stat(narrow(like).c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    return std::make_unique<PosixOutputFile>(fd);
+}
+
+bool replace_file(const std::u16string& from, const std::u16string& to, uint32_t& error) {
+    if (rename(narrow(from).c_str(), narrow(to).c_str()) == 0) return true;
+    error = static_cast<uint32_t>(errno);
+    return false;
+}
+
+bool delete_file(const std::u16string& path) { return unlink(narrow(path).c_str()) == 0; }
+
+std::u16string name_case_key(std::u16string_view name) { return std::u16string(name); }
+
 bool is_not_found_error(uint32_t error) { return error == ENOENT || error == ENOTDIR; }
 
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -309,6 +310,73 @@ private:
     HANDLE h_;
 };
 }  // namespace
+
+namespace {
+class WinOutputFile : public OutputFile {
+public:
+    explicit WinOutputFile(HANDLE h) : h_(h) {}
+    ~WinOutputFile() override {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    bool write(std::string_view bytes, uint32_t& error) override {
+        while (!bytes.empty()) {
+            const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+            DWORD n = 0;
+            if (!WriteFile(h_, bytes.data(), piece, &n, nullptr) || n == 0) {
+                error = n == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT : GetLastError();
+                return false;
+            }
+            bytes.remove_prefix(n);
+        }
+        return true;
+    }
+    bool finish(uint32_t& error) override {
+        const bool flushed = FlushFileBuffers(h_) != 0;
+        if (!flushed) error = GetLastError();
+        const bool closed = CloseHandle(h_) != 0;
+        if (flushed && !closed) error = GetLastError();
+        h_ = INVALID_HANDLE_VALUE;
+        return flushed && closed;
+    }
+
+private:
+    HANDLE h_;
+};
+}  // namespace
+
+std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string&, uint32_t& error) {
+    // CREATE_NEW never opens what exists, a link included; the new file takes the folder's
+    // inherited permissions, as any file created there would.
+    HANDLE h =
+        CreateFileW(native_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return nullptr;
+    }
+    return std::make_unique<WinOutputFile>(h);
+}
+
+bool replace_file(const std::u16string& from, const std::u16string& to, uint32_t& error) {
+    if (MoveFileExW(native_path(from).c_str(), native_path(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+bool delete_file(const std::u16string& path) { return DeleteFileW(native_path(path).c_str()) != 0; }
+
+std::u16string name_case_key(std::u16string_view name) {
+    // The invariant locale's upper case, as the system's own ordinal comparison without case
+    // takes it (kernel32 only: a console program need not load user32 for CharUpperBuffW).
+    if (name.empty()) return {};
+    const auto* text = reinterpret_cast<const wchar_t*>(name.data());
+    const int n = static_cast<int>(name.size());
+    std::wstring upper(name.size(), L'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text, n, upper.data(), n, nullptr, nullptr, 0) != n)
+        return std::u16string(name);
+    return u(upper.c_str(), upper.size());
+}
 
 bool is_not_found_error(uint32_t error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 

@@ -123,6 +123,13 @@ bool base64_bytes(std::u16string_view text, std::string& out) {
     return true;
 }
 
+// How a line's hash is written: Base64 when it was not read as hexadecimal, upper case when its
+// letters are.
+void note_hash_form(std::u16string_view hash, bool hex, LineForm& form) {
+    form.base64 = !hex;
+    form.upper = hex && std::any_of(hash.begin(), hash.end(), [](char16_t c) { return c >= u'A' && c <= u'F'; });
+}
+
 }  // namespace
 
 // --- What a list's name and a line's tag say ---------------------------------------------------
@@ -226,14 +233,23 @@ bool ChecksumLineParser::parse_tagged(std::u16string_view rest, ChecksumLine& ou
         kind = LineKind::malformed;
         return true;
     }
+    out.form.layout = LineForm::Layout::tagged;
+    out.form.tag_blanks = static_cast<uint8_t>(std::min<size_t>(open - tag.size(), 255));
+    out.form.equals_before = static_cast<uint8_t>(std::min<size_t>(rest.size() - close - 1 - after.size(), 255));
+    const std::u16string_view after_equals = after.substr(1);
+    out.form.equals_after = static_cast<uint8_t>(std::min<size_t>(
+        std::find_if(after_equals.begin(), after_equals.end(), [](char16_t c) { return !is_white_space(c); }) -
+            after_equals.begin(),
+        255));
     out.algorithm = algorithm_for_tag(tag);
     if (out.algorithm == nullptr) {
         kind = hex_bytes(hash, out.digest) || base64_bytes(hash, out.digest) ? LineKind::unknown_algorithm
                                                                              : LineKind::malformed;
         return true;
     }
-    const bool read = (hex_bytes(hash, out.digest) && out.digest.size() == out.algorithm->digest_size) ||
-                      (base64_bytes(hash, out.digest) && out.digest.size() == out.algorithm->digest_size);
+    const bool hex = hex_bytes(hash, out.digest) && out.digest.size() == out.algorithm->digest_size;
+    const bool read = hex || (base64_bytes(hash, out.digest) && out.digest.size() == out.algorithm->digest_size);
+    note_hash_form(hash, hex, out.form);
     kind = read ? LineKind::usable : LineKind::malformed;
     return true;
 }
@@ -246,14 +262,18 @@ bool ChecksumLineParser::parse_hash_first(std::u16string_view rest, ChecksumLine
     // Base64 only where the algorithm is known: a word of letters and digits is Base64 of some
     // length too, and a guess would take it for a digest.
     const bool fixed = rules_.fixed != nullptr || rules_.chosen != nullptr;
-    if (!hex_bytes(hash, out.digest) && !(fixed && base64_bytes(hash, out.digest))) return false;
+    const bool hex = hex_bytes(hash, out.digest);
+    if (!hex && !(fixed && base64_bytes(hash, out.digest))) return false;
     if (!settle_algorithm(out)) return false;
+    out.form.layout = LineForm::Layout::hash_first;
+    note_hash_form(hash, hex, out.form);
     out.name.clear();
     if (cut == rest.size() || (cut + 1 == rest.size() && is_blank(rest[cut]))) return true;  // a bare hash
     if (!is_blank(rest[cut])) return false;
     size_t name = cut + 1;
     const bool mode_character = rest[name] == u' ' || rest[name] == u'*';
     if (spacing_ == Spacing::unknown) spacing_ = mode_character ? Spacing::two : Spacing::one;
+    out.form.mode = spacing_ == Spacing::two && mode_character ? rest[name] : u'\0';
     if (spacing_ == Spacing::two && mode_character) ++name;
     out.name = std::u16string(rest.substr(name));
     return !out.escaped || unescape_name(out.name);
@@ -269,6 +289,8 @@ bool ChecksumLineParser::parse_sfv(std::u16string_view line, ChecksumLine& out) 
     if (cut <= 1) return false;
     if (!hex_bytes(line.substr(cut, end - cut), out.digest) || out.digest.size() != 4) return false;
     if (!settle_algorithm(out)) return false;
+    out.form.layout = LineForm::Layout::sfv;
+    note_hash_form(line.substr(cut, end - cut), true, out.form);
     out.name = std::u16string(line.substr(0, cut - 1));
     out.tag.clear();
     out.escaped = false;
@@ -276,11 +298,20 @@ bool ChecksumLineParser::parse_sfv(std::u16string_view line, ChecksumLine& out) 
 }
 
 LineKind ChecksumLineParser::parse(std::u16string_view line, ChecksumLine& out) {
+    const LineKind kind = parse_line(line, out);
+    if (kind == LineKind::usable)
+        out.form.separator_backslash = backslash_separates() && out.name.find(u'/') == std::u16string::npos &&
+                                       out.name.find(u'\\') != std::u16string::npos;
+    return kind;
+}
+
+LineKind ChecksumLineParser::parse_line(std::u16string_view line, ChecksumLine& out) {
     out.name.clear();
     out.digest.clear();
     out.tag.clear();
     out.algorithm = nullptr;
     out.escaped = false;
+    out.form = LineForm{};
     const std::u16string_view trimmed = trim_white_space(line);
     if (trimmed.empty() || trimmed.front() == u'#' || trimmed.front() == u';') return LineKind::blank;
 
@@ -557,6 +588,65 @@ std::string checksum_line(std::string_view hash, std::u16string_view name, std::
     }
     line.append(suffix).push_back('\n');
     return line;
+}
+
+namespace {
+
+// Text in a list's encoding.
+std::string encoded(std::u16string_view text, ListEncoding encoding) {
+    if (encoding != ListEncoding::utf16le && encoding != ListEncoding::utf16be) return encode_native_name(text);
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes.push_back(encoding == ListEncoding::utf16le ? low : high);
+        bytes.push_back(encoding == ListEncoding::utf16le ? high : low);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string list_line_end(const TextForm& text) { return encoded(text.crlf ? u"\r\n" : u"\n", text.encoding); }
+
+std::optional<std::string> list_line(const ListForm& form, std::u16string_view name,
+                                     const std::vector<uint8_t>& digest) {
+    const LineForm& f = form.line;
+    const bool backslash_in_name = !backslash_separates();
+    const bool escape = name.find_first_of(backslash_in_name ? u"\\\n\r" : u"\n\r") != std::u16string_view::npos;
+    if (escape && f.layout == LineForm::Layout::sfv) return std::nullopt;
+    std::u16string shown;
+    if (escape) {
+        for (char16_t c : name) {
+            if (c == u'\\' && backslash_in_name)
+                shown += u"\\\\";
+            else if (c == u'\n')
+                shown += u"\\n";
+            else if (c == u'\r')
+                shown += u"\\r";
+            else
+                shown.push_back(c);
+        }
+    } else {
+        shown = name;
+    }
+    const std::string hash = f.base64 ? to_base64(digest) : to_hex(digest, f.upper);
+    const std::u16string hash16(hash.begin(), hash.end());
+    std::u16string line = escape ? u"\\" : u"";
+    switch (f.layout) {
+        case LineForm::Layout::hash_first:
+            line += hash16 + u' ';
+            if (f.mode != u'\0') line.push_back(f.mode);
+            line += shown;
+            break;
+        case LineForm::Layout::tagged:
+            line += form.tag + std::u16string(f.tag_blanks, u' ') + u'(' + shown + u')' +
+                    std::u16string(f.equals_before, u' ') + u'=' + std::u16string(f.equals_after, u' ') + hash16;
+            break;
+        case LineForm::Layout::sfv: line += shown + u' ' + hash16; break;
+    }
+    line += form.text.crlf ? u"\r\n" : u"\n";
+    return encoded(line, form.text.encoding);
 }
 
 }  // namespace qln

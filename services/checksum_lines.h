@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,23 @@ enum class LineKind {
     malformed,
 };
 
+// How a line is laid out, so that a line added to its list can be written the same way.
+struct LineForm {
+    enum class Layout : uint8_t {
+        hash_first,  // "hash  name", "hash *name", "hash name"
+        tagged,      // "TAG (name) = hash", "TAG(name)= hash"
+        sfv,         // "name hash"
+    };
+    Layout layout = Layout::hash_first;
+    char16_t mode = u' ';              // hash first: the character after the first blank (" ", "*"), 0 for none
+    uint8_t tag_blanks = 1;            // tagged: blanks between the tag and "("
+    uint8_t equals_before = 1;         // tagged: blanks between ")" and "="
+    uint8_t equals_after = 1;          // tagged: blanks between "=" and the hash
+    bool upper = false;                // hexadecimal digits in upper case
+    bool base64 = false;               // the hash in Base64
+    bool separator_backslash = false;  // the name's folders are separated by "\" only
+};
+
 struct ChecksumLine {
     // The name exactly as listed: leading and trailing blanks and a leading "*" belong to it; GNU's
     // escapes ("\\", "\n", "\r") decoded. Empty for a bare hash.
@@ -61,6 +79,7 @@ struct ChecksumLine {
     const AlgorithmInfo* algorithm = nullptr;  // fixed by the tag, the list or the user; null: guessed
     std::u16string tag;                        // the tag as written, blanks trimmed; empty for untagged lines
     bool escaped = false;                      // written in GNU's escaped form
+    LineForm form;                             // how the line is laid out
 
     // The algorithms that may judge the line: the fixed one, else those its length allows.
     std::span<const AlgorithmInfo* const> candidates() const {
@@ -92,6 +111,7 @@ public:
 
 private:
     enum class Spacing { unknown, two, one };
+    LineKind parse_line(std::u16string_view line, ChecksumLine& out);
     bool parse_tagged(std::u16string_view rest, ChecksumLine& out, LineKind& kind) const;
     bool parse_hash_first(std::u16string_view rest, ChecksumLine& out);
     bool parse_sfv(std::u16string_view line, ChecksumLine& out) const;
@@ -102,6 +122,13 @@ private:
 };
 
 // --- The text of a list ------------------------------------------------------------------------
+
+// How the text of a list is written: its characters, and its line ends.
+enum class ListEncoding { unknown, bytes, utf16le, utf16be };
+struct TextForm {
+    ListEncoding encoding = ListEncoding::unknown;  // bytes: a name's own bytes on POSIX, UTF-8 on Windows
+    bool crlf = false;
+};
 
 // A list file's lines, decoded, read piece by piece so that a list of any size costs the same
 // memory. UTF-16 after FF FE (little-endian) or FE FF (big-endian); otherwise, after an optional
@@ -117,13 +144,15 @@ public:
     bool next(std::u16string& line, std::u16string* ansi = nullptr);
     bool failed() const { return failed_; }
     uint32_t error() const { return error_; }
+    // How the lines are written, known once the first line was read.
+    TextForm form() const { return {encoding_, crlf_ == 1}; }
     // A UTF-16 list whose last byte is half a character.
     bool odd_tail() const { return odd_tail_; }
     // The line just read was longer than any checksum line (1 MiB) and is given as empty.
     bool too_long() const { return too_long_; }
 
 private:
-    enum class Encoding { unknown, bytes, utf16le, utf16be };
+    using Encoding = ListEncoding;
     bool fill();
     bool next_raw(std::string& raw);
 
@@ -164,5 +193,22 @@ struct ListedNames {
 // sha256sum -c and qln find the file; a name holding a backslash (where it is no separator), a line
 // feed or a carriage return is escaped ("\\", "\n", "\r") and its line starts with a backslash.
 std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix = {});
+
+// What lines added to a list look like: those of the line that sets its form, with its algorithm.
+struct ListForm {
+    LineForm line;
+    std::u16string tag;                        // tagged lines: the tag as the list writes it
+    const AlgorithmInfo* algorithm = nullptr;  // the lines' algorithm
+    TextForm text;
+};
+
+// The bytes of one line for `name` with `digest` in a list of that form, its line end included:
+// GNU's escaped form where the name holds a line feed, a carriage return or (where it is no
+// separator) a backslash; encoded as the list is. Nothing when the form cannot hold the name (an
+// SFV line cannot escape a line break).
+std::optional<std::string> list_line(const ListForm& form, std::u16string_view name,
+                                     const std::vector<uint8_t>& digest);
+// The line end of a list of that form, as bytes.
+std::string list_line_end(const TextForm& text);
 
 }  // namespace qln

@@ -36,9 +36,9 @@ def files(tmp_path):
 def test_help_text_is_exact():
     out = help_text().decode()
     lines = out.split("\n")
-    assert len(lines) == 39 and lines[-1] == ""
+    assert len(lines) == 43 and lines[-1] == ""
     assert lines[0] == f"Quillon {VERSION} - file hash calculator"
-    assert lines[37] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
+    assert lines[41] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
     assert "\r" not in out
 
 

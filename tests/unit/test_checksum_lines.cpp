@@ -399,5 +399,73 @@ TEST(ChecksumLineWriting, EscapesWhatWouldBreakALineAndReadsBack) {
     EXPECT_EQ(checksum_line("ab", u"x", "  (MD5)"), "ab *x  (MD5)\n");
 }
 
+// A line added to a list takes the form of the list's first line, and the list's reader takes it
+// back with the same name and digest.
+TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
+    const bool windows = path_separator() == u'\\';
+    const std::string b64 = kSha256Base64;
+    struct Case {
+        const char16_t* list;
+        std::string first;  // the list's first line
+        std::u16string name;
+        std::string added;  // "" when the form cannot hold the name
+        TextForm text = {ListEncoding::bytes, false};
+    };
+    std::vector<Case> cases = {
+        {u"SHA256SUMS", kSha256 + "  a.txt", u"photos/new 1.jpg", kSha256 + "  photos/new 1.jpg\n"},
+        {u"SHA256SUMS", kSha256 + " *a.txt", u"n", kSha256 + " *n\n"},
+        {u"hashes", kMd5 + " a.txt", u" lead", kMd5 + "  lead\n"},  // one blank: the rest is the name
+        {u"SHA256SUMS", kSha256Upper + "  a", u"n", kSha256Upper + "  n\n"},
+        {u"SHA256SUMS", b64 + " *a", u"n", b64 + " *n\n"},
+        {u"CHECKSUMS", "SHA256 (a.txt) = " + kSha256, u"n (2).txt", "SHA256 (n (2).txt) = " + kSha256 + "\n"},
+        {u"CHECKSUMS", "SHA2-256(a.txt)= " + kSha256, u"n", "SHA2-256(n)= " + kSha256 + "\n"},
+        {u"CHECKSUMS", "MD5      (a) =  " + kMd5, u"n", "MD5      (n) =  " + kMd5 + "\n"},
+        {u"disc.sfv", "a.txt 3610A686", u"new one.txt", "new one.txt 3610A686\n"},
+        {u"disc.sfv", "a.txt 3610a686", u"two\nlines", ""},
+        {u"SHA256SUMS", kSha256 + "  a", u"two\nlines\r", "\\" + kSha256 + "  two\\nlines\\r\n"},
+        {u"CHECKSUMS", "SHA256 (a) = " + kSha256, u"two\nlines", "\\SHA256 (two\\nlines) = " + kSha256 + "\n"},
+        {u"SHA256SUMS", kSha256 + "  a", u"n", kSha256 + "  n\r\n", {ListEncoding::bytes, true}},
+        {u"SHA256SUMS",
+         kSha256 + "  a",
+         u"n",
+         utf16(kSha256 + "  n\r\n", false).substr(2),
+         {ListEncoding::utf16le, true}},
+        {u"SHA256SUMS",
+         kSha256 + "  a",
+         u"n",
+         utf16(kSha256 + "  n\n", true).substr(2),
+         {ListEncoding::utf16be, false}},
+    };
+    if (!windows) cases.push_back({u"MD5SUMS", kMd5 + "  a", u"back\\slash", "\\" + kMd5 + "  back\\\\slash\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " + " + display_utf8(c.name));
+        ChecksumLineParser parser(list_rules(c.list));
+        ChecksumLine first;
+        ASSERT_EQ(parser.parse(w(c.first), first), LineKind::usable);
+        ListForm form{first.form, first.tag, first.candidates().front(), c.text};
+        const std::optional<std::string> added =
+            list_line(form, c.name, std::vector<uint8_t>(first.digest.begin(), first.digest.end()));
+        if (c.added.empty()) {
+            EXPECT_FALSE(added.has_value());
+            continue;
+        }
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(*added, c.added);
+        // Read back as the list's next line: the reader of the list file decodes it.
+        const bool utf16 = c.text.encoding == ListEncoding::utf16le || c.text.encoding == ListEncoding::utf16be;
+        const std::string mark = !utf16 ? "" : c.text.encoding == ListEncoding::utf16le ? "\xFF\xFE" : "\xFE\xFF";
+        const std::string bytes = mark + *added;
+        std::unique_ptr<InputFile> file = memory_input(bytes);
+        ListText text(*file);
+        std::u16string line;
+        ASSERT_TRUE(text.next(line));
+        ChecksumLine back;
+        ASSERT_EQ(parser.parse(line, back), LineKind::usable);
+        EXPECT_EQ(back.name, c.name);
+        EXPECT_EQ(back.digest, first.digest);
+        EXPECT_EQ(back.candidates().front(), form.algorithm);
+    }
+}
+
 }  // namespace
 }  // namespace qln

@@ -76,5 +76,64 @@ TEST(TextRules, PartsOfAPath) {
     }
 }
 
+// Two spellings of one path come to one key. Rows are for POSIX (P), Windows (W) or both (B).
+TEST(TextRules, OnePathTwoSpellings) {
+    const char here = path_separator() == u'\\' ? 'W' : 'P';
+    struct Case {
+        char system;
+        std::u16string path, current, normal;
+    };
+    const Case cases[] = {
+        {'P', u"photos/a.jpg", u"/home/u", u"/home/u/photos/a.jpg"},
+        {'P', u"./photos//sub/./a.jpg", u"/home/u", u"/home/u/photos/sub/a.jpg"},
+        {'P', u"../x/../y", u"/home/u", u"/home/y"},
+        {'P', u"/../../a", u"/home/u", u"/a"},
+        {'P', u"a", u"/", u"/a"},
+        {'P', u"photos\\a.jpg", u"/w", u"/w/photos\\a.jpg"},  // a backslash is part of a name
+        {'P', u"name. . /b ", u"/w", u"/w/name. . /b "},
+        {'W', u"photos/a.jpg", u"C:\\w", u"C:/w/photos/a.jpg"},
+        {'W', u"photos\\sub\\.\\a.jpg", u"C:\\w", u"C:/w/photos/sub/a.jpg"},
+        {'W', u"D:\\x\\..\\y.txt", u"C:\\w", u"D:/y.txt"},
+        {'W', u"\\top\\a.txt", u"C:\\w", u"C:/top/a.txt"},
+        {'W', u"\\\\server\\share\\a", u"C:\\w", u"//server/share/a"},
+        {'W', u"name. . \\b ", u"C:\\w", u"C:/w/name/b"},  // the system drops trailing dots and blanks
+        {'W', u".\\a\\..\\..\\..\\b", u"C:\\w", u"C:/b"},
+    };
+    for (const Case& c : cases) {
+        if (c.system != here && c.system != 'B') continue;
+        SCOPED_TRACE(utf16_to_utf8(c.path));
+        EXPECT_EQ(normal_path(c.path, c.current), c.normal);
+    }
+    // Letter case tells names apart on POSIX only.
+    const std::u16string root = here == 'W' ? u"C:\\w" : u"/w";
+    EXPECT_EQ(path_key(u"Photos/A.JPG", root) == path_key(u"photos/a.jpg", root), here == 'W');
+    EXPECT_EQ(path_key(u"./a", root), path_key(root + path_separator() + u"a", root));
+}
+
+TEST(TextRules, RelativePaths) {
+    const bool windows = path_separator() == u'\\';
+    struct Case {
+        std::u16string from, to;
+        std::u16string expected;
+        bool windows_only = false;
+    };
+    const Case cases[] = {
+        {u"/w", u"/w/photos/a.jpg", u"photos/a.jpg"},
+        {u"/w/lists", u"/w/photos/a.jpg", u"../photos/a.jpg"},
+        {u"/w/lists/old", u"/w/a", u"../../a"},
+        {u"/", u"/a/b", u"a/b"},
+        {u"/w/photos", u"/w/photos/x", u"x"},
+        {u"C:/w", u"D:/a", u"D:/a", true},
+        {u"C:/W/Lists", u"c:/w/photos/a", u"../photos/a", true},
+        {u"//s/share/x", u"//t/share/x/a", u"//t/share/x/a", true},
+    };
+    for (const Case& c : cases) {
+        if (c.windows_only && !windows) continue;
+        SCOPED_TRACE(utf16_to_utf8(c.from + u" -> " + c.to));
+        EXPECT_EQ(relative_path(c.from, c.to, u'/'), c.expected);
+    }
+    EXPECT_EQ(relative_path(u"/w/lists", u"/w/p/a", u'\\'), u"..\\p\\a");
+}
+
 }  // namespace
 }  // namespace qln

@@ -1,0 +1,125 @@
+#include "cli/tree_audit.h"
+
+#include <algorithm>
+
+#include "platform/system_text.h"
+
+namespace qln {
+
+ListedPaths::ListedPaths() : current_(current_directory()) {}
+
+std::string ListedPaths::key(std::u16string_view path) const { return encode_native_name(path_key(path, current_)); }
+
+void ListedPaths::add(std::u16string_view path) { keys_.insert(key(path)); }
+
+bool ListedPaths::contains(std::u16string_view path) const { return keys_.count(key(path)) != 0; }
+
+namespace {
+
+// Whether the bytes a list ends with are a line feed in its encoding.
+bool ends_in_line_feed(std::string_view tail, ListEncoding encoding) {
+    switch (encoding) {
+        case ListEncoding::utf16le:
+            return tail.size() >= 2 && tail.substr(tail.size() - 2) == std::string_view("\n\0", 2);
+        case ListEncoding::utf16be:
+            return tail.size() >= 2 && tail.substr(tail.size() - 2) == std::string_view("\0\n", 2);
+        default: return !tail.empty() && tail.back() == '\n';
+    }
+}
+
+}  // namespace
+
+bool ListUpdate::begin(const ListForm& form, std::string& reason) {
+    form_ = form;
+    current_ = current_directory();
+    const std::u16string folder = ListedNames::for_list(list_).list_folder;
+    list_folder_ = normal_path(folder.empty() ? u"." : folder, current_);
+
+    uint32_t error = 0;
+    std::unique_ptr<InputFile> source = open_input_file(list_, error);
+    if (source == nullptr) {
+        reason = display_utf8(system_error_text(error));
+        return false;
+    }
+    // A fresh name beside the list: never one that exists, so nothing else is ever overwritten.
+    const std::u16string stem = list_ + u".qln-update-";
+    for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
+        const std::string number = std::to_string(attempt);
+        temporary_ = stem + std::u16string(number.begin(), number.end()) + u".tmp";
+        file_ = create_new_file(temporary_, list_, error);
+        if (file_ == nullptr && path_exists(temporary_)) continue;
+        if (file_ == nullptr) break;
+    }
+    if (file_ == nullptr) {
+        temporary_.clear();
+        reason = display_utf8(system_error_text(error));
+        return false;
+    }
+    std::vector<uint8_t> buffer(1 << 16);
+    std::string tail;  // the last bytes copied
+    for (;;) {
+        size_t got = 0;
+        if (!source->read(buffer.data(), buffer.size(), got, error)) {
+            reason = display_utf8(system_error_text(error));
+            return false;
+        }
+        if (got == 0) break;
+        const std::string_view piece(reinterpret_cast<const char*>(buffer.data()), got);
+        if (!file_->write(piece, error)) {
+            reason = display_utf8(system_error_text(error));
+            return false;
+        }
+        tail.append(piece.substr(piece.size() - std::min<size_t>(piece.size(), 2)));
+        tail.erase(0, tail.size() - std::min<size_t>(tail.size(), 2));
+    }
+    if (!tail.empty() && !ends_in_line_feed(tail, form_.text.encoding) &&
+        !file_->write(list_line_end(form_.text), error)) {
+        reason = display_utf8(system_error_text(error));
+        return false;
+    }
+    return true;
+}
+
+std::u16string ListUpdate::listed_name(std::u16string_view path) const {
+    const char16_t separator = form_.line.separator_backslash ? u'\\' : u'/';
+    std::u16string name = relative_path(list_folder_, normal_path(path, current_), separator);
+    if (separator != u'/') std::replace(name.begin(), name.end(), u'/', separator);
+    // "-" in a list is standard input.
+    if (name == u"-") name = std::u16string(u".") + separator + name;
+    return name;
+}
+
+bool ListUpdate::add(std::u16string_view path, const std::vector<uint8_t>& digest, std::string& reason) {
+    uint32_t error = 0;
+    const std::optional<std::string> line = list_line(form_, listed_name(path), digest);
+    if (!line) {
+        reason = "an SFV line cannot hold this name";
+        return false;
+    }
+    if (!file_->write(*line, error)) {
+        reason = display_utf8(system_error_text(error));
+        return false;
+    }
+    ++added_;
+    return true;
+}
+
+bool ListUpdate::commit(std::string& reason) {
+    uint32_t error = 0;
+    std::unique_ptr<OutputFile> file = std::move(file_);
+    if (!file->finish(error) || !replace_file(temporary_, list_, error)) {
+        reason = display_utf8(system_error_text(error));
+        drop();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void ListUpdate::drop() {
+    file_.reset();
+    if (!temporary_.empty()) delete_file(temporary_);
+    temporary_.clear();
+}
+
+}  // namespace qln

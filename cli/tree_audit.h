@@ -1,0 +1,71 @@
+// qln --check --unlisted: which files of a tree no checksum list names, and --update, which adds
+// lines for them to the list.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/platform.h"
+#include "services/checksum_lines.h"
+
+namespace qln {
+
+// The files checksum lists name, each in the one form every spelling of its path shares
+// (path_key), so that a walk can ask of each file it finds whether a list names it. Memory grows
+// with the lists, never with the walk.
+class ListedPaths {
+public:
+    ListedPaths();
+    // A listed name as --check resolved it, or a list's own path.
+    void add(std::u16string_view path);
+    // Whether a path, as a walk built it, names a file that was added.
+    bool contains(std::u16string_view path) const;
+
+private:
+    std::string key(std::u16string_view path) const;
+    std::u16string current_;                // the folder relative paths start from
+    std::unordered_set<std::string> keys_;  // path_key as bytes
+};
+
+// Lines added at the end of one checksum list that is a regular file. The list's bytes are copied
+// unchanged to a new file beside it, with a line end after its last line when it has none; the new
+// lines follow in the list's form, each naming its file from the list's folder, so that sha256sum
+// -c run there finds it. Only commit puts the new file in the list's place, in one step; until then,
+// and when the update is dropped, the list is as it was.
+class ListUpdate {
+public:
+    explicit ListUpdate(std::u16string list_path) : list_(std::move(list_path)) {}
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+    ~ListUpdate() { drop(); }
+
+    // Creates the new file and copies the list into it; false with the reason when it cannot.
+    bool begin(const ListForm& form, std::string& reason);
+    // The new file, for a walk to pass over.
+    const std::u16string& temporary_path() const { return temporary_; }
+    // Adds the line for the file at `path` (as a walk built it); false with the reason when it cannot.
+    bool add(std::u16string_view path, const std::vector<uint8_t>& digest, std::string& reason);
+    size_t added() const { return added_; }
+    // Puts the new file in the list's place; false with the reason (the list stays as it was).
+    bool commit(std::string& reason);
+    // Deletes the new file, if there is one.
+    void drop();
+
+private:
+    // The name a line gives the file at `path`: relative to the list's folder.
+    std::u16string listed_name(std::u16string_view path) const;
+
+    std::u16string list_;
+    std::u16string temporary_;
+    std::unique_ptr<OutputFile> file_;
+    ListForm form_;
+    std::u16string current_;      // the current folder
+    std::u16string list_folder_;  // the list's folder, a normal_path
+    size_t added_ = 0;
+};
+
+}  // namespace qln
