@@ -263,6 +263,7 @@ void xxh3_accumulate_portable(uint64_t acc[8], const uint8_t* data, size_t strip
 
 void xxh3_accumulate(uint64_t acc[8], const uint8_t* data, size_t stripes, size_t first) {
 #ifdef QLN_X86_KERNELS
+    if (cpu_has(kCpuAvx512)) return accel::xxh3_accumulate_avx512(acc, data, stripes, first, kXxh3Secret);
     if (cpu_has(kCpuAvx2)) return accel::xxh3_accumulate_avx2(acc, data, stripes, first, kXxh3Secret);
     if (cpu_has(kCpuSse2)) return accel::xxh3_accumulate_sse2(acc, data, stripes, first, kXxh3Secret);
 #endif
