@@ -447,14 +447,9 @@ std::vector<uint8_t> Xxh64::final() {
         p += 4;
     }
     for (; p != end; ++p) h = std::rotl(h ^ *p * kX64P5, 11) * kX64P1;
-    h ^= h >> 33;
-    h *= kX64P2;
-    h ^= h >> 29;
-    h *= kX64P3;
-    h ^= h >> 32;
     std::vector<uint8_t> out;
     out.reserve(8);
-    store_be(out, h);
+    store_be(out, xxh64_avalanche(h));
     return out;
 }
 
