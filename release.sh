@@ -40,7 +40,7 @@ Quillon.wlx64  Lister plug-in for Total Commander (64-bit). Open this zip in Tot
                beside the file, copies and exports the results. "Settings..." chooses the algorithms.
 
 qln.exe        The same hashes on the command line: qln --help lists the options, qln --list the
-               74 algorithms.
+               76 algorithms.
 
 Settings are kept in Quillon.ini beside the plug-in, or in %APPDATA%\\Quillon when that folder
 cannot be written.

@@ -27,6 +27,8 @@ CASES = [
     ("blake3 (all processors)", "blake3", ["xxhsum", "-H1"]),
     ("xxh32", "xxh32", ["xxhsum", "-H0"]),
     ("xxh64", "xxh64", ["xxhsum", "-H1"]),
+    ("xxh3-64", "xxh3-64", ["xxhsum", "-H3"]),
+    ("xxh3-128", "xxh3-128", ["xxhsum", "-H2"]),
     ("crc32b", "crc32b", ["rhash", "--crc32"]),
     ("crc32c", "crc32c", ["rhash", "--crc32c"]),
     ("ed2k", "ed2k", ["rhash", "--ed2k"]),
@@ -38,7 +40,7 @@ CASES = [
     ("streebog-512", "streebog-512", ["rhash", "--gost12-512"]),
     ("default six", DEFAULT_SIX,
      ["rhash", "--crc32", "--md5", "--sha1", "--sha256", "--sha512", "--sha3-256"]),
-    ("all (74 vs 31)", "all", ["rhash", "-a"]),
+    ("all (76 vs 31)", "all", ["rhash", "-a"]),
 ]
 
 # qln.exe under Wine beside the native build, on the default six; Wine's start-up counts.

@@ -244,7 +244,8 @@ private:
             const std::u16string base =
                 item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
             for (const HashEntry& e : entries)
-                out(checksum_line(hash_of(e), base, entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
+                out(checksum_line(hash_in_line(find_algorithm(e.id), hash_of(e)), base,
+                                  entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
         } else if (format == "csv") {
             std::string text = render(kExportCsv, file, size_of(item), entries);
             if (!first_csv_) {

@@ -9,7 +9,7 @@
 namespace qln {
 namespace {
 
-// Rows are appended in four fixed blocks; the order is the catalogue order everywhere. A row holds its
+// Rows are appended in five fixed blocks; the order is the catalogue order everywhere. A row holds its
 // id, display name, family, factory, whether it is ticked by default, the bytes of its digest, and the
 // names checksum lists, other tools and -a know it by.
 // clang-format off
@@ -128,6 +128,16 @@ void register_block_4(std::vector<AlgorithmInfo>& c) {
     register_algorithm(c, {"streebog-512", "Streebog 512", "Streebog", make_streebog_512, false, 64,
                            {.tags = "GOST12-512"}});
 }
+
+// Rows added after the first 74, which keep their places.
+void register_block_5(std::vector<AlgorithmInfo>& c) {
+    // xxhsum -H3 writes "XXH3 (name) = hash", or "XXH3_hash  name" in its plain form (0.8.3 on).
+    register_algorithm(c, {"xxh3-64", "xxHash3 64", "xxHash", make_xxh3_64, false, 8,
+                           {.tags = "XXH3", .aliases = "xxh3", .extensions = ".xxh3", .hash_prefix = "XXH3_",
+                            .guess_rank = 2}});
+    register_algorithm(c, {"xxh3-128", "xxHash3 128", "xxHash", make_xxh3_128, false, 16,
+                           {.tags = "XXH128", .aliases = "xxh128", .extensions = ".xxh128", .guess_rank = 4}});
+}
 // clang-format on
 
 bool is_separator(char16_t c) {
@@ -178,6 +188,7 @@ const std::vector<AlgorithmInfo>& algorithm_catalogue() {
         register_block_2(c);
         register_block_3(c);
         register_block_4(c);
+        register_block_5(c);
         return c;
     }();
     return catalogue;

@@ -26,6 +26,10 @@ struct KnownNames {
     // Names of folder-wide lists that hold only this algorithm, lower case, without ".txt" or ".asc"
     // ("sha256sums").
     const char* list_names = "";
+    // What a tool writes right before the hash in its plain lines, to tell this algorithm from
+    // another of the same digest size (xxhsum's "XXH3_"), compared with ASCII case ignored; "" for
+    // none. A plain line with it is this algorithm's, and qln writes it in its own plain lines.
+    const char* hash_prefix = "";
     // Where a line's algorithm is known only from its hash's length, the algorithms of that digest
     // size with a rank here are tried, rank 1 first, all in the one read of the file; 0: never
     // guessed. Ranked are the algorithms tools write without a tag and fast enough not to slow

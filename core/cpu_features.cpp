@@ -18,8 +18,8 @@ struct FeatureName {
 };
 
 constexpr FeatureName kNames[] = {
-    {kCpuSsse3, "ssse3"}, {kCpuSse41, "sse4.1"}, {kCpuSse42, "sse4.2"}, {kCpuPclmul, "pclmul"}, {kCpuSha, "sha"},
-    {kCpuAvx, "avx"},     {kCpuAvx2, "avx2"},    {kCpuBmi2, "bmi2"},    {kCpuAvx512, "avx512"},
+    {kCpuSse2, "sse2"}, {kCpuSsse3, "ssse3"}, {kCpuSse41, "sse4.1"}, {kCpuSse42, "sse4.2"}, {kCpuPclmul, "pclmul"},
+    {kCpuSha, "sha"},   {kCpuAvx, "avx"},     {kCpuAvx2, "avx2"},    {kCpuBmi2, "bmi2"},    {kCpuAvx512, "avx512"},
 };
 
 #ifdef QLN_PROBE_X86
@@ -36,6 +36,7 @@ uint32_t probe() {
     unsigned eax, ebx, ecx, edx;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
     const unsigned ecx1 = ecx;
+    if (edx & (1u << 26)) found |= kCpuSse2;
     if (ecx1 & (1u << 9)) found |= kCpuSsse3;
     if (ecx1 & (1u << 19)) found |= kCpuSse41;
     if (ecx1 & (1u << 20)) found |= kCpuSse42;

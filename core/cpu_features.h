@@ -17,10 +17,13 @@ enum CpuFeature : uint32_t {
     kCpuAvx2 = 1u << 6,
     kCpuBmi2 = 1u << 7,
     kCpuAvx512 = 1u << 8,  // F, VL, BW and DQ, and the OS saving the 512-bit state
+    // Part of every x86-64 processor, probed all the same so that limiting the features to none
+    // reaches the portable code of kernels written for it.
+    kCpuSse2 = 1u << 9,
 };
 
 // Every feature this code knows of.
-inline constexpr uint32_t kCpuAllFeatures = (kCpuAvx512 << 1) - 1;
+inline constexpr uint32_t kCpuAllFeatures = (kCpuSse2 << 1) - 1;
 
 // The features the hashing code may use now: the probed ones, narrowed by `limit_cpu_features`.
 // The probe runs on the first call (CPUID, and XGETBV for the register state the OS saves); it

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (args.size() > 24) return 0;
 
-    // Heavy algorithms on a few bytes are cheap; "all" would hash 74 times per file, which is fine.
+    // Heavy algorithms on a few bytes are cheap; "all" would hash 76 times per file, which is fine.
     fuzz::CapturedConsole console;
     int status = run_qln(args, Settings(), console, open_by_name);
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);

@@ -35,7 +35,8 @@ std::u16string widened(std::string_view ascii) { return std::u16string(ascii.beg
 // The catalogue's columns, turned into lookup tables once.
 struct NameTables {
     std::map<std::u16string, const AlgorithmInfo*> tags, extensions, list_names;
-    std::map<size_t, std::vector<const AlgorithmInfo*>> guesses;  // digest size → in rank order
+    std::map<size_t, std::vector<const AlgorithmInfo*>> guesses;                 // digest size → in rank order
+    std::vector<std::pair<std::u16string, const AlgorithmInfo*>> hash_prefixes;  // lower case
 
     NameTables() {
         // The tags tools write come first: "CRC32" is crc32b, as rhash and SFV mean it, not the
@@ -47,6 +48,8 @@ struct NameTables {
             for_each_word(info.names.extensions, [&](std::string_view w) { extensions.emplace(widened(w), &info); });
             for_each_word(info.names.list_names, [&](std::string_view w) { list_names.emplace(widened(w), &info); });
             if (info.names.guess_rank != 0) guesses[info.digest_size].push_back(&info);
+            if (*info.names.hash_prefix != 0)
+                hash_prefixes.emplace_back(ascii_lower(widened(info.names.hash_prefix)), &info);
         }
         for (auto& [size, rows] : guesses)
             std::stable_sort(rows.begin(), rows.end(), [](const AlgorithmInfo* a, const AlgorithmInfo* b) {
@@ -254,18 +257,33 @@ bool ChecksumLineParser::parse_tagged(std::u16string_view rest, ChecksumLine& ou
     return true;
 }
 
-// "hash  name", "hash *name", "hash name" or a bare "hash".
+// "hash  name", "hash *name", "hash name" or a bare "hash"; the hash may follow an algorithm's
+// hash prefix ("XXH3_hash  name").
 bool ChecksumLineParser::parse_hash_first(std::u16string_view rest, ChecksumLine& out) {
     size_t cut = 0;
     while (cut < rest.size() && is_word(rest[cut])) ++cut;
-    const std::u16string_view hash = rest.substr(0, cut);
+    std::u16string_view hash = rest.substr(0, cut);
+    const AlgorithmInfo* prefixed = nullptr;
+    for (const auto& [prefix, info] : tables().hash_prefixes) {
+        if (hash.size() > prefix.size() && ascii_lower(hash.substr(0, prefix.size())) == prefix) {
+            prefixed = info;
+            hash.remove_prefix(prefix.size());
+            break;
+        }
+    }
     // Base64 only where the algorithm is known: a word of letters and digits is Base64 of some
     // length too, and a guess would take it for a digest.
-    const bool fixed = rules_.fixed != nullptr || rules_.chosen != nullptr;
+    const bool fixed = prefixed != nullptr || rules_.fixed != nullptr || rules_.chosen != nullptr;
     const bool hex = hex_bytes(hash, out.digest);
     if (!hex && !(fixed && base64_bytes(hash, out.digest))) return false;
-    if (!settle_algorithm(out)) return false;
+    if (prefixed != nullptr) {
+        out.algorithm = prefixed;
+        if (out.digest.size() != prefixed->digest_size) return false;
+    } else if (!settle_algorithm(out)) {
+        return false;
+    }
     out.form.layout = LineForm::Layout::hash_first;
+    out.form.hash_prefix = prefixed != nullptr;
     note_hash_form(hash, hex, out.form);
     out.name.clear();
     if (cut == rest.size() || (cut + 1 == rest.size() && is_blank(rest[cut]))) return true;  // a bare hash
@@ -563,6 +581,11 @@ std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool
 
 // --- Lines qln writes --------------------------------------------------------------------------
 
+std::string hash_in_line(const AlgorithmInfo* algorithm, std::string_view hash) {
+    std::string text = algorithm != nullptr ? algorithm->names.hash_prefix : "";
+    return text.append(hash);
+}
+
 std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix) {
     const std::string bytes = encode_native_name(name);
     // Where a backslash separates folders (Windows), it cannot be part of a name and is written as
@@ -635,6 +658,8 @@ std::optional<std::string> list_line(const ListForm& form, std::u16string_view n
     std::u16string line = escape ? u"\\" : u"";
     switch (f.layout) {
         case LineForm::Layout::hash_first:
+            if (f.hash_prefix && form.algorithm != nullptr)
+                for (const char* c = form.algorithm->names.hash_prefix; *c != 0; ++c) line.push_back(char16_t(*c));
             line += hash16 + u' ';
             if (f.mode != u'\0') line.push_back(f.mode);
             line += shown;

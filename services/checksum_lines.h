@@ -69,6 +69,7 @@ struct LineForm {
     bool upper = false;                // hexadecimal digits in upper case
     bool base64 = false;               // the hash in Base64
     bool separator_backslash = false;  // the name's folders are separated by "\" only
+    bool hash_prefix = false;          // hash first: the algorithm's prefix before the hash ("XXH3_")
 };
 
 struct ChecksumLine {
@@ -99,7 +100,8 @@ struct ChecksumLine {
 // The forms, tried in this order:
 //   TAG (name) = hash     BSD tags (coreutils --tag, rhash --bsd, xxhsum --tag)
 //   TAG(name)= hash       openssl dgst
-//   hash  name, hash *name, hash name, hash    hash first (a bare hash has no name)
+//   hash  name, hash *name, hash name, hash    hash first (a bare hash has no name), the hash
+//                         perhaps behind an algorithm's hash prefix (xxhsum's "XXH3_")
 //   name hash             SFV: the last blank separates; first in ".sfv" lists, elsewhere only
 //                         when the line is no other form
 // A line may begin with "\" (GNU's escaped name). Hashes are hexadecimal, or Base64 of the right
@@ -188,6 +190,10 @@ struct ListedNames {
 };
 
 // --- Lines qln writes --------------------------------------------------------------------------
+
+// The hash as a plain line of `algorithm` holds it: behind the algorithm's hash prefix where it has
+// one ("XXH3_", so that xxhsum tells the line from XXH64), else as it is; `algorithm` may be null.
+std::string hash_in_line(const AlgorithmInfo* algorithm, std::string_view hash);
 
 // A checksum line as coreutils writes it, "<hash> *<name><suffix>\n": the name's own bytes, so that
 // sha256sum -c and qln find the file; a name holding a backslash (where it is no separator), a line

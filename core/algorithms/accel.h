@@ -50,4 +50,14 @@ void blake3_hash_many_avx512(const uint8_t* const inputs[], size_t count, size_t
                              uint64_t counter, bool increment_counter, uint32_t flags, uint32_t flags_start,
                              uint32_t flags_end, uint32_t out[][8]);
 
+// xxh3_sse2.cpp (kCpuSse2), xxh3_avx2.cpp (kCpuAvx2) and xxh3_avx512.cpp (kCpuAvx512): XXH3's loop
+// over long inputs. Takes
+// `stripes` 64-byte stripes of `data` into the eight accumulators, the first of them stripe `first`
+// (below kXxh3StripesPerBlock) of its block, and scrambles the accumulators after the last stripe
+// of each block. `secret` is the 192-byte secret.
+inline constexpr size_t kXxh3StripesPerBlock = 16;
+void xxh3_accumulate_sse2(uint64_t acc[8], const uint8_t* data, size_t stripes, size_t first, const uint8_t* secret);
+void xxh3_accumulate_avx2(uint64_t acc[8], const uint8_t* data, size_t stripes, size_t first, const uint8_t* secret);
+void xxh3_accumulate_avx512(uint64_t acc[8], const uint8_t* data, size_t stripes, size_t first, const uint8_t* secret);
+
 }  // namespace qln::accel

@@ -29,6 +29,8 @@ HasherPtr make_murmur3_32();
 HasherPtr make_murmur3_128();
 HasherPtr make_xxh32();
 HasherPtr make_xxh64();
+HasherPtr make_xxh3_64();
+HasherPtr make_xxh3_128();
 
 // ripemd.cpp / haval.cpp
 HasherPtr make_haval_128_3();

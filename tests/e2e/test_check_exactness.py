@@ -40,7 +40,7 @@ CASES = [
      [f"MD5: {MD5}", "OK: {shown}"]),
     ("verify-name-with-del", "del\x7fname.bin", {"del\x7fname.bin.md5": f"{MD5} *del\x7fname.bin\n"},
      ["--verify", "-a", "md5"], 0, [f"MD5: {MD5}", "OK: {shown} (del?name.bin.md5)"]),
-    ("compare-all", "data.bin", {}, ["-a", "all", "-c", MD5], 0, [RESULT_LINE] * 74 + ["OK: {shown}"]),
+    ("compare-all", "data.bin", {}, ["-a", "all", "-c", MD5], 0, [RESULT_LINE] * 76 + ["OK: {shown}"]),
 ]
 
 

@@ -76,9 +76,10 @@ def test_listing_is_the_catalogue_in_order():
     r = run_qln("-l", "file")
     assert r.status == 0
     rows = [line.split("\t") for line in r.text.split("\n")[:-1]]
-    assert len(rows) == 74
+    assert len(rows) == 76
     assert rows[0] == ["crc32", "CRC32", "[CRC]"]
-    assert rows[-1] == ["streebog-512", "Streebog 512", "[Streebog]"]
+    assert rows[73] == ["streebog-512", "Streebog 512", "[Streebog]"]
+    assert rows[74:] == [["xxh3-64", "xxHash3 64", "[xxHash]"], ["xxh3-128", "xxHash3 128", "[xxHash]"]]
     ids = [row[0] for row in rows]
     assert len(ids) == len(set(ids))
     assert ["md4", "MD4", "[MD]"] in rows and ["ed2k", "eD2k/eMule", "[eDonkey]"] in rows

@@ -25,6 +25,18 @@ def by_hand(line):
     return lambda f: "".join(line(n, (f / n).read_bytes()) for n in NAMES).encode()
 
 
+def xxh3_plain(listing):
+    """xxhsum -H3's lines in the plain form of xxhsum 0.8.3, "XXH3_hash  name", whichever form the
+    installed xxhsum wrote (0.8.1 writes "XXH3 (name) = hash")."""
+    out = []
+    for line in listing.decode().splitlines():
+        if line.startswith("XXH3 ("):
+            name, digest = line[len("XXH3 ("):].rsplit(") = ", 1)
+            line = f"XXH3_{digest}  {name}"
+        out.append(line + "\n")
+    return "".join(out).encode()
+
+
 def utf16_be(data):
     return b"\xfe\xff" + data.decode().encode("utf-16-be")
 
@@ -44,6 +56,12 @@ WRITERS = [
     ("xxhsum-xxh64-any-name", "hashes", lambda f: tool(f, "xxhsum", "-H1", *NAMES), "xxh64"),
     ("xxhsum-xxh32-any-name", "hashes", lambda f: tool(f, "xxhsum", "-H0", *NAMES), "xxh32"),
     ("xxhsum-tags", "sums", lambda f: tool(f, "xxhsum", "--tag", "-H1", *NAMES), None),
+    ("xxhsum-xxh3", "files.xxh3", lambda f: tool(f, "xxhsum", "-H3", *NAMES), None),
+    ("xxhsum-xxh3-tags", "sums", lambda f: tool(f, "xxhsum", "--tag", "-H3", *NAMES), None),
+    ("xxhsum-xxh3-prefixed", "hashes", lambda f: xxh3_plain(tool(f, "xxhsum", "-H3", *NAMES)), None),
+    ("xxhsum-xxh128", "files.xxh128", lambda f: tool(f, "xxhsum", "-H2", *NAMES), None),
+    ("xxhsum-xxh128-any-name", "hashes", lambda f: tool(f, "xxhsum", "-H2", *NAMES), "xxh3-128"),
+    ("xxhsum-xxh128-tags", "sums", lambda f: tool(f, "xxhsum", "--tag", "-H2", *NAMES), None),
     ("openssl-dgst", "digests", lambda f: tool(f, "openssl", "dgst", "-sha256", *NAMES), None),
     ("utf16-big-endian", "SHA256SUMS", lambda f: utf16_be(tool(f, "sha256sum", *NAMES)), None),
     ("base64-qln-sum", "SHA256SUMS",

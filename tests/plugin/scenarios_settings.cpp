@@ -40,7 +40,9 @@ void test_settings_dialog(int dpi) {
             seen += L", font " + text_of(font_label);
             ok = ok && text_of(font_label) == L"Consolas, 10 pt  -  0123456789abcdef";
             HWND algorithms = GetDlgItem(d, 308);
-            ok = ok && SendMessageW(algorithms, LVM_GETITEMCOUNT, 0, 0) >= 6;
+            // One item per catalogue row, the two XXH3 rows after the first 74 included.
+            seen += L", " + std::to_wstring(SendMessageW(algorithms, LVM_GETITEMCOUNT, 0, 0)) + L" algorithms";
+            ok = ok && SendMessageW(algorithms, LVM_GETITEMCOUNT, 0, 0) == 76;
             // Wine draws no group headers; say what the list reports so a Windows run can be compared.
             std::printf("INFO settings list: %d items, group view %d, %d groups\n",
                         static_cast<int>(SendMessageW(algorithms, LVM_GETITEMCOUNT, 0, 0)),
@@ -68,8 +70,10 @@ void test_settings_dialog(int dpi) {
     check(IsWindowEnabled(g_lister), label + ": owner enabled again after OK");
     check(GetPrivateProfileIntW(L"Display", L"Uppercase", -1, g_ini.c_str()) == 1 &&
               GetPrivateProfileIntW(L"Algorithms", L"streebog-512", -1, g_ini.c_str()) == 0 &&
-              GetPrivateProfileIntW(L"Algorithms", L"md5", -1, g_ini.c_str()) == 1,
-          label + ": OK writes every setting and an explicit flag per algorithm");
+              GetPrivateProfileIntW(L"Algorithms", L"md5", -1, g_ini.c_str()) == 1 &&
+              GetPrivateProfileIntW(L"Algorithms", L"xxh3-64", -1, g_ini.c_str()) == 0 &&
+              GetPrivateProfileIntW(L"Algorithms", L"xxh3-128", -1, g_ini.c_str()) == 0,
+          label + ": OK writes every setting and an explicit flag per algorithm, the new rows unticked");
     // Upper case is a matter of display: the results on show are rendered again, not computed again.
     std::wstring md5 = hash_in_rows(rows_of(v), L"MD5");
     check(status_of(v) == done_line && !md5.empty() && md5 == upper(md5) &&

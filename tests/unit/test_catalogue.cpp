@@ -26,9 +26,14 @@ TEST(Catalogue, IdsAreUniqueLowerCaseAndFindable) {
 
 TEST(Catalogue, FullCatalogueShape) {
     const auto& c = algorithm_catalogue();
-    ASSERT_EQ(c.size(), 74u);
+    ASSERT_EQ(c.size(), 76u);
     EXPECT_STREQ(c.front().id, "crc32");
-    EXPECT_STREQ(c.back().id, "streebog-512");
+    EXPECT_STREQ(c[73].id, "streebog-512");
+    // Rows added later come after the first 74, unticked, so that stored settings keep their meaning.
+    EXPECT_STREQ(c[74].id, "xxh3-64");
+    EXPECT_STREQ(c[75].id, "xxh3-128");
+    EXPECT_STREQ(c[75].display_name, "xxHash3 128");
+    EXPECT_STREQ(c[75].group, "xxHash");
     EXPECT_EQ(find_algorithm("sha1"), &c[38]);
     std::vector<std::string> defaults;
     for (const AlgorithmInfo& info : c)
@@ -217,10 +222,11 @@ TEST(CatalogueNames, TagsRealToolsWriteNameTheRowThatComputesTheirHash) {
         // xxhsum -H0 / -H1 --tag
         {"XXH32", "xxh32", "087b3e6c", 8},
         {"XXH64", "xxh64", "e8a1523b824c6e2d", 16},
+        // xxhsum -H2 --tag; xxhsum -H3 (0.8.1 writes the tag without --tag too)
+        {"XXH128", "xxh3-128", "158bbebef0c159c9", 32},
+        {"XXH3", "xxh3-64", "079364cbfdf9f4cb", 16},
         // Algorithms the catalogue does not have.
         {"BLAKE2b-256", nullptr, "6e25640baa7f9d41", 64},  // cksum -a blake2b -l 256, b2sum -l 256
-        {"XXH128", nullptr, "158bbebef0c159c9", 32},
-        {"XXH3", nullptr, "079364cbfdf9f4cb", 16},
         {"HAS-160", nullptr, "ff8b6cfb804b81c0", 40},
         {"EDON-R256", nullptr, "7869ce7665b5135f", 64},
         {"EDON-R512", nullptr, "b4c3d986d5c2b70b", 128},

@@ -25,6 +25,8 @@ const std::string kSha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca49
 const std::string kSha256Upper = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
 const std::string kSha256Base64 = "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=";
 const std::string kXxh64 = "ef46db3751d8e999";
+const std::string kXxh3 = "2d06800538d394c2";                    // xxhsum -H3 of nothing
+const std::string kXxh128 = "99aa06d3014798d86001c324468d497f";  // xxhsum -H2 of nothing
 const std::string k128(128, 'a');
 const std::string k48(48, 'b');
 
@@ -69,6 +71,14 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         {w(kSha256Base64) + u" *x", any, bad},  // Base64 only where the algorithm is known
         {w(kXxh64) + u"  x", u"x.xxh64", ok, u"x", kXxh64, "xxh64"},
         {w(kXxh64) + u"  x", any, ok, u"x", kXxh64},
+        // xxhsum 0.8.3 -H3 writes "XXH3_" before the hash, so that it is not read as XXH64
+        {u"XXH3_" + w(kXxh3) + u"  x", any, ok, u"x", kXxh3, "xxh3-64"},
+        {u"xxh3_" + w(kXxh3) + u" *x", u"x.xxh64", ok, u"x", kXxh3, "xxh3-64"},
+        {u"XXH3_" + md5 + u"  x", any, bad},
+        {u"XXH3_  x", any, bad},
+        {w(kXxh3) + u"  x", u"x.xxh3", ok, u"x", kXxh3, "xxh3-64"},
+        {w(kXxh128) + u"  x", u"x.xxh128", ok, u"x", kXxh128, "xxh3-128"},
+        {w(kXxh128) + u"  x", any, ok, u"x", kXxh128},
         {w(k48) + u"  x", any, ok, u"x", k48},  // rhash --tiger
         {md5 + u"  x", u"SHA256SUMS", bad},     // a length that does not fit the list's algorithm
         {std::u16string(30, u'a') + u"  x", any, bad},
@@ -78,6 +88,8 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         {u"SHA3-256 (image.iso) = " + sha, any, ok, u"image.iso", kSha256, "sha3-256"},
         {u"MD5   (image.iso) = " + md5, any, ok, u"image.iso", kMd5, "md5"},  // rhash --bsd pads the tag
         {u"SHA2-256(a.txt)= " + sha, any, ok, u"a.txt", kSha256, "sha2-256"},
+        {u"XXH3 (a.txt) = " + w(kXxh3), u"x.xxh64", ok, u"a.txt", kXxh3, "xxh3-64"},  // xxhsum 0.8.1 -H3
+        {u"XXH128 (a.txt) = " + w(kXxh128), any, ok, u"a.txt", kXxh128, "xxh3-128"},
         {u"MD5 (a (1) ) = b.iso) = " + md5, any, ok, u"a (1) ) = b.iso", kMd5, "md5"},
         {u"MD5 ( spaced ) =  " + md5 + u"  ", any, ok, u" spaced ", kMd5, "md5"},
         {u"CRC32 (image.iso) = 1234abcd", sfv, ok, u"image.iso", "1234abcd", "crc32b"},
@@ -173,6 +185,7 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
         {u"x.b3", "blake3"},             {u"x.blake3", "blake3"},       {u"x.b3sum", "blake3"},
         {u"x.B2", "blake2b-512"},        {u"x.blake2b", "blake2b-512"}, {u"x.sha3-256", "sha3-256"},
         {u"x.xxh32", "xxh32"},           {u"x.xxh64", "xxh64"},         {u"x.crc", "crc32b"},
+        {u"x.xxh3", "xxh3-64"},          {u"x.XXH128", "xxh3-128"},     {u"x.xxh3-128", ""},
         {u"CHECKSUMS", ""},              {u"checksums.txt", ""},        {u"notes.txt", ""},
         {u"", ""},                       {u"sha256sums.txt.bak", ""},   {u"x.md5sum", ""},
         // clang-format on
@@ -207,6 +220,7 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
         {u"SM3", "sm3"},            {u"RMD160", "ripemd-160"},   {u"RIPEMD160", "ripemd-160"},
         {u"TIGER", "tiger-192-3"},  {u"GOST94", "gost"},         {u"GOST12-256", "streebog-256"},
         {u"GOST12-512", "streebog-512"}, {u"XXH32", "xxh32"},    {u"XXH64", "xxh64"},
+        {u"XXH3", "xxh3-64"},       {u"XXH128", "xxh3-128"},     {u"XXH3-128", "xxh3-128"},
         {u"WHIRLPOOL", "whirlpool"}, {u"ED2K", "ed2k"},          {u"TTH", ""},
         {u"hmac:md5", ""},          {u"", ""},
         // clang-format on
@@ -420,6 +434,7 @@ TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
         {u"CHECKSUMS", "SHA256 (a.txt) = " + kSha256, u"n (2).txt", "SHA256 (n (2).txt) = " + kSha256 + "\n"},
         {u"CHECKSUMS", "SHA2-256(a.txt)= " + kSha256, u"n", "SHA2-256(n)= " + kSha256 + "\n"},
         {u"CHECKSUMS", "MD5      (a) =  " + kMd5, u"n", "MD5      (n) =  " + kMd5 + "\n"},
+        {u"hashes", "XXH3_" + kXxh3 + "  a", u"n", "XXH3_" + kXxh3 + "  n\n"},  // xxhsum 0.8.3's prefix kept
         {u"disc.sfv", "a.txt 3610A686", u"new one.txt", "new one.txt 3610A686\n"},
         {u"disc.sfv", "a.txt 3610a686", u"two\nlines", ""},
         {u"SHA256SUMS", kSha256 + "  a", u"two\nlines\r", "\\" + kSha256 + "  two\\nlines\\r\n"},
@@ -465,6 +480,33 @@ TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
         EXPECT_EQ(back.digest, first.digest);
         EXPECT_EQ(back.candidates().front(), form.algorithm);
     }
+}
+
+// An xxh3-64 line carries xxhsum's prefix, which tells it from XXH64 when read back; other rows'
+// lines hold the bare hash.
+TEST(ChecksumLineWriting, HashPrefixIsWrittenAndReadBack) {
+    const struct {
+        const char* id;
+        std::string hash;
+        std::string written;
+    } cases[] = {
+        {"xxh3-64", kXxh3, "XXH3_" + kXxh3},
+        {"xxh3-128", kXxh128, kXxh128},
+        {"xxh64", kXxh64, kXxh64},
+    };
+    for (const auto& c : cases) {
+        const std::string text = hash_in_line(find_algorithm(c.id), c.hash);
+        EXPECT_EQ(text, c.written) << c.id;
+        const std::string line = checksum_line(text, u"x");
+        ChecksumLineParser parser(list_rules(u"hashes"));
+        ChecksumLine out;
+        ASSERT_EQ(parser.parse(w(line.substr(0, line.size() - 1)), out), LineKind::usable) << line;
+        EXPECT_EQ(out.hex(), c.hash) << line;
+        if (c.written != c.hash) {
+            EXPECT_STREQ(out.algorithm->id, c.id) << line;
+        }
+    }
+    EXPECT_EQ(hash_in_line(nullptr, "ab"), "ab");
 }
 
 }  // namespace

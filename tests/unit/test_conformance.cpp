@@ -3,7 +3,7 @@
 // and its size is known before any input.
 // Lengths and cuts fall around every block size in use: 4, 16 and 32 (MurmurHash3, xxHash), 32, 48
 // and 64 (GOST, Snefru, the MD family), 128 (SHA-512, HAVAL, BLAKE2b), the Keccak rates 72 to 168,
-// and BLAKE3's 1,024-byte chunks.
+// BLAKE3's 1,024-byte chunks, and XXH3's 240-byte short inputs, 256-byte buffer and 1 KiB blocks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -22,8 +22,8 @@ using test::pseudo_random_bytes;
 // Every row: one update, byte by byte, and random splits with empty updates give one digest.
 TEST(Conformance, EveryLengthByteByByteAndInRandomPieces) {
     std::mt19937_64 rng(20261213);
-    for (size_t length : {0u,   1u,   3u,   55u,  56u,  63u,  64u,   65u,   111u,  112u,  127u,
-                          128u, 129u, 135u, 136u, 143u, 144u, 1023u, 1024u, 1025u, 2049u, 5000u}) {
+    for (size_t length : {0u,   1u,   3u,   55u,  56u,  63u,  64u,  65u,  111u,  112u,  127u,  128u,  129u,
+                          135u, 136u, 143u, 144u, 240u, 241u, 256u, 257u, 1023u, 1024u, 1025u, 2049u, 5000u}) {
         std::vector<uint8_t> data = pseudo_random_bytes(length, length + 1);
         for (const AlgorithmInfo& info : algorithm_catalogue()) {
             const std::vector<uint8_t> expected = digest_of(info, data);

@@ -9,8 +9,8 @@
 namespace qln {
 namespace {
 
-const char* const kIds[] = {"adler32",    "fnv1-32",     "fnv1a-32", "fnv1-64", "fnv1a-64",
-                            "murmur3-32", "murmur3-128", "xxh32",    "xxh64"};
+const char* const kIds[] = {"adler32",     "fnv1-32", "fnv1a-32", "fnv1-64", "fnv1a-64", "murmur3-32",
+                            "murmur3-128", "xxh32",   "xxh64",    "xxh3-64", "xxh3-128"};
 
 std::string hex_in_pieces(const char* id, const std::vector<uint8_t>& data, std::initializer_list<size_t> cuts) {
     HasherPtr h = find_algorithm(id)->factory();
@@ -26,10 +26,10 @@ std::string hex_in_pieces(const char* id, const std::vector<uint8_t>& data, std:
 // final() works on a copy: asking twice gives the same value, and feeding on afterwards gives the
 // digest of the whole input, whatever is buffered at the time of the call.
 TEST(FastHashes, FinalLeavesTheObjectUnchanged) {
-    const std::vector<uint8_t> data = test::pseudo_random_bytes(150, 3);
+    const std::vector<uint8_t> data = test::pseudo_random_bytes(1100, 3);
     for (const char* id : kIds) {
         const std::string whole = hex_in_pieces(id, data, {});
-        for (size_t cut : {0u, 1u, 3u, 17u, 32u, 63u}) {
+        for (size_t cut : {0u, 1u, 3u, 17u, 32u, 63u, 150u, 257u, 1030u}) {
             HasherPtr h = find_algorithm(id)->factory();
             h->update(data.data(), cut);
             const std::vector<uint8_t> first = h->final();

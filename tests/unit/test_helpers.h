@@ -79,13 +79,13 @@ inline std::vector<uint8_t> digest_of(const AlgorithmInfo& info, const std::vect
 }
 
 // The distinct feature sets the code paths of this machine need, the portable one (none) first:
-// the CRC32 instruction alone, then the SHA extensions with carry-less multiplication, then AVX2,
+// SSE2 and the CRC32 instruction, then the SHA extensions with carry-less multiplication, then AVX2,
 // then everything. Each algorithm picks its best path within the set it is limited to.
 inline std::vector<uint32_t> paths_to_test() {
     const uint32_t masks[] = {
-        kCpuSse42,
-        kCpuSsse3 | kCpuSse41 | kCpuSse42 | kCpuPclmul | kCpuSha,
-        kCpuSsse3 | kCpuSse41 | kCpuSse42 | kCpuPclmul | kCpuSha | kCpuAvx | kCpuAvx2 | kCpuBmi2,
+        kCpuSse2 | kCpuSse42,
+        kCpuSse2 | kCpuSsse3 | kCpuSse41 | kCpuSse42 | kCpuPclmul | kCpuSha,
+        kCpuSse2 | kCpuSsse3 | kCpuSse41 | kCpuSse42 | kCpuPclmul | kCpuSha | kCpuAvx | kCpuAvx2 | kCpuBmi2,
         kCpuAllFeatures,
     };
     std::vector<uint32_t> paths{0};

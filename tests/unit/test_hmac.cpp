@@ -80,10 +80,10 @@ TEST(Hmac, SpongeHashesUseTheirRateAsBlockSize) {
 
 TEST(Hmac, OfferedForExactlyTheKeyedHashes) {
     const std::set<std::string> without_hmac = {
-        "crc32",   "crc32b",   "crc32c",  "crc16",    "crc16-ccitt", "crc64",       "crc64-xz", "adler32",
-        "fnv1-32", "fnv1a-32", "fnv1-64", "fnv1a-64", "murmur3-32",  "murmur3-128", "xxh32",    "xxh64",
-        "ed2k",    "salsa10",  "salsa20", "blake3",   "shake-128",   "shake-256"};
-    ASSERT_EQ(without_hmac.size(), 22u);
+        "crc32",   "crc32b",   "crc32c",  "crc16",    "crc16-ccitt", "crc64",       "crc64-xz",  "adler32",
+        "fnv1-32", "fnv1a-32", "fnv1-64", "fnv1a-64", "murmur3-32",  "murmur3-128", "xxh32",     "xxh64",
+        "xxh3-64", "xxh3-128", "ed2k",    "salsa10",  "salsa20",     "blake3",      "shake-128", "shake-256"};
+    ASSERT_EQ(without_hmac.size(), 24u);
     for (const AlgorithmInfo& info : algorithm_catalogue()) {
         const size_t block = hmac_block_size(info.id);
         if (without_hmac.count(info.id) != 0) {

@@ -40,6 +40,15 @@ std::string_view mod251(size_t n) {
     return kept(std::move(s));
 }
 
+// The input of xxHash's own sanity checks: byte i is the top byte of g_i, where g_0 = 0x9E3779B1
+// and g_{i+1} = g_i * 0x9E3779B185EBCA8D modulo 2^64.
+std::string_view xxhash_sanity(size_t n) {
+    std::string s(n, '\0');
+    uint64_t g = 0x9E3779B1u;
+    for (size_t i = 0; i < n; ++i, g *= 0x9E3779B185EBCA8Dull) s[i] = static_cast<char>(g >> 56);
+    return kept(std::move(s));
+}
+
 std::string_view bytes_1_to_25() { return counting(26).substr(1); }
 
 const std::string_view kMillionA = repeated('a', 1000000);
@@ -214,6 +223,38 @@ const VectorTable kTables[] = {
          {"xxh64", counting(31), "c346d2b59b4d8ee1"},
          {"xxh64", counting(32), "cbf59c5116ff32b4"},
          {"xxh64", counting(33), "0c535d1acafb8ead"},
+     }},
+    // Lengths in every class XXH3 treats apart: none, 1-3, 4-8, 9-16, 17-128, 129-240, then whole
+    // 1 KiB blocks and past them, where the final stripe reaches back over a block's end.
+    {"Xxh3Sanity",
+     "xxHash's sanity-check vectors for XXH3_64bits and XXH3_128bits with seed 0 (xsum_sanity_check.c)",
+     {
+         {"xxh3-64", "", "2d06800538d394c2"},
+         {"xxh3-64", xxhash_sanity(1), "c44bdff4074eecdb"},
+         {"xxh3-64", xxhash_sanity(6), "27b56a84cd2d7325"},
+         {"xxh3-64", xxhash_sanity(12), "a713daf0dfbb77e7"},
+         {"xxh3-64", xxhash_sanity(24), "a3fe70bf9d3510eb"},
+         {"xxh3-64", xxhash_sanity(48), "397da259ecba1f11"},
+         {"xxh3-64", xxhash_sanity(80), "bcdefbbb2c47c90a"},
+         {"xxh3-64", xxhash_sanity(195), "cd94217ee362ec3a"},
+         {"xxh3-64", xxhash_sanity(403), "cdeb804d65c6dea4"},
+         {"xxh3-64", xxhash_sanity(512), "617e49599013cb6b"},
+         {"xxh3-64", xxhash_sanity(2048), "dd59e2c3a5f038e0"},
+         {"xxh3-64", xxhash_sanity(2240), "6e73a90539cf2948"},
+         {"xxh3-64", xxhash_sanity(2367), "cb37aeb9e5d361ed"},
+         {"xxh3-128", "", "99aa06d3014798d86001c324468d497f"},
+         {"xxh3-128", xxhash_sanity(1), "a6cd5e9392000f6ac44bdff4074eecdb"},
+         {"xxh3-128", xxhash_sanity(6), "082afe0b8162d12a3e7039bdda43cfc6"},
+         {"xxh3-128", xxhash_sanity(12), "6e3efd8fc7802b18061a192713f69ad9"},
+         {"xxh3-128", xxhash_sanity(24), "0ce966e4678d37611e7044d28b1b901d"},
+         {"xxh3-128", xxhash_sanity(48), "a002ac4e5478227ef942219aed80f67b"},
+         {"xxh3-128", xxhash_sanity(80), "fdf2cefde9eaac8a454ae6bf7a8a532d"},
+         {"xxh3-128", xxhash_sanity(195), "7729543a26b207ee3fb593c086a66075"},
+         {"xxh3-128", xxhash_sanity(403), "1b6de21e332dd73dcdeb804d65c6dea4"},
+         {"xxh3-128", xxhash_sanity(512), "18d2d110dcc9bca1617e49599013cb6b"},
+         {"xxh3-128", xxhash_sanity(2048), "f736557fd47073a5dd59e2c3a5f038e0"},
+         {"xxh3-128", xxhash_sanity(2240), "ccb134fbfa7ce49d6e73a90539cf2948"},
+         {"xxh3-128", xxhash_sanity(2367), "e89c0f6ff369b427cb37aeb9e5d361ed"},
      }},
 
     // ---- RIPEMD, HAVAL ----

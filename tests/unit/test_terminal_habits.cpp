@@ -38,7 +38,8 @@ TEST(AlgorithmNames, IdsInAnyCaseAndFamiliarNames) {
         {"SHA-512/256", "sha2-512-256"}, {"blake2b", "blake2b-512"},    {"BLAKE2b512", "blake2b-512"},
         {"blake2s", "blake2s-256"},     {"blake2s256", "blake2s-256"},  {"ripemd160", "ripemd-160"},
         {"RMD160", "ripemd-160"},       {"tiger", "tiger-192-3"},       {"TIGER", "tiger-192-3"},
-        {"crc32", "crc32"},             {"CRC32B", "crc32b"},
+        {"crc32", "crc32"},             {"CRC32B", "crc32b"},           {"xxh3", "xxh3-64"},
+        {"XXH128", "xxh3-128"},         {"xxh3-128", "xxh3-128"},       {"xxh3-64", "xxh3-64"},
         {"", nullptr},                  {"sha", nullptr},               {"sha256sum", nullptr},
         {"sha2_256", nullptr},          {" sha1", nullptr},             {"hmac:md5", nullptr},
         {"all", nullptr},               {"md5,sha1", nullptr},
@@ -54,7 +55,8 @@ TEST(AlgorithmNames, IdsInAnyCaseAndFamiliarNames) {
         }
     }
     // Every alias lands on a row that exists (a catalogue rename would otherwise go unnoticed).
-    for (const char* alias : {"sha224", "sha512-224", "sha512-256", "blake2b", "blake2s", "ripemd160", "tiger"})
+    for (const char* alias :
+         {"sha224", "sha512-224", "sha512-256", "blake2b", "blake2s", "ripemd160", "tiger", "xxh3", "xxh128"})
         EXPECT_NE(algorithm_by_name(alias), nullptr) << alias;
     EXPECT_TRUE(means_all_algorithms("all"));
     EXPECT_TRUE(means_all_algorithms("ALL"));
@@ -83,6 +85,8 @@ TEST(AlgorithmNames, SuggestionsForUnknownNames) {
         {"crc", "crc32b"},               // begins several ids: the one by default
         {"blake2b-256", "blake2b-512"},  // a size the family lacks: not blake2s-256
         {"sha2-2O56", "sha2-256"},       // within the family, nearest
+        {"xxh12", "xxh3-128"},           // it begins a familiar name (xxh128)
+        {"xxh3_64", "xxh3-64"},
         {"xyzzy", nullptr},
         {"hmac:md5", nullptr},
         {"qq", nullptr},
