@@ -68,9 +68,10 @@ TEST_F(ListCheckTest, EveryStateInListOrder) {
                              "  elsewhere.txt\n" + "not a line\n" + "BLAKE2b-256 (x) = " + std::string(64, 'a') +
                              "\n\n";
     write("dist/SHA256SUMS", sums);
+    const std::u16string list = (dir_ / "dist" / "SHA256SUMS").u16string();
     const fs::path old = fs::current_path();
     fs::current_path(dir_);
-    const ListReading reading = read_checksum_list(at("dist/SHA256SUMS"));
+    const ListReading reading = read_checksum_list(list);
     fs::current_path(old);
 
     ASSERT_TRUE(reading.error.empty());
@@ -105,7 +106,7 @@ TEST_F(ListCheckTest, EveryStateInListOrder) {
     EXPECT_EQ(to_hex(v[1].actual, false), test::digest_hex("sha2-256", "abd"));
     EXPECT_TRUE(v[2].actual.empty());
     EXPECT_FALSE(v[3].reason.empty());  // a folder cannot be read as a file, and says why
-    EXPECT_EQ(reading.rows[5].path, at("dist") + path_separator() + u"../outside.txt");
+    EXPECT_EQ(reading.rows[5].path, (dir_ / "dist").u16string() + path_separator() + u"../outside.txt");
 
     EXPECT_EQ(last_.files_done, 7u);
     EXPECT_EQ(last_.files_total, 7u);
@@ -116,15 +117,15 @@ TEST_F(ListCheckTest, EveryStateInListOrder) {
     CheckOptions json;
     json.json = true;
     test::CapturedConsole console;
-    run_check({at("dist/SHA256SUMS")}, json, console);
-    const std::string exported = render_list_verdicts(kExportJson, at("dist/SHA256SUMS"), reading.rows, v, true, true);
+    run_check({list}, json, console);
+    const std::string exported = render_list_verdicts(kExportJson, list, reading.rows, v, true, true);
     EXPECT_EQ(exported, console.out_text);
-    const std::string csv = render_list_verdicts(kExportCsv, at("dist/SHA256SUMS"), reading.rows, v, false, true);
+    const std::string csv = render_list_verdicts(kExportCsv, list, reading.rows, v, false, true);
     EXPECT_NE(csv.find("changed.txt,sha2-256," + upper(kAbc) + "," + upper(test::digest_hex("sha2-256", "abd")) +
                        ",MISMATCH\r\n"),
               std::string::npos)
         << csv;
-    const std::string text = render_list_verdicts(kExportText, at("dist/SHA256SUMS"), reading.rows, v, false, false);
+    const std::string text = render_list_verdicts(kExportText, list, reading.rows, v, false, false);
     EXPECT_NE(text.find("\r\nMISSING: gone.txt\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("OK: ../outside.txt [points to "), std::string::npos) << text;
 
