@@ -15,6 +15,7 @@
 #include "platform/system_text.h"
 #include "services/batch_hashing.h"
 #include "services/checksum_lines.h"
+#include "services/list_check.h"
 #include "services/reports.h"
 
 namespace qln {
@@ -30,21 +31,6 @@ struct ListedFile {
     bool found = false;
     bool standard_input = false;  // the name "-"
 };
-
-// A listed line as the checksum entry it is judged as: its algorithm, or those its length
-// suggests in the order they are tried.
-ChecksumEntry entry_of(const ChecksumLine& line) {
-    ChecksumEntry entry;
-    entry.expected = line.hex();
-    entry.guessed = line.guessed();
-    for (const AlgorithmInfo* info : line.candidates()) {
-        if (entry.algorithm.empty())
-            entry.algorithm = info->id;
-        else
-            entry.other_algorithms.push_back(info->id);
-    }
-    return entry;
-}
 
 // What a line of a list is to the check: the parser's kind, and a usable line must name a file
 // (a name holding U+0000 would name another file than it says).
@@ -261,21 +247,18 @@ private:
             report(f, Verdict::missing, nullptr, "");
             return;
         }
-        if (!outcome->ok) {
-            report(f, Verdict::error, nullptr,
-                   outcome->error_text.empty() ? "not read" : display_utf8(outcome->error_text));
+        const ListedVerdict judged = judge_listed_file(f.line, outcome);
+        if (judged.verdict == Verdict::error || judged.verdict == Verdict::none) {
+            report(f, Verdict::error, nullptr, judged.reason.empty() ? "not read" : display_utf8(judged.reason));
             return;
         }
-        // A guessed line is judged by the first of its algorithms whose digest is the listed one,
-        // else by the first; a fixed algorithm is the only one.
-        const EntryVerdict judged = judge_entries({entry_of(f.line)}, outcome->entries).front();
         // A list whose algorithm only its lengths suggest is added to in the first one that matched.
         if (options_.update && update_form_.algorithm == nullptr && judged.verdict == Verdict::match)
-            update_form_.algorithm = find_algorithm(outcome->entries[judged.result].id);
-        report(f, judged.verdict, judged.result == kNoResult ? nullptr : &outcome->entries[judged.result], "");
+            update_form_.algorithm = find_algorithm(judged.algorithm);
+        report(f, judged.verdict, &judged, "");
     }
 
-    void report(const ListedFile& f, Verdict verdict, const HashEntry* actual, const std::string& reason) {
+    void report(const ListedFile& f, Verdict verdict, const ListedVerdict* actual, const std::string& reason) {
         tally_.count(verdict);
         if (options_.quiet) return;
         const std::string word = verdict_word(verdict);
@@ -287,17 +270,16 @@ private:
         if (!options_.json) {
             std::string text = word + ": " + one_line(name);
             if (verdict == Verdict::error) text += ": " + one_line(reason);
-            if (l.guessed() && verdict == Verdict::match) text += " (" + actual->id + ")";
+            if (l.guessed() && verdict == Verdict::match) text += " (" + actual->algorithm + ")";
             if (l.guessed() && verdict == Verdict::mismatch) text += " (tried " + tried + ")";
             out(text + "\n");
             return;
         }
-        const std::string algorithm = actual != nullptr ? actual->id : std::string(l.candidates().front()->id);
+        const std::string algorithm = actual != nullptr ? actual->algorithm : std::string(l.candidates().front()->id);
         std::string object = "  {\"file\": \"" + json_escape(name) + "\", \"algorithm\": \"" + algorithm +
                              "\", \"expected\": \"" + l.hex() + "\", \"actual\": " +
-                             (actual != nullptr && verdict != Verdict::missing && verdict != Verdict::error
-                                  ? "\"" + to_hex(actual->digest, false) + "\""
-                                  : std::string("null")) +
+                             (actual != nullptr && !actual->actual.empty() ? "\"" + to_hex(actual->actual, false) + "\""
+                                                                           : std::string("null")) +
                              ", \"verdict\": \"" + word + "\"";
         if (l.guessed()) {
             object += ", \"guessed\": true, \"tried\": [";

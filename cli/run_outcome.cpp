@@ -4,17 +4,6 @@
 
 namespace qln {
 
-std::string verdict_word(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::match: return "OK";
-        case Verdict::mismatch: return "MISMATCH";
-        case Verdict::missing: return "MISSING";
-        case Verdict::error: return "ERROR";
-        case Verdict::none: break;
-    }
-    return "";
-}
-
 std::vector<EntryVerdict> judge_entries(const std::vector<ChecksumEntry>& entries,
                                         const std::vector<HashEntry>& results) {
     std::vector<EntryVerdict> verdicts = check_entries(entries, results);

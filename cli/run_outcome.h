@@ -19,9 +19,6 @@ enum class ExitStatus {
 
 inline int exit_code(ExitStatus status) { return static_cast<int>(status); }
 
-// The word a verdict line starts with: OK, MISMATCH, MISSING or ERROR.
-std::string verdict_word(Verdict verdict);
-
 // A file's checksum entries judged against its results, in entry order. An entry whose algorithm
 // has no result cannot confirm the file: on the console it is a mismatch.
 std::vector<EntryVerdict> judge_entries(const std::vector<ChecksumEntry>& entries,

@@ -12,6 +12,8 @@
 #include "plugin/ui_util.h"
 #include "plugin/verdicts.h"
 #include "plugin/viewer_controls.h"
+#include "plugin/viewer_ids.h"
+#include "services/list_check.h"
 #include "services/reports.h"
 
 namespace qln_ui {
@@ -130,11 +132,19 @@ struct ExportPlan {
     std::string text;
 };
 
+// The forms an export offers: every form for the hashing view's results; the text report, CSV and
+// JSON for a list check's verdicts.
+std::vector<qln::ExportFormat> export_forms(const Viewer& v) {
+    const std::vector<qln::ExportFormat>& all = qln::export_formats();
+    if (!v.list_mode) return all;
+    return {all.begin(), all.begin() + qln::kExportJson + 1};
+}
+
 // Turns what the save dialog answered into the export: the form at `filter_index` (1-based; out of
 // range takes the last), the target by the extension rule, and the rendered text. Asks `owner`'s
 // user before replacing a file and refuses the viewed file itself; false when nothing is to be written.
 bool plan_export(const Viewer& v, HWND owner, const std::wstring& chosen, int filter_index, ExportPlan& plan) {
-    const std::vector<qln::ExportFormat>& formats = qln::export_formats();
+    const std::vector<qln::ExportFormat> formats = export_forms(v);
     const size_t row = filter_index >= 1 && static_cast<size_t>(filter_index) <= formats.size()
                            ? static_cast<size_t>(filter_index) - 1
                            : formats.size() - 1;
@@ -146,8 +156,12 @@ bool plan_export(const Viewer& v, HWND owner, const std::wstring& chosen, int fi
 
     std::u16string message;
     const qln::HashTextForm form = qln::hash_text_form(v.settings);
-    if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, plan.text,
-                            message)) {
+    if (v.list_mode) {
+        plan.text =
+            qln::render_list_verdicts(format.kind, v.file_path, v.listed ? *v.listed : std::vector<qln::ListedRow>{},
+                                      v.listed_verdicts, form.base64, form.upper);
+    } else if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, plan.text,
+                                   message)) {
         MessageBoxW(owner, to_wide(message).c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
         return false;
     }
@@ -245,7 +259,7 @@ private:
 
 // Shows the save dialog over the viewer. True when the user chose a name that plan_export accepted.
 bool ask_export_plan(const Viewer& v, ExportPlan& plan) {
-    const std::vector<qln::ExportFormat>& formats = qln::export_formats();
+    const std::vector<qln::ExportFormat> formats = export_forms(v);
     const std::wstring path = to_wide(v.file_path);
     const std::wstring base = base_name(path);
     std::vector<std::wstring> labels, patterns, proposals;
@@ -268,7 +282,7 @@ bool ask_export_plan(const Viewer& v, ExportPlan& plan) {
         dialog->GetOptions(&options);
         // The replace question comes from plan_export, about the name that will really be written.
         dialog->SetOptions((options & ~FOS_OVERWRITEPROMPT) | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-        dialog->SetTitle(L"Export hashes");
+        dialog->SetTitle(v.list_mode ? L"Export verdicts" : L"Export hashes");
         dialog->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
         dialog->SetFileTypeIndex(1);
         dialog->SetFileName(proposals[0].c_str());
@@ -361,7 +375,69 @@ void select_all_rows(Viewer& v) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED;
     item.state = LVIS_SELECTED;
-    SendMessageW(v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    SendMessageW(v.list_mode ? v.check_list : v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+std::vector<size_t> selected_list_rows(const Viewer& v) {
+    std::vector<size_t> rows;
+    int place = -1;
+    while ((place = static_cast<int>(
+                SendMessageW(v.check_list, LVM_GETNEXTITEM, static_cast<WPARAM>(place), LVNI_SELECTED))) >= 0) {
+        const size_t row = shown_row(v, place);
+        if (row != SIZE_MAX) rows.push_back(row);
+    }
+    return rows;
+}
+
+void copy_verdicts(Viewer& v, bool all) {
+    if (!v.listed) return;
+    std::vector<size_t> rows = all ? std::vector<size_t>() : selected_list_rows(v);
+    if (rows.empty())
+        for (size_t place = 0; place < v.shown_rows.size(); ++place) rows.push_back(v.shown_rows[place]);
+    std::wstring text;
+    for (size_t row : rows) {
+        if (row >= v.listed->size() || row >= v.listed_verdicts.size()) continue;
+        text += utf8_to_wide(qln::listed_verdict_word(v.listed_verdicts[row].verdict)) + L": " +
+                to_wide((*v.listed)[row].line.name) + L"\r\n";
+    }
+    if (!text.empty()) set_clipboard_text(v.hwnd, text);
+}
+
+void copy_list_cells(Viewer& v, int column) {
+    std::wstring text;
+    for (size_t row : selected_list_rows(v)) {
+        // A name as the list writes it, without where it points.
+        const std::wstring cell = column == kColumnFile && v.listed && row < v.listed->size()
+                                      ? to_wide((*v.listed)[row].line.name)
+                                      : list_cell_text(v, row, column);
+        if (cell.empty()) continue;
+        if (!text.empty()) text += L"\r\n";
+        text += cell;
+    }
+    if (!text.empty()) set_clipboard_text(v.hwnd, text);
+}
+
+MenuCommand show_list_menu(const Viewer& v, POINT screen_point) {
+    const std::vector<size_t> rows = selected_list_rows(v);
+    bool any_actual = false;
+    for (size_t row : rows) any_actual = any_actual || !list_cell_text(v, row, kColumnActual).empty();
+    const UINT on_rows = rows.empty() ? MF_GRAYED : MF_ENABLED;
+    auto id = [](MenuCommand command) { return static_cast<UINT_PTR>(command); };
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | on_rows, id(MenuCommand::kCopyName), L"Copy name");
+    AppendMenuW(menu, MF_STRING | on_rows, id(MenuCommand::kCopyExpected), L"Copy expected hash");
+    AppendMenuW(menu, MF_STRING | (any_actual ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyActual),
+                L"Copy actual hash");
+    AppendMenuW(menu, MF_STRING | (v.listed && !v.listed->empty() ? MF_ENABLED : MF_GRAYED),
+                id(MenuCommand::kCopyVerdicts), L"Copy \"VERDICT: name\"\tCtrl+C");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, id(MenuCommand::kHashThisFile), L"Hash this file");
+    UINT command =
+        static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                         screen_point.x, screen_point.y, 0, v.hwnd, nullptr));
+    DestroyMenu(menu);
+    return static_cast<MenuCommand>(command);
 }
 
 MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {

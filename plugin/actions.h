@@ -42,6 +42,12 @@ enum class MenuCommand : UINT {
     kDisable = 203,
     kUppercase = 204,
     kBase64 = 205,
+    // The list check's menu.
+    kCopyName = 210,
+    kCopyExpected = 211,
+    kCopyActual = 212,
+    kCopyVerdicts = 213,
+    kHashThisFile = 214,
 };
 struct MenuChoice {
     MenuCommand command = MenuCommand::kNone;
@@ -49,6 +55,14 @@ struct MenuChoice {
 };
 // Shows the context menu at a screen point and returns what was chosen; runs nothing itself.
 MenuChoice show_context_menu(const Viewer& v, POINT screen_point);
+
+// The list check's copies: the selected rows (all of them when `all` is set or none is selected)
+// as "VERDICT: name" lines, CR LF after each, in the order shown; and one column of the selected rows (kColumnFile: the
+// names as the list writes them), joined by CR LF. Nothing is copied when there is nothing to copy.
+void copy_verdicts(Viewer& v, bool all);
+void copy_list_cells(Viewer& v, int column);
+// The list check's context menu at a screen point; returns what was chosen and runs nothing.
+MenuCommand show_list_menu(const Viewer& v, POINT screen_point);
 
 // Switches upper case or Base64 (the hash text form) in the INI file and in v.settings and shows the
 // results in the new form at once; nothing is computed again.
@@ -59,8 +73,8 @@ void toggle_hash_form(Viewer& v, MenuCommand which);
 bool disable_algorithm(Viewer& v, int row_index);
 
 // Asks where to export, proposing the viewed file's name with the extension of the form chosen,
-// renders that form and writes it; reports in the status line or in a message box. Never writes
-// over the viewed file. Only meaningful while the viewer has results.
+// renders that form (the list check's verdicts as text, CSV or JSON in the list view) and writes it; reports in the
+// status line or in a message box. Never writes over the viewed file. Only meaningful while the viewer has results.
 void export_hashes(Viewer& v);
 
 }  // namespace qln_ui

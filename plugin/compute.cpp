@@ -35,6 +35,78 @@ void worker_main(WorkerTask task) {
     if (!PostMessageW(window, WM_HASH_DONE, generation, reinterpret_cast<LPARAM>(result))) delete result;
 }
 
+// News is posted at most this often, so that the window takes verdicts in batches.
+constexpr uint64_t kNewsEveryMs = 100;
+
+struct ListTask {
+    std::u16string list_path;
+    HWND viewer_window = nullptr;
+    int32_t generation = 0;
+    qln::CancelFlag cancel_flag;
+    std::shared_ptr<ListShared> shared;
+};
+
+// Posts news unless a message is on its way; `now` posts whatever the time since the last one.
+// Called with the record's lock held.
+void post_news(const ListTask& task, bool now) {
+    ListShared& shared = *task.shared;
+    if (shared.posted) return;
+    const uint64_t tick = tick_ms();
+    if (!now && tick - shared.last_post < kNewsEveryMs) return;
+    shared.posted = PostMessageW(task.viewer_window, WM_LIST_NEWS,
+                                 static_cast<WPARAM>(static_cast<intptr_t>(task.generation)), 0) != FALSE;
+    shared.last_post = tick;
+}
+
+void list_worker_main(ListTask task) {
+    const uint64_t started = tick_ms();
+    ListShared& shared = *task.shared;
+    qln::ListReading reading = qln::read_checksum_list(task.list_path, nullptr, task.cancel_flag);
+    auto rows = std::make_shared<const std::vector<qln::ListedRow>>(std::move(reading.rows));
+    reading.rows.clear();
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.read = true;
+        shared.reading = std::move(reading);
+        shared.rows = rows;
+        shared.progress.files_total = rows->size();
+        for (const qln::ListedRow& r : *rows) shared.progress.bytes_total += r.size;
+        post_news(task, true);
+    }
+    qln::ListCheckOptions options;
+    options.cancel = task.cancel_flag;
+    options.progress = [&](const qln::ListCheckProgress& p) {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.progress = p;
+        post_news(task, false);
+    };
+    options.judged = [&](size_t index, qln::ListedVerdict verdict) {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.verdicts.emplace_back(index, std::move(verdict));
+        post_news(task, false);
+    };
+    if (!task.cancel_flag->load()) qln::check_listed_rows(*rows, options);
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.finished = true;
+    shared.elapsed_ms = tick_ms() - started;
+    shared.posted = false;  // the end always gets its message
+    post_news(task, true);
+}
+
+// Starts `body` on the viewer's worker thread; false (and no cancel flag) when no thread starts.
+template <typename Body>
+bool start_thread(Viewer& v, Body body) {
+    try {
+        if (seams::fail_worker_start())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        v.worker = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        v.cancel_flag.reset();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint64_t tick_ms() { return GetTickCount64(); }
@@ -58,15 +130,14 @@ ComputationPlan plan_computation(const qln::Settings& settings, const std::u16st
 bool start_worker(Viewer& v, qln::HashRequest request) {
     v.cancel_flag = std::make_shared<std::atomic<bool>>(false);
     WorkerTask task{std::move(request), v.hwnd, v.generation, v.cancel_flag};
-    try {
-        if (seams::fail_worker_start())
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        v.worker = std::thread(worker_main, std::move(task));
-    } catch (const std::system_error&) {
-        v.cancel_flag.reset();
-        return false;
-    }
-    return true;
+    return start_thread(v, [task = std::move(task)]() mutable { worker_main(std::move(task)); });
+}
+
+bool start_list_worker(Viewer& v) {
+    v.cancel_flag = std::make_shared<std::atomic<bool>>(false);
+    v.list_shared = std::make_shared<ListShared>();
+    ListTask task{v.file_path, v.hwnd, v.generation, v.cancel_flag, v.list_shared};
+    return start_thread(v, [task = std::move(task)]() mutable { list_worker_main(std::move(task)); });
 }
 
 void stop_compute(Viewer& v) {
@@ -77,7 +148,7 @@ void stop_compute(Viewer& v) {
 
 void discard_pending_results(HWND window) {
     MSG msg;
-    while (PeekMessageW(&msg, window, WM_HASH_PROGRESS, WM_HASH_DONE, PM_REMOVE)) {
+    while (PeekMessageW(&msg, window, WM_HASH_PROGRESS, WM_LIST_NEWS, PM_REMOVE)) {
         if (msg.message == WM_HASH_DONE) delete reinterpret_cast<WorkerResult*>(msg.lParam);
     }
 }

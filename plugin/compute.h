@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "plugin/viewer.h"
 #include "services/checksum_files.h"
 #include "services/file_hashing.h"
+#include "services/list_check.h"
 #include "services/settings.h"
 
 namespace qln_ui {
@@ -22,6 +25,24 @@ namespace qln_ui {
 inline constexpr UINT WM_HASH_PROGRESS = WM_APP + 1;
 // Completion: a heap-allocated WorkerResult as second parameter; the receiver frees it.
 inline constexpr UINT WM_HASH_DONE = WM_APP + 2;
+
+// Posted by a list check's worker when its shared record has news: the list read, verdicts,
+// progress, the end. Generation as first parameter, no payload: the news wait in the record.
+inline constexpr UINT WM_LIST_NEWS = WM_APP + 3;
+
+// What a list check's worker hands the viewer window; the mutex guards every field.
+struct ListShared {
+    std::mutex mutex;
+    bool read = false;         // the list has been read: `reading` (without its rows) and `rows` hold it
+    qln::ListReading reading;  // what was not usable in the list, and why it could not be read
+    std::shared_ptr<const std::vector<qln::ListedRow>> rows;
+    std::vector<std::pair<size_t, qln::ListedVerdict>> verdicts;  // judged since the window took them
+    qln::ListCheckProgress progress;
+    bool finished = false;  // the worker has ended its work
+    uint64_t elapsed_ms = 0;
+    bool posted = false;     // a message is on its way; the next news rides with it
+    uint64_t last_post = 0;  // tick of the last message
+};
 
 // What the worker hands back with WM_HASH_DONE.
 struct WorkerResult {
@@ -48,6 +69,10 @@ ComputationPlan plan_computation(const qln::Settings& settings, const std::u16st
 // cancel flag shared with v.cancel_flag. False when no thread could be started: then nothing runs,
 // no message will come and v.cancel_flag is empty.
 bool start_worker(Viewer& v, qln::HashRequest request);
+
+// Starts the worker that reads the list `v.file_path` and checks the files it names, sharing
+// `v.list_shared` (made anew) with it. False when no thread could be started.
+bool start_list_worker(Viewer& v);
 
 // Sets the cancel flag, waits until the worker has ended and clears `running`.
 void stop_compute(Viewer& v);

@@ -32,6 +32,7 @@ enum DialogId : int {
     kIdSelectAll = 309,
     kIdSelectNone = 310,
     kIdDefaults = 311,
+    kIdVerifyLists = 312,
 };
 
 struct SettingsDialog {
@@ -51,6 +52,7 @@ struct SettingsDialog {
     HWND base64_check = nullptr;
     HWND autocompute_check = nullptr;
     HWND autocheck_check = nullptr;
+    HWND verify_lists_check = nullptr;
     HWND hmac_check = nullptr;
     HWND key_edit = nullptr;
     HWND algorithm_list = nullptr;
@@ -73,29 +75,30 @@ const ControlSpec kControls[] = {
     {0, L"BUTTON", L"Font", BS_GROUPBOX, 0, 8, 6, 544, 58},
     {kIdFontLabel, L"STATIC", L"", SS_NOPREFIX | SS_ENDELLIPSIS, 0, 20, 28, 400, 26},
     {kIdChooseFont, L"BUTTON", L"Choose font...", kPush, 0, 432, 24, 108, 26},
-    {0, L"BUTTON", L"Display", BS_GROUPBOX, 0, 8, 70, 544, 124},
+    {0, L"BUTTON", L"Display", BS_GROUPBOX, 0, 8, 70, 544, 146},
     {kIdUppercase, L"BUTTON", L"Upper-case hexadecimal", kCheck, 0, 20, 90, 520, 20},
     {kIdBase64, L"BUTTON", L"Show hashes as Base64 instead of hexadecimal", kCheck, 0, 20, 112, 520, 20},
     {kIdAutoCompute, L"BUTTON", L"Calculate automatically when the plugin is shown", kCheck, 0, 20, 134, 520, 20},
     {kIdAutoCheck, L"BUTTON", L"Verify against a checksum file next to the file (.md5, .sha256, .sfv, SHA256SUMS...)",
      kCheck, 0, 20, 156, 520, 20},
-    {0, L"BUTTON", L"HMAC", BS_GROUPBOX, 0, 8, 200, 544, 62},
-    {kIdHmac, L"BUTTON", L"Also calculate HMAC with this key (for algorithms that support it):", kCheck, 0, 20, 218,
+    {kIdVerifyLists, L"BUTTON", L"Check the files a checksum list names when it is shown", kCheck, 0, 20, 178, 520, 20},
+    {0, L"BUTTON", L"HMAC", BS_GROUPBOX, 0, 8, 222, 544, 62},
+    {kIdHmac, L"BUTTON", L"Also calculate HMAC with this key (for algorithms that support it):", kCheck, 0, 20, 240,
      520, 20},
-    {kIdKey, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, WS_EX_CLIENTEDGE, 36, 236, 504, 22},
-    {0, L"BUTTON", L"Algorithms to calculate (untick the ones you do not need)", BS_GROUPBOX, 0, 8, 268, 544, 276},
+    {kIdKey, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, WS_EX_CLIENTEDGE, 36, 258, 504, 22},
+    {0, L"BUTTON", L"Algorithms to calculate (untick the ones you do not need)", BS_GROUPBOX, 0, 8, 290, 544, 276},
     {kIdAlgorithms, WC_LISTVIEWW, nullptr,
-     WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, 20, 288, 420,
+     WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, 20, 310, 420,
      244},
-    {kIdSelectAll, L"BUTTON", L"Select all", kPush, 0, 452, 288, 88, 26},
-    {kIdSelectNone, L"BUTTON", L"Select none", kPush, 0, 452, 320, 88, 26},
-    {kIdDefaults, L"BUTTON", L"Defaults", kPush, 0, 452, 352, 88, 26},
-    {IDOK, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 372, 552, 88, 28},
-    {IDCANCEL, L"BUTTON", L"Cancel", kPush, 0, 466, 552, 88, 28},
+    {kIdSelectAll, L"BUTTON", L"Select all", kPush, 0, 452, 310, 88, 26},
+    {kIdSelectNone, L"BUTTON", L"Select none", kPush, 0, 452, 342, 88, 26},
+    {kIdDefaults, L"BUTTON", L"Defaults", kPush, 0, 452, 374, 88, 26},
+    {IDOK, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 372, 574, 88, 28},
+    {IDCANCEL, L"BUTTON", L"Cancel", kPush, 0, 466, 574, 88, 28},
 };
 
 constexpr int kClientWidth = 560;
-constexpr int kClientHeight = 590;
+constexpr int kClientHeight = 612;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
 
@@ -240,6 +243,7 @@ void read_controls(SettingsDialog& d) {
     s.hash_form = check_state(d.base64_check) ? 1 : 0;
     s.auto_compute = static_cast<uint8_t>(check_state(d.autocompute_check));
     s.auto_check_file = static_cast<uint8_t>(check_state(d.autocheck_check));
+    s.verify_lists = static_cast<uint8_t>(check_state(d.verify_lists_check));
     s.hmac_enabled = static_cast<uint8_t>(check_state(d.hmac_check));
     s.hmac_key = to_u16(window_text(d.key_edit));
     int count = static_cast<int>(SendMessageW(d.algorithm_list, LVM_GETITEMCOUNT, 0, 0));
@@ -274,6 +278,7 @@ void create_dialog_controls(SettingsDialog& d) {
         case kIdBase64: d.base64_check = control; break;
         case kIdAutoCompute: d.autocompute_check = control; break;
         case kIdAutoCheck: d.autocheck_check = control; break;
+        case kIdVerifyLists: d.verify_lists_check = control; break;
         case kIdHmac: d.hmac_check = control; break;
         case kIdKey: d.key_edit = control; break;
         case kIdAlgorithms: d.algorithm_list = control; break;
@@ -293,6 +298,7 @@ void create_dialog_controls(SettingsDialog& d) {
     set_check(d.base64_check, st.hash_form == 1);
     set_check(d.autocompute_check, st.auto_compute);
     set_check(d.autocheck_check, st.auto_check_file);
+    set_check(d.verify_lists_check, st.verify_lists);
     set_check(d.hmac_check, st.hmac_enabled);
     SetWindowTextW(d.key_edit, to_wide(st.hmac_key).c_str());
     fill_algorithm_checklist(d);

@@ -54,6 +54,23 @@ std::string format_speed(uint64_t bytes, uint64_t ms) {
     return format_size(bytes * 1000 / ms) + "/s";
 }
 
+std::string format_duration(uint64_t seconds) {
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof(text), "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    else
+        std::snprintf(text, sizeof(text), "%u:%02u", static_cast<unsigned>(seconds / 60),
+                      static_cast<unsigned>(seconds % 60));
+    return text;
+}
+
+std::wstring group_digits(uint64_t n) {
+    std::wstring digits = std::to_wstring(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, L',');
+    return digits;
+}
+
 int scale(int length, int dpi) { return MulDiv(length, dpi, 96); }
 
 int query_window_dpi(HWND window) {

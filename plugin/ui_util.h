@@ -33,6 +33,10 @@ std::wstring window_text(HWND window);
 // a time of 0 ms counts as 1.
 std::string format_size(uint64_t bytes);
 std::string format_speed(uint64_t bytes, uint64_t ms);
+// "0:05", "12:34", "1:02:03".
+std::string format_duration(uint64_t seconds);
+// A count with its thousands grouped: "5,000".
+std::wstring group_digits(uint64_t n);
 
 // A length given in 96-DPI units, at `dpi` (rounded to nearest). Every layout number goes through it.
 int scale(int length, int dpi);

@@ -126,4 +126,52 @@ ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& e
     return out;
 }
 
+std::wstring failure_counts(const qln::ListTally& tally) {
+    std::vector<std::wstring> parts;
+    if (tally.mismatched) parts.push_back(group_digits(tally.mismatched) + L" mismatched");
+    if (tally.missing) parts.push_back(group_digits(tally.missing) + L" missing");
+    if (tally.unreadable) parts.push_back(group_digits(tally.unreadable) + L" unreadable");
+    return join(parts, L", ");
+}
+
+VerdictLine list_verdict_line(const ListCheckState& state) {
+    const qln::ListTally& t = state.tally;
+    const size_t judged = t.ok + t.failures();
+    if (!state.error.empty()) return {qln::Verdict::error, L"The list could not be read: " + to_wide(state.error)};
+    if (!state.read) return {qln::Verdict::none, state.running ? L"Reading the list..." : L""};
+    if (state.files == 0) return {qln::Verdict::none, L"The list names no file."};
+    const std::wstring files = state.files == 1 ? L"file" : L"files";
+    if (t.failures() != 0) {
+        std::wstring text = group_digits(t.failures()) + L" of " + group_digits(judged) + L" " +
+                            (judged == 1 ? L"file" : L"files") + L" checked failed: " + failure_counts(t);
+        if (judged == state.files)
+            text = group_digits(t.failures()) + L" of " + group_digits(state.files) + L" " + files + L" failed: " +
+                   failure_counts(t);
+        return {qln::Verdict::mismatch, text};
+    }
+    if (state.finished && !state.cancelled && judged == state.files)
+        return {qln::Verdict::match, state.files == 1 ? std::wstring(L"The file is OK")
+                                                      : L"All " + group_digits(state.files) + L" files are OK"};
+    if (state.running) return {qln::Verdict::none, L"Checking the files the list names..."};
+    return {qln::Verdict::none, L"Not all files were checked: " + group_digits(judged) + L" of " +
+                                    group_digits(state.files) + L" " + files + L" OK so far"};
+}
+
+std::wstring list_done_status(const ListCheckState& state) {
+    if (!state.error.empty()) return L"Error: " + to_wide(state.error);
+    const qln::ListTally& t = state.tally;
+    const size_t judged = t.ok + t.failures();
+    std::wstring text;
+    if (state.cancelled)
+        text = L"Cancelled after " + group_digits(judged) + L" of " + group_digits(state.files) + L" files: ";
+    else
+        text = group_digits(state.files) + (state.files == 1 ? L" file: " : L" files: ");
+    text += group_digits(t.ok) + L" OK";
+    if (t.failures() != 0) text += L", " + failure_counts(t);
+    text += L", in " + utf8_to_wide(format_duration((state.elapsed_ms + 500) / 1000));
+    if (state.bad_lines != 0)
+        text += L"; " + group_digits(state.bad_lines) + (state.bad_lines == 1 ? L" line" : L" lines") + L" not usable";
+    return text;
+}
+
 }  // namespace qln_ui

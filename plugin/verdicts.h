@@ -12,6 +12,7 @@
 
 #include "services/checksum_files.h"
 #include "services/file_hashing.h"
+#include "services/list_check.h"
 #include "services/verdicts.h"
 
 namespace qln_ui {
@@ -49,5 +50,27 @@ struct ChecksumVerdicts {
 // left out by verdict ("and 3 more: 1 MISMATCH, 2 OK"), so that no mismatch goes unmentioned.
 ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& entries, bool has_results,
                                         const std::vector<qln::HashEntry>& results, size_t max_lines);
+
+// Where a list check stands, for its words.
+struct ListCheckState {
+    bool running = false;
+    bool read = false;      // the list's rows are known
+    bool finished = false;  // the run came to its end
+    bool cancelled = false;
+    size_t files = 0;      // rows of the list
+    qln::ListTally tally;  // of the rows judged
+    std::u16string error;  // why the list could not be read
+    size_t bad_lines = 0;  // lines not usable
+    uint64_t elapsed_ms = 0;
+};
+
+// The failures of a tally, mismatches before missing: "1 mismatched, 2 missing, 1 unreadable".
+std::wstring failure_counts(const qln::ListTally& tally);
+// The list check's verdict line, where the compare box stands: all OK in the match colour, the
+// failures counted in the failure colour, else (reading, checking, a cancel without failures) plain.
+VerdictLine list_verdict_line(const ListCheckState& state);
+// The status line once a list check has ended: "5,000 files: 4,997 OK, 1 mismatched, 2 missing,
+// in 0:41", or what a cancel or an unreadable list leaves.
+std::wstring list_done_status(const ListCheckState& state);
 
 }  // namespace qln_ui

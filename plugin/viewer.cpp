@@ -27,6 +27,70 @@ std::wstring row_cell_text(const Viewer& v, const qln::ResultName& row) {
     return v.ended_without_results ? L"no result" : L"";
 }
 
+bool is_failure(qln::Verdict verdict) {
+    return verdict == qln::Verdict::mismatch || verdict == qln::Verdict::missing || verdict == qln::Verdict::error;
+}
+
+namespace {
+
+// A path with its "." and ".." resolved, as the system would open it; the path itself when the
+// system cannot say.
+std::wstring full_path(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (got == 0 || got >= needed) return path;
+    full.resize(got);
+    return full;
+}
+
+}  // namespace
+
+size_t shown_row(const Viewer& v, int place) {
+    if (place < 0 || static_cast<size_t>(place) >= v.shown_rows.size()) return SIZE_MAX;
+    return v.shown_rows[static_cast<size_t>(place)];
+}
+
+std::wstring list_cell_text(const Viewer& v, size_t row, int column) {
+    if (!v.listed || row >= v.listed->size() || row >= v.listed_verdicts.size()) return L"";
+    const qln::ListedRow& r = (*v.listed)[row];
+    const qln::ListedVerdict& verdict = v.listed_verdicts[row];
+    switch (column) {
+    case 0: {
+        std::wstring name = to_wide(r.line.name);
+        if (r.outside) name += L"  (points to " + full_path(to_wide(r.path)) + L")";
+        return name;
+    }
+    case 1: {
+        const qln::AlgorithmInfo* info =
+            verdict.algorithm.empty() ? nullptr
+                                      : qln::find_algorithm(std::string(qln::result_algorithm(verdict.algorithm)));
+        if (info == nullptr && !r.line.candidates().empty()) info = r.line.candidates().front();
+        if (info == nullptr) return L"";
+        std::wstring text = utf8_to_wide(info->display_name);
+        // Only the length said which algorithm; until a file shows which one holds, say so.
+        if (r.line.guessed() && verdict.verdict == qln::Verdict::none) text += L" (guessed)";
+        return text;
+    }
+    case 2:
+        if (verdict.verdict == qln::Verdict::none) {
+            if (v.running) return L"checking...";
+            return v.list_finished ? L"not checked" : L"";
+        }
+        if (verdict.verdict == qln::Verdict::error)
+            return L"ERROR: " + (verdict.reason.empty() ? std::wstring(L"not read") : to_wide(verdict.reason));
+        return utf8_to_wide(qln::verdict_word(verdict.verdict));
+    case 3:
+        return utf8_to_wide(
+            qln::hash_text(std::vector<uint8_t>(r.line.digest.begin(), r.line.digest.end()), v.settings));
+    case 4:
+        if (verdict.verdict != qln::Verdict::mismatch || verdict.actual.empty()) return L"";
+        return utf8_to_wide(qln::hash_text(verdict.actual, v.settings));
+    default: return L"";
+    }
+}
+
 void set_status(const Viewer& v, const std::wstring& text) { SetWindowTextW(v.status_label, text.c_str()); }
 
 }  // namespace qln_ui

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "plugin/verdicts.h"
 #include "services/checksum_files.h"
 #include "services/file_hashing.h"
+#include "services/list_check.h"
 #include "services/settings.h"
 #include "services/verdicts.h"
 
@@ -21,6 +23,8 @@ namespace qln_ui {
 
 // The host's dark-mode show flag; every other show flag is ignored.
 inline constexpr int kShowDarkMode = 128;
+
+struct ListShared;  // what a list check's worker hands the window (compute.h)
 
 // One per viewer window, attached as its user data; owns its GDI objects and its share of the cancel flag.
 struct Viewer {
@@ -70,6 +74,26 @@ struct Viewer {
     std::map<std::string, qln::Verdict> checksum_marks;  // row ids a checksum file decided
     std::wstring clipboard_value;  // the value the compare box was filled with from the clipboard,
                                    // while the box still holds it
+
+    // The check of a checksum list, shown in place of the hashing view when the file is one.
+    HWND check_list = nullptr;                // a virtual list view: one row per usable line of the list
+    HWND failures_check = nullptr;            // "Failures first"
+    HWND mode_button = nullptr;               // "Hash this file" in the check, "Check the list" in the hashing view
+    bool is_list = false;                     // the file is a checksum list, and the settings check lists
+    bool list_mode = false;                   // the check is on show (else the hashing view)
+    std::shared_ptr<ListShared> list_shared;  // shared with the running check's worker
+    std::shared_ptr<const std::vector<qln::ListedRow>> listed;  // the list's rows, once read
+    std::vector<qln::ListedVerdict> listed_verdicts;            // one per row; none until judged
+    std::vector<uint32_t> shown_rows;                           // row numbers in the order shown
+    qln::ListTally list_tally;                                  // of the verdicts so far
+    qln::ListCheckProgress list_progress;
+    size_t list_bad_lines = 0;   // lines not usable, and lines of algorithms qln does not compute
+    std::u16string list_error;   // why the list could not be read
+    bool list_read = false;      // the rows are known
+    bool list_finished = false;  // the last check came to its end (cancelled or not)
+    bool list_cancelled = false;
+    uint64_t list_elapsed_ms = 0;
+    std::wstring cell_text;  // the text last handed to the list view for a cell
 };
 
 // Whether `window` still carries `v`: after a nested message loop (a dialog, a menu) the host may
@@ -83,6 +107,13 @@ std::wstring row_hash_text(const Viewer& v, const qln::ResultName& row);
 // The text of a row's "Hash" column: its hash text, or while there is none, "calculating..." during
 // a computation and "no result" after one that was cancelled or failed.
 std::wstring row_cell_text(const Viewer& v, const qln::ResultName& row);
+// Whether a row's verdict is a failure: mismatch, missing or error.
+bool is_failure(qln::Verdict verdict);
+// The text of a cell of the list check: File (with where a name leading outside points),
+// Algorithm, Verdict (with an error's reason), Expected, Actual (for a mismatch).
+std::wstring list_cell_text(const Viewer& v, size_t row, int column);
+// The row number shown at a place of the list check, or SIZE_MAX.
+size_t shown_row(const Viewer& v, int place);
 // Sets the status line.
 void set_status(const Viewer& v, const std::wstring& text);
 

@@ -125,9 +125,11 @@ struct Lengths {
     int progress_gap = 0;  // between the progress bar and the status line
     int status_row = 0;
     int button_row = 0;
-    int button_width = 0;  // wide enough for every caption a button shows
-    int label_width = 0;   // wide enough for both captions of the compare label
-    int label_drop = 0;    // from the top of the compare row to the compare label's top
+    int button_width = 0;    // wide enough for every caption a button shows
+    int label_width = 0;     // wide enough for both captions of the compare label
+    int label_drop = 0;      // from the top of the compare row to the compare label's top
+    int failures_width = 0;  // the list check's "Failures first" check box
+    int mode_width = 0;      // the button between the list check and the hashing view
 };
 
 Lengths measure_lengths(const Viewer& v) {
@@ -146,18 +148,25 @@ Lengths measure_lengths(const Viewer& v) {
     len.button_width = scale(92, dpi);
     for (const wchar_t* caption : {L"Copy all", L"Export...", L"Settings...", L"Recalculate", L"Cancel"})
         len.button_width = std::max<int>(len.button_width, text_size(v.ui_font, caption).width + scale(20, dpi));
+    len.mode_width = len.button_width;
+    for (const wchar_t* caption : {L"Hash this file", L"Check the list"})
+        len.mode_width = std::max<int>(len.mode_width, text_size(v.ui_font, caption).width + scale(20, dpi));
     // The compare label reads "From clipboard:" while the box holds a value taken from there.
     len.label_width = scale(104, dpi);
     for (const wchar_t* caption : {L"Compare with:", L"From clipboard:"})
         len.label_width = std::max<int>(len.label_width, text_size(v.ui_font, caption).width + scale(8, dpi));
     len.label_drop = scale(4, dpi) + (len.compare_row - scale(26, dpi)) / 2;
+    len.failures_width = text_size(v.ui_font, L"Failures first").width + scale(28, dpi);
     return len;
 }
 
 bool is_button(const Viewer& v, HWND control) {
     return control == v.copy_all_button || control == v.export_button || control == v.settings_button ||
-           control == v.recalc_button;
+           control == v.recalc_button || control == v.mode_button;
 }
+
+// The hashing view's list and the list check's rows take the same keys.
+bool is_list_control(const Viewer& v, HWND control) { return control == v.list || control == v.check_list; }
 
 bool key_held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
@@ -246,9 +255,9 @@ LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM 
         RemoveWindowSubclass(control, control_proc, 1);
         return DefSubclassProc(control, message, wparam, lparam);
     case WM_NOTIFY:
-        if (control == v.list && v.dark) {
+        if (is_list_control(v, control) && v.dark) {
             auto* header = reinterpret_cast<NMHDR*>(lparam);
-            if (header->code == NM_CUSTOMDRAW && header->hwndFrom == ListView_GetHeader(v.list))
+            if (header->code == NM_CUSTOMDRAW && header->hwndFrom == ListView_GetHeader(control))
                 return draw_dark_header(v, header->hwndFrom, *reinterpret_cast<NMCUSTOMDRAW*>(lparam));
         }
         break;
@@ -262,7 +271,7 @@ LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM 
             if (HWND next = GetNextDlgTabItem(v.hwnd, control, key_held(VK_SHIFT))) SetFocus(next);
             return 0;
         }
-        if (control == v.list && is_menu_key(wparam)) {
+        if (is_list_control(v, control) && is_menu_key(wparam)) {
             SendMessageW(v.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(-1, -1));
             return 0;
         }
@@ -274,7 +283,7 @@ LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM 
         }
         if (control == v.compare_edit && !is_function_key(wparam)) break;
         if (key_held(VK_CONTROL) && (wparam == VK_INSERT || wparam == 'A' || wparam == 'C')) break;
-        if (control == v.list) {
+        if (is_list_control(v, control)) {
             if (is_navigation_key(wparam)) break;
         } else if (wparam == VK_SPACE) {
             break;
@@ -284,7 +293,7 @@ LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM 
     case WM_KEYUP:
     case WM_SYSKEYUP:
         // Nothing may open a second menu, or hand the host half of a key press it never saw.
-        if (control == v.list && (wparam == VK_APPS || wparam == VK_F10)) return 0;
+        if (is_list_control(v, control) && (wparam == VK_APPS || wparam == VK_F10)) return 0;
         if ((control == v.compare_edit && !is_function_key(wparam)) || wparam == VK_ESCAPE || is_navigation_key(wparam))
             break;
         PostMessageW(v.parent, message, wparam, lparam);
@@ -292,7 +301,7 @@ LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM 
     case WM_CHAR:
         if (wparam == 27 || wparam == L'\t') return 0;
         if (control == v.compare_edit) break;
-        if (control == v.list && wparam == 3) break;
+        if (is_list_control(v, control) && wparam == 3) break;
         return 0;
     default: break;
     }
@@ -422,6 +431,11 @@ void create_controls(Viewer& v) {
     v.export_button = make_control(v, kIdExport, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Export...");
     v.settings_button = make_control(v, kIdSettings, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Settings...");
     v.recalc_button = make_control(v, kIdRecalc, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Recalculate");
+    v.check_list = make_control(v, kIdCheckList, WC_LISTVIEWW, WS_EX_CLIENTEDGE,
+                                WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, nullptr);
+    v.failures_check = make_control(v, kIdFailuresFirst, L"BUTTON", 0, WS_TABSTOP | BS_AUTOCHECKBOX, L"Failures first");
+    v.mode_button = make_control(v, kIdModeButton, L"BUTTON", 0, WS_TABSTOP | BS_PUSHBUTTON, L"Hash this file");
+    for (HWND c : {v.check_list, v.failures_check, v.mode_button}) ShowWindow(c, SW_HIDE);
 
     SendMessageW(v.compare_edit, EM_SETCUEBANNER, TRUE,
                  reinterpret_cast<LPARAM>(L"Paste the expected hash here (hex or Base64)"));
@@ -438,9 +452,19 @@ void create_controls(Viewer& v) {
     column.iSubItem = 1;
     SendMessageW(v.list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
     SendMessageW(v.progress, PBM_SETRANGE32, 0, 1000);
+    SendMessageW(v.check_list, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
+    int place = 0;
+    for (const wchar_t* caption : {L"File", L"Algorithm", L"Verdict", L"Expected", L"Actual"}) {
+        column.pszText = const_cast<wchar_t*>(caption);
+        column.cx = 100;
+        column.iSubItem = place;
+        SendMessageW(v.check_list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(place), reinterpret_cast<LPARAM>(&column));
+        ++place;
+    }
 
     for (HWND c : {v.title_label, v.compare_label, v.compare_edit, v.compare_result, v.checkfile_result, v.list,
-                   v.progress, v.status_label, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button})
+                   v.progress, v.status_label, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button,
+                   v.check_list, v.failures_check, v.mode_button})
         SetWindowSubclass(c, control_proc, 1, reinterpret_cast<DWORD_PTR>(&v));
 
     apply_ui_fonts(v);
@@ -456,13 +480,18 @@ void apply_scheme(Viewer& v) {
     SendMessageW(v.list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
     SendMessageW(v.list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
     SendMessageW(v.list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(v.text_color));
+    SendMessageW(v.check_list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
+    SendMessageW(v.check_list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(v.back_color));
+    SendMessageW(v.check_list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(v.text_color));
 
     // The dark themes exist from Windows 10 1809 on; elsewhere (and under Wine) the call changes
     // nothing and the controls keep their light look. No theme name restores the default one.
     auto theme = [&v](const wchar_t* dark_name) { return v.dark ? dark_name : nullptr; };
-    for (HWND c : {v.list, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button, v.progress})
+    for (HWND c : {v.list, v.copy_all_button, v.export_button, v.settings_button, v.recalc_button, v.progress,
+                   v.check_list, v.failures_check, v.mode_button})
         SetWindowTheme(c, theme(L"DarkMode_Explorer"), nullptr);
     SetWindowTheme(ListView_GetHeader(v.list), theme(L"DarkMode_ItemsView"), nullptr);
+    SetWindowTheme(ListView_GetHeader(v.check_list), theme(L"DarkMode_ItemsView"), nullptr);
     SetWindowTheme(v.compare_edit, theme(L"DarkMode_CFD"), nullptr);
 
     RedrawWindow(v.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -475,7 +504,7 @@ void apply_ui_fonts(Viewer& v) {
     bold.lfWeight = 600;
     HFONT bold_font = CreateFontIndirectW(&bold);
     for (HWND c : {v.compare_label, v.progress, v.status_label, v.copy_all_button, v.export_button, v.settings_button,
-                   v.recalc_button})
+                   v.recalc_button, v.failures_check, v.mode_button})
         set_font(c, font);
     for (HWND c : {v.title_label, v.compare_result, v.checkfile_result}) set_font(c, bold_font);
     if (v.ui_font) DeleteObject(v.ui_font);
@@ -487,6 +516,7 @@ void apply_ui_fonts(Viewer& v) {
 void apply_hash_font(Viewer& v) {
     HFONT font = create_hash_font(v.settings, v.dpi);
     set_font(v.list, font);
+    set_font(v.check_list, font);
     set_font(v.compare_edit, font);
     if (v.hash_font) DeleteObject(v.hash_font);
     v.hash_font = font;
@@ -510,11 +540,17 @@ void layout_controls(Viewer& v) {
     Box compare_label = cut_left(compare_box, len.label_width);
     compare_label.y += len.label_drop;
     compare_label.height = len.text_row;
+    // The list check's verdict line stands where the compare box does, "Failures first" at its end.
+    Box list_line{len.margin, compare_box.y, content_width, compare_box.height};
+    const Box failures = cut_right(list_line, len.failures_width, len.gap);
+    Box compare_verdict, checksum_lines;
     rows.space(len.gap);
-    const Box compare_verdict = rows.row(len.text_row);
-    Box checksum_lines = rows.row(lines * len.text_row);
-    checksum_lines.height = std::max(lines, 1) * len.text_row;  // hidden while there are none
-    rows.space(len.gap);
+    if (!v.list_mode) {
+        compare_verdict = rows.row(len.text_row);
+        checksum_lines = rows.row(lines * len.text_row);
+        checksum_lines.height = std::max(lines, 1) * len.text_row;  // hidden while there are none
+        rows.space(len.gap);
+    }
     // The list takes the height the rows below it leave, and never less than 40 pixels: a window
     // too small for all of it pushes the rows below out of sight.
     const int below_list =
@@ -531,6 +567,7 @@ void layout_controls(Viewer& v) {
     const Box settings_button = cut_right(buttons, len.button_width, len.gap);
     const Box export_button = cut_right(buttons, len.button_width, len.gap);
     const Box copy_all_button = cut_right(buttons, len.button_width, len.gap);
+    const Box mode_button = cut_right(buttons, len.mode_width, len.gap);
 
     struct Place {
         HWND control;
@@ -540,9 +577,12 @@ void layout_controls(Viewer& v) {
         {v.title_label, title},
         {v.compare_label, compare_label},
         {v.compare_edit, compare_box},
-        {v.compare_result, compare_verdict},
+        {v.compare_result, v.list_mode ? list_line : compare_verdict},
         {v.checkfile_result, checksum_lines},
         {v.list, list},
+        {v.check_list, list},
+        {v.failures_check, failures},
+        {v.mode_button, mode_button},
         {v.progress, progress},
         {v.status_label, status},
         {v.recalc_button, recalc_button},
@@ -559,9 +599,84 @@ void layout_controls(Viewer& v) {
         if (!batch) SetWindowPos(p.control, nullptr, b.x, b.y, b.width, b.height, flags);
     }
     if (batch) EndDeferWindowPos(batch);
-    ShowWindow(v.checkfile_result, lines > 0 ? SW_SHOW : SW_HIDE);
+    ShowWindow(v.checkfile_result, lines > 0 && !v.list_mode ? SW_SHOW : SW_HIDE);
     fit_title(v);
     fit_columns(v);
+    fit_check_columns(v);
+}
+
+void apply_mode(Viewer& v) {
+    const int hashing = v.list_mode ? SW_HIDE : SW_SHOW;
+    const int checking = v.list_mode ? SW_SHOW : SW_HIDE;
+    // The control with the focus goes with its view: the focus moves to the other view's rows.
+    const HWND focus = GetFocus();
+    const bool had_focus = focus != nullptr && (focus == v.hwnd || IsChild(v.hwnd, focus));
+    for (HWND c : {v.compare_label, v.compare_edit, v.list}) ShowWindow(c, hashing);
+    for (HWND c : {v.check_list, v.failures_check}) ShowWindow(c, checking);
+    ShowWindow(v.mode_button, v.is_list ? SW_SHOW : SW_HIDE);
+    SetWindowTextW(v.mode_button, v.list_mode ? L"Hash this file" : L"Check the list");
+    layout_controls(v);
+    if (had_focus) SetFocus(v.list_mode ? v.check_list : v.list);
+    RedrawWindow(v.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void fill_check_list(Viewer& v) {
+    const size_t count = v.listed ? v.listed->size() : 0;
+    if (v.shown_rows.size() != count || SendMessageW(v.failures_check, BM_GETCHECK, 0, 0) == BST_CHECKED ||
+        !std::is_sorted(v.shown_rows.begin(), v.shown_rows.end())) {
+        v.shown_rows.resize(count);
+        for (size_t i = 0; i < count; ++i) v.shown_rows[i] = static_cast<uint32_t>(i);
+        if (SendMessageW(v.failures_check, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+            // Mismatches, then missing files, then unreadable ones, each in list order, then the rest.
+            auto rank = [&v](uint32_t row) {
+                switch (v.listed_verdicts[row].verdict) {
+                case qln::Verdict::mismatch: return 0;
+                case qln::Verdict::missing: return 1;
+                case qln::Verdict::error: return 2;
+                default: return 3;
+                }
+            };
+            std::stable_sort(v.shown_rows.begin(), v.shown_rows.end(),
+                             [&rank](uint32_t a, uint32_t b) { return rank(a) < rank(b); });
+        }
+    }
+    const int items = static_cast<int>(SendMessageW(v.check_list, LVM_GETITEMCOUNT, 0, 0));
+    if (static_cast<size_t>(items) != count)
+        SendMessageW(v.check_list, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOSCROLL);
+    InvalidateRect(v.check_list, nullptr, FALSE);
+}
+
+void fit_check_columns(Viewer& v) {
+    RECT client{};
+    GetClientRect(v.check_list, &client);
+    const int width = std::max(static_cast<int>(client.right - client.left), scale(300, v.dpi));
+    // File and the two hashes share what Algorithm and Verdict leave.
+    const int algorithm = scale(90, v.dpi), verdict = scale(150, v.dpi);
+    const int rest = std::max(width - algorithm - verdict, scale(150, v.dpi));
+    const int widths[] = {rest * 2 / 6, algorithm, verdict, rest * 2 / 6, rest - 2 * (rest * 2 / 6)};
+    for (int i = 0; i < 5; ++i) SendMessageW(v.check_list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), widths[i]);
+}
+
+LRESULT draw_check_item(const Viewer& v, NMLVCUSTOMDRAW& draw) {
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW;
+    if (draw.nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) return CDRF_DODEFAULT;
+    draw.clrText = v.text_color;
+    draw.clrTextBk = v.back_color;
+    const size_t row = shown_row(v, static_cast<int>(draw.nmcd.dwItemSpec));
+    if (row >= v.listed_verdicts.size()) return CDRF_NEWFONT;
+    const qln::Verdict verdict = v.listed_verdicts[row].verdict;
+    const Palette& p = palette(v);
+    if (is_failure(verdict)) {
+        draw.clrTextBk = p.mismatch_back;
+        draw.clrText = p.mismatch_text;
+    } else if (verdict == qln::Verdict::match && draw.iSubItem == kColumnVerdict) {
+        draw.clrTextBk = p.match_back;
+        draw.clrText = p.match_text;
+    } else if (verdict == qln::Verdict::none && draw.iSubItem == kColumnVerdict) {
+        draw.clrText = v.dark ? kDarkDimText : GetSysColor(COLOR_GRAYTEXT);
+    }
+    return CDRF_NEWFONT;
 }
 
 void fit_columns(Viewer& v) {
@@ -640,8 +755,10 @@ void show_checksum_lines(Viewer& v) {
 
 void update_buttons(Viewer& v) {
     SetWindowTextW(v.recalc_button, v.running ? L"Cancel" : L"Recalculate");
-    EnableWindow(v.copy_all_button, v.has_results);
-    EnableWindow(v.export_button, v.has_results);
+    // The list check's verdicts are copied and exported once its run has ended, also a cancelled one.
+    const bool verdicts = v.list_finished && v.listed && !v.listed->empty();
+    EnableWindow(v.copy_all_button, v.list_mode ? verdicts : v.has_results);
+    EnableWindow(v.export_button, v.list_mode ? verdicts : v.has_results);
 }
 
 void release_controls(Viewer& v) {

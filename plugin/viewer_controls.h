@@ -1,4 +1,4 @@
-// The viewer's twelve child controls: their creation, DPI-scaled layout, fonts, colour schemes,
+// The viewer's child controls: their creation, DPI-scaled layout, fonts, colour schemes,
 // the list's content and row colours, the checksum lines, and the routing of keys: those the viewer
 // uses (Tab, Enter on a button, the context-menu keys) and those it hands back to the host. Everything
 // here shows the Viewer record as it is; nothing here decides or starts anything.
@@ -35,6 +35,17 @@ void fit_columns(Viewer& v);
 void update_file_line(Viewer& v);
 // Rebuilds the list from `v.rows` and the results.
 void fill_list(Viewer& v);
+// Shows the controls of the view `v.list_mode` chooses, hides the others' and lays them out.
+void apply_mode(Viewer& v);
+// The list check's rows: their number and order (failures first when asked) from the verdicts,
+// then repaints them.
+void fill_check_list(Viewer& v);
+// Sizes the list check's five columns to the list's width.
+void fit_check_columns(Viewer& v);
+// The list check's custom draw: failed rows in the failure colours, the verdict cell of a file
+// that holds in the match colours.
+LRESULT draw_check_item(const Viewer& v, NMLVCUSTOMDRAW& draw);
+
 // Shows `v.checkfile_lines` in the checksum line control, laying the viewer out again when the
 // number of lines changed.
 void show_checksum_lines(Viewer& v);

@@ -20,6 +20,18 @@ enum ControlId : int {
     kIdExport = 109,
     kIdSettings = 110,
     kIdRecalc = 111,
+    kIdCheckList = 112,      // the list check's rows
+    kIdFailuresFirst = 113,  // the list check's "Failures first" check box
+    kIdModeButton = 114,     // "Hash this file" / "Check the list"
+};
+
+// The columns of the list check.
+enum CheckColumn : int {
+    kColumnFile = 0,
+    kColumnAlgorithm = 1,
+    kColumnVerdict = 2,
+    kColumnExpected = 3,
+    kColumnActual = 4
 };
 
 // The dark scheme's own colours; the light scheme takes the system's.

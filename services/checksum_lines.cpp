@@ -568,6 +568,7 @@ std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool
         }
         for (int where = 0; where < 2; ++where) {
             if (where == 0 && list_folder.empty()) continue;
+            if (where == 1 && list_folder_only && !list_folder.empty()) continue;
             std::u16string path = where == 0 ? list_folder + v : v;
             if (first.empty()) first = path;
             if (path_exists(path)) {

@@ -178,6 +178,9 @@ std::unique_ptr<InputFile> memory_input(std::string_view bytes);
 // or a device only in the current one. An absolute name is taken as it is.
 struct ListedNames {
     std::u16string list_folder;  // with its final separator; empty: the current folder only
+    // Names are looked for in the list's folder and nowhere else: for a viewer, whose current
+    // folder means nothing. Only when `list_folder` is not empty.
+    bool list_folder_only = false;
 
     // `list_path` as the user gave it; "-" is standard input.
     static ListedNames for_list(const std::u16string& list_path);

@@ -85,6 +85,7 @@ SettingsFile load_settings_file(const std::u16string& path, Settings& s) {
     s.hash_form = read_int(u"Display", u"Base64", s.hash_form == 1 ? 1 : 0) != 0 ? 1 : 0;
     s.auto_compute = read_flag(u"Display", u"AutoCompute", s.auto_compute);
     s.auto_check_file = read_flag(u"Display", u"AutoCheckFile", s.auto_check_file);
+    s.verify_lists = read_flag(u"Display", u"VerifyLists", s.verify_lists);
     s.hmac_enabled = read_flag(u"Hmac", u"Enabled", s.hmac_enabled);
     s.hmac_key = recover_hmac_key(ini.read_string(u"Hmac", u"Key", u""));
     s.algorithm_flags.clear();
@@ -106,6 +107,7 @@ void save_settings_file(const std::u16string& path, const Settings& s) {
     ini_write_string(path, u"Display", u"Base64", flag(s.hash_form == 1));
     ini_write_string(path, u"Display", u"AutoCompute", flag(s.auto_compute));
     ini_write_string(path, u"Display", u"AutoCheckFile", flag(s.auto_check_file));
+    ini_write_string(path, u"Display", u"VerifyLists", flag(s.verify_lists));
     ini_write_string(path, u"Hmac", u"Enabled", flag(s.hmac_enabled));
     ini_write_string(path, u"Hmac", u"Key", protect_hmac_key(s.hmac_key));
     for (const AlgorithmInfo& info : algorithm_catalogue())

@@ -19,6 +19,7 @@ struct Settings {
     int32_t hash_form = 0;  // 1 = Base64, anything else hexadecimal
     uint8_t auto_compute = 1;
     uint8_t auto_check_file = 1;
+    uint8_t verify_lists = 1;  // a checksum list opens as the check of the files it names
     uint8_t hmac_enabled = 0;
     std::u16string hmac_key;
     std::map<std::string, bool> algorithm_flags;  // explicit choices; absent ids use the default

@@ -4,6 +4,17 @@
 
 namespace qln {
 
+std::string verdict_word(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::match: return "OK";
+        case Verdict::mismatch: return "MISMATCH";
+        case Verdict::missing: return "MISSING";
+        case Verdict::error: return "ERROR";
+        case Verdict::none: break;
+    }
+    return "";
+}
+
 CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::string_view expected_hex,
                                     std::string_view base64, CompareScope scope) {
     CompareVerdict v;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,9 @@ enum class Verdict : int {
     missing = 3,  // the file to judge is not there
     error = 4,    // the file to judge could not be read
 };
+
+// The word a verdict line starts with: OK, MISMATCH, MISSING or ERROR; empty for none.
+std::string verdict_word(Verdict verdict);
 
 // Which results an expected value may match.
 enum class CompareScope {

@@ -45,4 +45,21 @@ for ext, fn in (("sha1", hashlib.sha1), ("sha256", hashlib.sha256), ("sha512", h
 raw = open(os.path.join(exports, "small.txt.json"), "rb").read() if os.path.exists(
     os.path.join(exports, "small.txt.json")) else b""
 check(not raw.startswith(b"\xef\xbb\xbf") and b"\r\n" not in raw, "exported JSON: UTF-8 without BOM, LF line ends")
+# The verdicts of the checksum list sums/SHA256SUMS, exported from the list check: the JSON array
+# qln --check -f json writes, worked out here from the list's own files.
+try:
+    want = json.load(open(os.path.join(folder, "sums", "verdicts.json.expected"), encoding="utf-8"))
+    got = json.load(open(os.path.join(exports, "SHA256SUMS.json"), encoding="utf-8"))
+    check(got == want, "exported list verdicts (JSON) are what qln --check -f json gives")
+except (OSError, ValueError) as e:
+    check(False, f"exported list verdicts (JSON) are what qln --check -f json gives ({e})")
+try:
+    rows = list(csv.reader(open(os.path.join(exports, "SHA256SUMS.csv"), encoding="utf-8", newline="")))
+    check(rows[0] == ["file", "algorithm", "expected", "actual", "verdict"]
+          and [[r[0], r[4]] for r in rows[1:]] == [[w["file"], w["verdict"]] for w in want]
+          and rows[2][3] == want[1]["actual"],
+          "exported list verdicts (CSV) read back row by row")
+except (OSError, IndexError, NameError) as e:
+    check(False, f"exported list verdicts (CSV) read back row by row ({e})")
+
 print(f"{sum(results)} passed, {len(results) - sum(results)} failed")

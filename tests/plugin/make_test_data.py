@@ -2,6 +2,7 @@
 Python's hashlib and zlib, an implementation independent of Quillon's."""
 import base64
 import hashlib
+import json
 import os
 import random
 import sys
@@ -71,6 +72,52 @@ def main(folder):
     for extension, text in lists.items():
         with open(os.path.join(folder, "verify5", "target.bin." + extension), "w", newline="") as f:
             f.write(text)
+
+    # A checksum list whose files are in every state: OK, changed, missing, locked by the host while
+    # it checks, a folder, and names in a sub-folder (one beyond the BMP).
+    sums = os.path.join(folder, "sums")
+    os.makedirs(os.path.join(sums, "sub"), exist_ok=True)
+    os.makedirs(os.path.join(sums, "folder"), exist_ok=True)
+    listed = {
+        "ok.bin": b"listed and intact",
+        "bad.bin": b"changed after the list was made",
+        "locked.bin": b"held open by the host",
+        "sub/inner.bin": b"in a sub-folder",
+        "sub/\U0001F600.bin": b"a name beyond the BMP",
+    }
+    for name, data in listed.items():
+        with open(os.path.join(sums, *name.split("/")), "wb") as f:
+            f.write(data)
+    sha = lambda data: hashlib.sha256(data).hexdigest()
+    lines = [
+        (sha(listed["ok.bin"]), "ok.bin"),
+        (sha(b"what the list was made from"), "bad.bin"),
+        (sha(b"gone"), "gone.bin"),
+        (sha(listed["locked.bin"]), "locked.bin"),
+        (sha(b""), "folder"),
+        (sha(listed["sub/inner.bin"]), "sub/inner.bin"),
+        (sha(listed["sub/\U0001F600.bin"]), "sub/\U0001F600.bin"),
+    ]
+    with open(os.path.join(sums, "SHA256SUMS"), "w", encoding="utf-8", newline="\n") as f:
+        for digest, name in lines:
+            f.write(f"{digest}  {name}\n")
+    # What qln --check -f json writes for that list (the host locks locked.bin), for the export.
+    verdicts = []
+    for digest, name in lines:
+        data = listed.get(name)
+        actual = sha(data) if data is not None and name != "locked.bin" else None
+        verdict = ("MISSING" if name == "gone.bin" else "ERROR" if name in ("locked.bin", "folder")
+                   else "OK" if actual == digest else "MISMATCH")
+        verdicts.append({"file": name, "algorithm": "sha2-256", "expected": digest, "actual": actual,
+                         "verdict": verdict})
+    with open(os.path.join(sums, "verdicts.json.expected"), "w", encoding="utf-8") as f:
+        json.dump(verdicts, f)
+    # A list that keeps a check busy: the large file, named from outside the list's folder, many times.
+    slow = os.path.join(folder, "slow")
+    os.makedirs(slow, exist_ok=True)
+    with open(os.path.join(slow, "big.sha256"), "w", newline="\n") as f:
+        for i in range(40):
+            f.write("0" * 64 + "  ../big.bin\n")
 
     exports = os.path.join(folder, "exports")
     if os.path.isdir(exports):

@@ -81,8 +81,8 @@ run_host() {  # mode [time limit in seconds]
   done
 }
 
-# QLN_PLUGIN_MODES picks modes while working on one of them; a full run takes all three.
-modes=" ${QLN_PLUGIN_MODES:-normal dpi144 endurance} "
+# QLN_PLUGIN_MODES picks modes while working on one of them; a full run takes all four.
+modes=" ${QLN_PLUGIN_MODES:-normal dpi144 endurance listendurance} "
 if [[ $modes == *" normal "* ]]; then
   set_dpi 96
   run_host normal
@@ -101,6 +101,12 @@ fi
 if [[ $modes == *" endurance "* ]]; then
   set_dpi 96
   run_host endurance 1800
+fi
+
+# List checks loaded, moved on, cancelled and closed, with resource counts around them.
+if [[ $modes == *" listendurance "* ]]; then
+  set_dpi 96
+  run_host listendurance 900
 fi
 
 echo "$passed passed, $failed failed"

@@ -45,4 +45,9 @@ void test_keys();
 // scenarios_endurance.cpp: a thousand viewers with resource counts around them.
 void test_endurance();
 
+// scenarios_list.cpp: a checksum list checked in the viewer.
+void test_list_check();
+void test_list_check_144dpi();
+void test_list_endurance();
+
 }  // namespace host

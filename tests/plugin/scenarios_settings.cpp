@@ -19,7 +19,7 @@ void test_settings_dialog(int dpi) {
     HWND v = load(L"small.txt");
     if (!check_ok(v)) return;
     wait_done(v);
-    const int client_w = MulDiv(560, dpi, 96), client_h = MulDiv(590, dpi, 96);
+    const int client_w = MulDiv(560, dpi, 96), client_h = MulDiv(612, dpi, 96);
     std::atomic<bool> checked{false};
     std::wstring seen;
     std::string label = "settings dialog at " + std::to_string(dpi) + " dpi";
@@ -35,7 +35,12 @@ void test_settings_dialog(int dpi) {
             MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
             seen += L", OK at " + rect_text(r);
             bool ok = c.right == client_w && c.bottom == client_h && r.left == MulDiv(372, dpi, 96) &&
-                      r.top == MulDiv(552, dpi, 96) && r.right - r.left == MulDiv(88, dpi, 96);
+                      r.top == MulDiv(574, dpi, 96) && r.right - r.left == MulDiv(88, dpi, 96);
+            // The list check's switch, ticked as shipped.
+            HWND lists = GetDlgItem(d, 312);
+            seen += L", lists " + text_of(lists);
+            ok = ok && text_of(lists) == L"Check the files a checksum list names when it is shown" &&
+                 SendMessageW(lists, BM_GETCHECK, 0, 0) == BST_CHECKED;
             HWND font_label = GetDlgItem(d, 300);
             seen += L", font " + text_of(font_label);
             ok = ok && text_of(font_label) == L"Consolas, 10 pt  -  0123456789abcdef";
@@ -66,7 +71,9 @@ void test_settings_dialog(int dpi) {
     }
     const std::wstring done_line = status_of(v);
     SendMessageW(item(v, kIdSettings), BM_CLICK, 0, 0);
-    check(checked, label + ": size, OK button, font line, algorithm list, owner disabled, first control focused", seen);
+    check(checked,
+          label + ": size, OK button, list check box, font line, algorithm list, owner disabled, first control focused",
+          seen);
     check(IsWindowEnabled(g_lister), label + ": owner enabled again after OK");
     check(GetPrivateProfileIntW(L"Display", L"Uppercase", -1, g_ini.c_str()) == 1 &&
               GetPrivateProfileIntW(L"Algorithms", L"streebog-512", -1, g_ini.c_str()) == 0 &&

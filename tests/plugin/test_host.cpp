@@ -2,7 +2,7 @@
 // with LoadLibraryW and its exports resolved by name, a message loop, and the viewer driven the way
 // a user and the host drive it. Prints one line per check and "N passed, N failed" at the end.
 //
-// Usage: quillon_test_host <plugin dll> <data folder> <screenshot folder> [normal|dpi144|endurance]
+// Usage: quillon_test_host <plugin dll> <data folder> <screenshot folder> [normal|dpi144|endurance|listendurance]
 // The data folder holds the files the driver script made and "expected.txt" with lines
 // "<file name>|<display name>|<lower-case hex>" computed by an independent implementation.
 // The scenarios that need a stand-in for a system dialog load the test build "Quillon-test.wlx64"
@@ -29,7 +29,9 @@ int finish() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 4) {
-        std::printf("usage: quillon_test_host <plugin> <data folder> <screenshot folder> [normal|dpi144|endurance]\n");
+        std::printf(
+            "usage: quillon_test_host <plugin> <data folder> <screenshot folder> "
+            "[normal|dpi144|endurance|listendurance]\n");
         return 2;
     }
     std::wstring dll = argv[1];
@@ -50,9 +52,13 @@ int wmain(int argc, wchar_t** argv) {
         g_lister = make_lister(900, 600);
         test_viewer_144dpi();
         test_settings_dialog(144);
+        test_list_check_144dpi();
     } else if (mode == L"endurance") {
         g_lister = make_lister(600, 400);
         test_endurance();
+    } else if (mode == L"listendurance") {
+        g_lister = make_lister(600, 400);
+        test_list_endurance();
     } else {
         g_lister = make_lister(600, 400);
         test_no_test_switch_in_shipped_build();
@@ -80,6 +86,7 @@ int wmain(int argc, wchar_t** argv) {
         test_large_font();
         test_many_next_files();
         test_destroy_without_close();
+        test_list_check();
     }
     g_dialogs.stop = true;
     answerer.join();

@@ -30,6 +30,7 @@ TEST_F(SettingsFile, MissingFileKeepsDefaults) {
     Settings s = load();
     EXPECT_EQ(s.font_face, u"Consolas");
     EXPECT_EQ(s.font_size, 10);
+    EXPECT_EQ(s.verify_lists, 1);
     EXPECT_TRUE(s.algorithm_flags.empty());
     std::vector<std::string> ids;
     for (const AlgorithmInfo* a : enabled_algorithms(s)) ids.push_back(a->id);
@@ -39,7 +40,7 @@ TEST_F(SettingsFile, MissingFileKeepsDefaults) {
 TEST_F(SettingsFile, ValuesAreReadByTheProfileRules) {
     write(
         "[font]\nSIZE = 73\nWeight=-5\nItalic=2\nFace=\"Lucida Console\"\n"
-        "[Display]\r\nBase64=2\r\nUppercase=2abc\r\nAutoCompute=abc\r\n"
+        "[Display]\r\nBase64=2\r\nUppercase=2abc\r\nAutoCompute=abc\r\nVerifyLists=0\r\n"
         "[Hmac]\nEnabled=1\n"
         "[Algorithms]\nmd5=0\ncrc32=7\nsha1=abc\nnot-an-id=1\n");
     Settings s = load();
@@ -50,6 +51,7 @@ TEST_F(SettingsFile, ValuesAreReadByTheProfileRules) {
     EXPECT_EQ(s.hash_form, 1);
     EXPECT_EQ(s.uppercase, 1);  // leading digits: "2abc" reads 2
     EXPECT_EQ(s.auto_compute, 0);
+    EXPECT_EQ(s.verify_lists, 0);
     EXPECT_EQ(s.hmac_enabled, 1);
     EXPECT_EQ(s.algorithm_flags, (std::map<std::string, bool>{{"crc32", true}, {"md5", false}, {"sha1", false}}));
 }

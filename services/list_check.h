@@ -1,0 +1,116 @@
+// Checking a checksum list read from a file, as a viewer shows it: one row per usable line in list
+// order, each judged by the same rules as qln --check, the files hashed by the batch engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services/batch_hashing.h"
+#include "services/checksum_files.h"
+#include "services/checksum_lines.h"
+#include "services/file_hashing.h"
+#include "services/verdicts.h"
+
+namespace qln {
+
+// A listed line as the checksum entry it is judged as: its algorithm, or those its length
+// suggests in the order they are tried.
+ChecksumEntry entry_of(const ChecksumLine& line);
+
+// What one listed file comes to.
+struct ListedVerdict {
+    Verdict verdict = Verdict::none;  // none: not checked (yet, or the run was cancelled)
+    std::string algorithm;            // catalogue id of the result it was judged by, else the line's first
+    std::vector<uint8_t> actual;      // the digest computed, for match and mismatch
+    std::u16string reason;            // why the file could not be read (error)
+};
+
+// Judges a listed line against the outcome of hashing the file it names: missing without an
+// outcome; an error when the file could not be read; a cancelled run (not ok, no error text)
+// leaves it unchecked. A line whose algorithm nothing computed is a mismatch.
+ListedVerdict judge_listed_file(const ChecksumLine& line, const HashOutcome* outcome);
+
+// One usable line of a list and where its name leads.
+struct ListedRow {
+    ChecksumLine line;
+    std::u16string path;  // where the name was found, or would be
+    bool found = false;   // something of that name is there
+    // The name leads out of the list's folder ("../x", an absolute name); `path` says where.
+    bool outside = false;
+    uint64_t size = 0;  // the file's size when found, for the progress
+};
+
+// A list read, with what was not usable in it.
+struct ListReading {
+    std::vector<ListedRow> rows;
+    size_t bad_lines = 0;                                    // malformed, too long, or half a character
+    std::vector<std::pair<std::u16string, size_t>> unknown;  // tags qln does not compute, first seen first
+    std::u16string error;                                    // the list could not be opened or read
+    bool cancelled = false;
+    uint64_t total_bytes() const;
+};
+
+// Whether a listed name leads out of the folder it is looked up in: absolute, or more ".." than
+// folders before them. `escaped` as the line was written (is_listed_separator).
+bool leads_outside(std::u16string_view name, bool escaped);
+
+// Reads the list at `list_path` by the rules its name sets (list_rules), resolving each name in the
+// list's folder alone. Lines without a name or with U+0000 in it count as bad, as qln --check
+// counts them. Stops early when `cancel` is set.
+ListReading read_checksum_list(const std::u16string& list_path, const FileOpener& opener = nullptr,
+                               const CancelFlag& cancel = nullptr);
+
+// Whether the file at `path` is a checksum list a viewer checks: its name is one a list rule
+// names (a per-file extension or a folder-wide list name) and it holds at least one usable line
+// within its first kListLookBytes. Reads only as far as the first usable line.
+inline constexpr uint64_t kListLookBytes = 4u << 20;
+bool is_checksum_list_file(const std::u16string& path, const FileOpener& opener = nullptr);
+
+// How far a check has come.
+struct ListCheckProgress {
+    size_t files_done = 0, files_total = 0;
+    uint64_t bytes_done = 0, bytes_total = 0;
+};
+
+struct ListCheckOptions {
+    FileOpener opener;
+    CancelFlag cancel;
+    unsigned threads = 0;
+    ThreadStarter starter;
+    // Called on the calling thread as files finish and from any thread as a large file is read;
+    // the caller throttles what it shows.
+    std::function<void(const ListCheckProgress&)> progress;
+    // Each row's verdict, on the calling thread, in row order.
+    std::function<void(size_t index, ListedVerdict verdict)> judged;
+};
+
+// Hashes the files the rows name over the batch engine and judges each. A cancelled run judges
+// the rows it had begun as none (missing ones still as missing) and stops before the next window
+// of rows; rows it did not reach are not delivered.
+void check_listed_rows(const std::vector<ListedRow>& rows, const ListCheckOptions& options);
+
+// The counts of a check's verdicts.
+struct ListTally {
+    size_t ok = 0, mismatched = 0, missing = 0, unreadable = 0, unchecked = 0;
+    void count(Verdict v);
+    size_t failures() const { return mismatched + missing + unreadable; }
+};
+
+// The word a row's verdict is shown and written with: verdict_word, or "NOT CHECKED" for a row a
+// cancelled or unfinished run did not reach.
+std::string listed_verdict_word(Verdict verdict);
+
+// The verdicts of a checked list as a text report (kExportText: "VERDICT: name" lines, an error
+// with its reason, a name leading outside with where it points), CSV (kExportCsv) or JSON
+// (kExportJson: the array qln --check -f json writes, with the fields file, algorithm, expected,
+// actual and verdict; hashes in lower-case hexadecimal, actual null where nothing was read).
+// `base64` and `upper` choose the hash text of the text report and CSV. `verdicts` has one per row.
+std::string render_list_verdicts(int kind, const std::u16string& list_path, const std::vector<ListedRow>& rows,
+                                 const std::vector<ListedVerdict>& verdicts, bool base64, bool upper);
+
+}  // namespace qln
