@@ -75,6 +75,8 @@ bool is_short_flag(char16_t letter) {
     return std::u16string_view(u"hlubqrC").find(letter) != std::u16string_view::npos;
 }
 
+}  // namespace
+
 // The arguments with the GNU spellings taken apart: "--algo=sha256" as "--algo" "sha256",
 // "-asha256" as "-a" "sha256", "-qr" as "-q" "-r". An option's value and everything after "--" are
 // left as they are; an argument that does not come apart so stays whole, to be reported unknown.
@@ -122,6 +124,8 @@ std::vector<std::u16string> separate_options(const std::vector<std::u16string>& 
     }
     return out;
 }
+
+namespace {
 
 // Reads the arguments into `options` (and -u, -b into `settings`). Nothing when they ask for a
 // run; otherwise the status to end with, after the help, the version or the list of algorithms

@@ -37,6 +37,10 @@ struct ConsoleOutput {
 // Standard output and error of the process, as raw UTF-8 bytes.
 ConsoleOutput& process_console();
 
+// The arguments with the GNU spellings taken apart ("--algo=sha256", "-asha256", "-qr"), as the
+// options are read.
+std::vector<std::u16string> separate_options(const std::vector<std::u16string>& args);
+
 // Runs qln with its arguments (program name excluded) and the loaded settings; returns the exit
 // status. `opener` lets tests stand in for the file system.
 int run_qln(const std::vector<std::u16string>& args, Settings settings, ConsoleOutput& console,

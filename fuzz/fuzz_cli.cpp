@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Heavy algorithms on a few bytes are cheap; "all" would hash 76 times per file, which is fine.
     fuzz::CapturedConsole console;
     int status = run_qln(args, Settings(), console, open_by_name);
+    // The options as qln reads them: "-qC" is "-q" "-C".
+    args = separate_options(args);
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
     FUZZ_CHECK(ends_with_lf(console.out_text) && ends_with_lf(console.err_text));
     // Every message is an error, but for the warning about improperly formatted lines of --check.
