@@ -22,21 +22,25 @@ std::vector<const AlgorithmInfo*> rows(std::initializer_list<const char*> ids) {
     return out;
 }
 
+// Several algorithms share the chunks among threads; one fast algorithm alone reads and hashes on
+// the calling thread in smaller pieces. Both give every digest at every size.
 TEST(FileHashing, SizesAroundThreadingAndChunkBoundaries) {
-    const auto algos = rows({"md5", "md4", "sha1", "sha2-256", "crc32b", "ed2k"});
-    ASSERT_GE(algos.size(), 3u);
-    for (size_t size : {size_t(0), size_t(1), kThreadingThreshold - 1, kThreadingThreshold, kChunkSize - 1, kChunkSize,
-                        kChunkSize + 1, 2 * kChunkSize + 12345}) {
-        std::vector<uint8_t> data = test::pseudo_random_bytes(size, size);
-        HashRequest request{u"memory", algos, "", false};
-        for (size_t max_read : {SIZE_MAX, size_t(65537)}) {
-            HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, memory_opener(data, 0, max_read));
-            ASSERT_TRUE(outcome.ok) << size;
-            ASSERT_EQ(outcome.entries.size(), algos.size());
-            for (size_t i = 0; i < algos.size(); ++i) {
-                EXPECT_EQ(outcome.entries[i].id, algos[i]->id);
-                EXPECT_EQ(outcome.entries[i].digest, test::digest_of(*algos[i], data))
-                    << algos[i]->id << " size " << size;
+    for (const auto& algos :
+         {rows({"md5", "md4", "sha1", "sha2-256", "crc32b", "ed2k"}), rows({"xxh3-64"}), rows({"xxh64", "xxh64"})}) {
+        ASSERT_FALSE(algos.empty());
+        for (size_t size : {size_t(0), size_t(1), kThreadingThreshold - 1, kThreadingThreshold, kChunkSize - 1,
+                            kChunkSize, kChunkSize + 1, 2 * kChunkSize + 12345}) {
+            std::vector<uint8_t> data = test::pseudo_random_bytes(size, size);
+            HashRequest request{u"memory", algos, "", false};
+            for (size_t max_read : {SIZE_MAX, size_t(65537)}) {
+                HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, memory_opener(data, 0, max_read));
+                ASSERT_TRUE(outcome.ok) << size;
+                ASSERT_EQ(outcome.entries.size(), algos.size());
+                for (size_t i = 0; i < algos.size(); ++i) {
+                    EXPECT_EQ(outcome.entries[i].id, algos[i]->id);
+                    EXPECT_EQ(outcome.entries[i].digest, test::digest_of(*algos[i], data))
+                        << algos[i]->id << " size " << size;
+                }
             }
         }
     }
@@ -95,22 +99,26 @@ TEST(FileHashing, HmacResultNamesBothWays) {
 
 TEST(FileHashing, ReadFailureInTheMiddleGivesNoDigest) {
     std::vector<uint8_t> data = test::pseudo_random_bytes(3 * kChunkSize + 10, 1);
-    HashRequest request{u"memory", rows({"md5", "sha1"}), "", false};
-    // Whole-chunk reads: the third read call fetches the third chunk.
-    HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, memory_opener(data, 3));
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.entries.empty());
-    EXPECT_EQ(outcome.error_text, system_error_text(5));
+    // The third read call fails: a chunk in the middle, or a piece of one for a lone fast algorithm.
+    for (const auto& algos : {rows({"md5", "sha1"}), rows({"xxh64"})}) {
+        HashRequest request{u"memory", algos, "", false};
+        HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, memory_opener(data, 3));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.entries.empty());
+        EXPECT_EQ(outcome.error_text, system_error_text(5));
+    }
 }
 
 TEST(FileHashing, CancelDuringFirstChunk) {
     std::vector<uint8_t> data = test::pseudo_random_bytes(3 * kChunkSize, 2);
-    HashRequest request{u"memory", rows({"md5", "sha1"}), "", false};
-    auto cancel = std::make_shared<std::atomic<bool>>(true);
-    HashOutcome outcome = compute_file_hashes(request, nullptr, cancel, memory_opener(data));
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.error_text.empty());
-    EXPECT_TRUE(outcome.entries.empty());
+    for (const auto& algos : {rows({"md5", "sha1"}), rows({"xxh3-128"})}) {
+        HashRequest request{u"memory", algos, "", false};
+        auto cancel = std::make_shared<std::atomic<bool>>(true);
+        HashOutcome outcome = compute_file_hashes(request, nullptr, cancel, memory_opener(data));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.error_text.empty());
+        EXPECT_TRUE(outcome.entries.empty());
+    }
 }
 
 TEST(FileHashing, ProgressStartsAtFirstChunkAndEndsAtSize) {
