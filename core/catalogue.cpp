@@ -95,8 +95,10 @@ void register_block_3(std::vector<AlgorithmInfo>& c) {
     register_algorithm(c, {"keccak-256", "Keccak 256", "Keccak", make_keccak_256, false, 32});
     register_algorithm(c, {"keccak-384", "Keccak 384", "Keccak", make_keccak_384, false, 48});
     register_algorithm(c, {"keccak-512", "Keccak 512", "Keccak", make_keccak_512, false, 64});
-    register_algorithm(c, {"shake-128", "SHAKE128 (256 bit)", "Keccak", make_shake_128, false, 32});
-    register_algorithm(c, {"shake-256", "SHAKE256 (512 bit)", "Keccak", make_shake_256, false, 64});
+    register_algorithm(c, {"shake-128", "SHAKE128 (256 bit)", "Keccak", make_shake_128, false, 32,
+                           {.aliases = "shake128"}});
+    register_algorithm(c, {"shake-256", "SHAKE256 (512 bit)", "Keccak", make_shake_256, false, 64,
+                           {.aliases = "shake256"}});
     register_algorithm(c, {"blake2b-512", "BLAKE2b 512", "BLAKE2", make_blake2b_512, false, 64,
                            {.tags = "BLAKE2b", .aliases = "blake2b blake2b512", .extensions = ".b2 .blake2b",
                             .list_names = "b2sums blake2sums", .guess_rank = 2}});

@@ -40,6 +40,7 @@ TEST(AlgorithmNames, IdsInAnyCaseAndFamiliarNames) {
         {"RMD160", "ripemd-160"},       {"tiger", "tiger-192-3"},       {"TIGER", "tiger-192-3"},
         {"crc32", "crc32"},             {"CRC32B", "crc32b"},           {"xxh3", "xxh3-64"},
         {"XXH128", "xxh3-128"},         {"xxh3-128", "xxh3-128"},       {"xxh3-64", "xxh3-64"},
+        {"shake128", "shake-128"},      {"SHAKE256", "shake-256"},
         {"", nullptr},                  {"sha", nullptr},               {"sha256sum", nullptr},
         {"sha2_256", nullptr},          {" sha1", nullptr},             {"hmac:md5", nullptr},
         {"all", nullptr},               {"md5,sha1", nullptr},
@@ -55,8 +56,8 @@ TEST(AlgorithmNames, IdsInAnyCaseAndFamiliarNames) {
         }
     }
     // Every alias lands on a row that exists (a catalogue rename would otherwise go unnoticed).
-    for (const char* alias :
-         {"sha224", "sha512-224", "sha512-256", "blake2b", "blake2s", "ripemd160", "tiger", "xxh3", "xxh128"})
+    for (const char* alias : {"sha224", "sha512-224", "sha512-256", "blake2b", "blake2s", "ripemd160", "tiger", "xxh3",
+                              "xxh128", "shake128", "shake256"})
         EXPECT_NE(algorithm_by_name(alias), nullptr) << alias;
     EXPECT_TRUE(means_all_algorithms("all"));
     EXPECT_TRUE(means_all_algorithms("ALL"));
