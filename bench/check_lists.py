@@ -10,25 +10,11 @@ import sys
 import tempfile
 import time
 
-from compare import ROOT, processor_model
+from compare import PAIRS_METHOD, ROOT, add_pair_options, measure_pairs, pair_limits, processor_model
 
 CACHE = os.path.join(ROOT, "build", "bench-data", "check-lists")
 FOLDERS = 4  # sub-folders the present files are spread over
 CHUNK = 10000  # names per sha256sum / cat call, well under the argument-list limit
-
-
-def run(cmd, cwd):
-    """Wall time in seconds, peak resident set in KiB and exit status of one run. A non-zero exit is
-    recorded, not raised: a list of missing files checked with --ignore-missing exits 1 by design."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
-        start = time.perf_counter()
-        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + cmd, cwd=cwd,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
-        # time writes "Command exited with non-zero status N" above the figure when the run fails.
-        words = report.read().split()
-    peak = int(words[-1]) if words and words[-1].isdigit() else 0
-    return elapsed, peak, done.returncode
 
 
 def missing_list(folder, lines):
@@ -88,12 +74,13 @@ def main():
                         help="lines of the larger list, one run each for peak memory "
                              "(default twice --lines; 0 leaves the row out)")
     parser.add_argument("--files", type=int, default=100000, help="present files of 1 KiB (default 100000)")
-    parser.add_argument("--runs", type=int, default=3, help="alternating runs per pair (default 3)")
+    add_pair_options(parser, min_pairs=3)
     parser.add_argument("--qln", default=os.path.join(ROOT, "build", "release", "qln"))
     parser.add_argument("--keep", action="store_true",
                         help=f"keep the generated data in {os.path.relpath(CACHE, ROOT)} and reuse it "
                              "while the counts match")
     args = parser.parse_args()
+    min_pairs, max_pairs, spread = pair_limits(parser, args)
     big_lines = 2 * args.lines if args.big_lines is None else args.big_lines
 
     qln = os.path.abspath(args.qln)
@@ -126,7 +113,7 @@ def main():
             warm([path], lists)
             cases.append((f"{args.lines:,} missing, `--ignore-missing`",
                           [qln, "--check", "--ignore-missing", os.path.basename(path)],
-                          ["sha256sum", "-c", "--ignore-missing", os.path.basename(path)], lists, args.runs))
+                          ["sha256sum", "-c", "--ignore-missing", os.path.basename(path)], lists, min_pairs))
         if big_lines > 0:
             path = missing_list(lists, big_lines)
             warm([path], lists)
@@ -137,35 +124,29 @@ def main():
             names = present_files(files, args.files)
             warm(names + ["SHA256SUMS"], files)
             cases.append((f"{args.files:,} present files of 1 KiB", [qln, "--check", "SHA256SUMS"],
-                          ["sha256sum", "-c", "SHA256SUMS"], files, args.runs))
+                          ["sha256sum", "-c", "SHA256SUMS"], files, min_pairs))
             cases.append((f"{args.files:,} present files of 1 KiB, quiet", [qln, "-q", "--check", "SHA256SUMS"],
-                          ["sha256sum", "-c", "--quiet", "SHA256SUMS"], files, args.runs))
+                          ["sha256sum", "-c", "--quiet", "SHA256SUMS"], files, min_pairs))
         prepared = time.perf_counter() - started
 
         print(f"Processor: {processor_model()}; {os.cpu_count()} logical processors")
         print(f"qln: {qln}")
-        print(f"{args.runs} alternating runs per pair, median wall time; peak memory is the largest of the runs; "
-              f"data ready in {prepared:.0f} s\n")
-        print("| list | qln | peer | qln median s | peer median s | speed (peer ÷ qln) | qln peak MiB | peer peak MiB |")
-        print("|---|---|---|---:|---:|---:|---:|---:|")
+        print(PAIRS_METHOD.format(spread=args.spread, low=min_pairs, high=max_pairs)
+              + f"; peak memory is the largest of the runs; data ready in {prepared:.0f} s\n")
+        print("| list | qln | peer | qln median s | peer median s | speed (peer ÷ qln) | pairs | qln is | "
+              "qln peak MiB | peer peak MiB |")
+        print("|---|---|---|---:|---:|---:|---:|---|---:|---:|")
         exits = []
         for label, ours, peer, cwd, runs in cases:
-            q_t, p_t, q_m, p_m, q_x, p_x = [], [], [], [], set(), set()
-            for _ in range(runs):
-                t, m, x = run(ours, cwd)
-                q_t.append(t)
-                q_m.append(m)
-                q_x.add(x)
-                t, m, x = run(peer, cwd)
-                p_t.append(t)
-                p_m.append(m)
-                p_x.add(x)
-            q, p = statistics.median(q_t), statistics.median(p_t)
+            # The memory row runs once; the others until their spread is known.
+            found = measure_pairs(ours, peer, runs, runs if runs == 1 else max_pairs, spread, cwd=cwd, check=False)
+            speed, verdict = found.speed()
+            q, p = statistics.median(found.ours), statistics.median(found.theirs)
             ours_label = " ".join(["qln"] + ours[1:-1] + ["LIST" if ours[-1] != "SHA256SUMS" else ours[-1]])
             peer_label = " ".join(peer[:-1] + ["LIST" if peer[-1] != "SHA256SUMS" else peer[-1]])
-            print(f"| {label} | `{ours_label}` | `{peer_label}` | {q:.3f} | {p:.3f} | {p / q:.2f}x | "
-                  f"{max(q_m) / 1024:.1f} | {max(p_m) / 1024:.1f} |", flush=True)
-            exits.append((label, sorted(q_x), sorted(p_x)))
+            print(f"| {label} | `{ours_label}` | `{peer_label}` | {q:.3f} | {p:.3f} | {speed} | {len(found.ratios)} | "
+                  f"{verdict} | {found.our_peak / 1024:.1f} | {found.their_peak / 1024:.1f} |", flush=True)
+            exits.append((label, sorted(found.our_status), sorted(found.their_status)))
         print("\nExit codes (a list whose files are all missing exits 1 in both tools: no file was verified):")
         for label, q_x, p_x in exits:
             print(f"- {label}: qln {', '.join(map(str, q_x))}; sha256sum {', '.join(map(str, p_x))}")

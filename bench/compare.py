@@ -80,15 +80,16 @@ def processor_model():
     return "unknown"
 
 
-def timed(cmd, cwd=None, env=None):
-    """Wall time in seconds and peak resident set in KiB of one run."""
+def timed(cmd, cwd=None, env=None, check=True):
+    """Wall time in seconds, peak resident set in KiB and exit status of one run. With `check` a
+    non-zero exit raises; without, it is returned (a list of missing files exits 1 by design)."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + cmd, cwd=cwd, env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        done = subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + cmd, cwd=cwd, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=check)
         elapsed = time.perf_counter() - start
         match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read())
-    return elapsed, int(match.group(1)) if match else 0
+    return elapsed, int(match.group(1)) if match else 0, done.returncode
 
 
 def quartiles(values):
@@ -99,48 +100,97 @@ def quartiles(values):
     return q1, median, q3
 
 
-def measure_pairs(ours, theirs, min_pairs, max_pairs, spread, ours_env=None):
+class Pairs:
+    """What measure_pairs found: the ratios (their time ÷ ours), both sides' times, peak resident sets
+    in KiB and exit statuses."""
+
+    def __init__(self):
+        self.ratios, self.ours, self.theirs = [], [], []
+        self.our_peak = self.their_peak = 0
+        self.our_status, self.their_status = set(), set()
+
+    def speed(self):
+        """The median ratio with its quartiles as the tables show it, and whether qln is "level"
+        (the quartiles span 1.0), "ahead" or "behind"."""
+        low, ratio, high = quartiles(self.ratios)
+        verdict = "level" if low <= 1.0 <= high else "ahead" if low > 1.0 else "behind"
+        return f"{ratio:.2f} ({low:.2f}–{high:.2f})", verdict
+
+
+def measure_pairs(ours, theirs, min_pairs, max_pairs, spread, ours_env=None, cwd=None, check=True):
     """Times `ours` and `theirs` in alternating pairs, the one that goes first swapped every pair, so
     that a slow spell of the machine falls on both sides alike. Each pair gives one ratio, their time
     divided by ours. Pairs go on until the ratios' interquartile range is at most `spread` times their
-    median, once `min_pairs` are in, or until `max_pairs`. Returns the ratios, both lists of times and
-    both peak resident sets in KiB."""
-    ratios, our_times, their_times, our_peak, their_peak = [], [], [], 0, 0
-    while len(ratios) < max_pairs:
-        if len(ratios) % 2 == 0:
-            t_ours, m_ours = timed(ours, env=ours_env)
-            t_theirs, m_theirs = timed(theirs)
+    median, once `min_pairs` are in, or until `max_pairs`."""
+    found = Pairs()
+    while len(found.ratios) < max_pairs:
+        if len(found.ratios) % 2 == 0:
+            t_ours, m_ours, x_ours = timed(ours, cwd, ours_env, check)
+            t_theirs, m_theirs, x_theirs = timed(theirs, cwd, None, check)
         else:
-            t_theirs, m_theirs = timed(theirs)
-            t_ours, m_ours = timed(ours, env=ours_env)
-        our_times.append(t_ours)
-        their_times.append(t_theirs)
-        our_peak, their_peak = max(our_peak, m_ours), max(their_peak, m_theirs)
-        ratios.append(t_theirs / t_ours)
-        if len(ratios) >= min_pairs:
-            q1, median, q3 = quartiles(ratios)
+            t_theirs, m_theirs, x_theirs = timed(theirs, cwd, None, check)
+            t_ours, m_ours, x_ours = timed(ours, cwd, ours_env, check)
+        found.ours.append(t_ours)
+        found.theirs.append(t_theirs)
+        found.our_peak, found.their_peak = max(found.our_peak, m_ours), max(found.their_peak, m_theirs)
+        found.our_status.add(x_ours)
+        found.their_status.add(x_theirs)
+        found.ratios.append(t_theirs / t_ours)
+        if len(found.ratios) >= min_pairs:
+            q1, median, q3 = quartiles(found.ratios)
             if q3 - q1 <= spread * median:
                 break
-    return ratios, our_times, their_times, our_peak, their_peak
+    return found
+
+
+def add_pair_options(parser, min_pairs=5):
+    """The options that set how many pairs a row runs, as measure_pairs takes them."""
+    parser.add_argument("--min-pairs", "--runs", dest="min_pairs", type=int, default=min_pairs, metavar="N",
+                        help=f"pairs run before the spread is looked at (default {min_pairs}; --runs is the "
+                             "older name)")
+    parser.add_argument("--max-pairs", type=int, default=21, metavar="N",
+                        help="pairs after which a row stops whatever its spread (default 21)")
+    parser.add_argument("--spread", type=float, default=5.0, metavar="PERCENT",
+                        help="interquartile range of the ratios, in percent of their median, "
+                             "narrow enough to stop (default 5)")
+
+
+def pair_limits(parser, args):
+    """min_pairs, max_pairs and the spread as a fraction, from add_pair_options' options."""
+    if args.min_pairs < 1:
+        parser.error("--min-pairs must be at least 1")
+    return args.min_pairs, max(args.max_pairs, args.min_pairs), args.spread / 100
+
+
+PAIRS_METHOD = ("pairs of runs, alternating which goes first, until the interquartile range of the ratios "
+                "is at most {spread:g}% of their median (at least {low}, at most {high} pairs); times are "
+                "medians; speed is the median of peer time ÷ qln time over the pairs, with its quartiles; "
+                "\"level\" when they span 1.0")
+
+
+def make_small_files(folder, count, size, lists=("sha256sum",)):
+    """`count` files of `size` random bytes named f00000.dat…, with the list each tool in `lists`
+    writes for them (SHA256SUMS for sha256sum, B3SUMS for b3sum). Returns the names."""
+    names = [f"f{i:05d}.dat" for i in range(count)]
+    for name in names:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(os.urandom(size))
+    for tool in lists:
+        list_name = {"sha256sum": "SHA256SUMS", "b3sum": "B3SUMS"}[tool]
+        with open(os.path.join(folder, list_name), "wb") as f:
+            subprocess.run([tool, *names], cwd=folder, stdout=f, check=True)
+    return names
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--size", type=int, default=1024, help="MiB of the generated file (default 1024)")
     parser.add_argument("--file", help="use this file instead of generating one")
-    parser.add_argument("--min-pairs", "--runs", dest="min_pairs", type=int, default=5, metavar="N",
-                        help="pairs run before the spread is looked at (default 5; --runs is the older name)")
-    parser.add_argument("--max-pairs", type=int, default=21, metavar="N",
-                        help="pairs after which a row stops whatever its spread (default 21)")
-    parser.add_argument("--spread", type=float, default=5.0, metavar="PERCENT",
-                        help="interquartile range of the ratios, in percent of their median, "
-                             "narrow enough to stop (default 5)")
+    add_pair_options(parser)
     parser.add_argument("--qln", default=os.path.join(ROOT, "build", "release", "qln"))
     parser.add_argument("--only", help="comma-separated labels of the cases to run")
     args = parser.parse_args()
-    if args.min_pairs < 1:
-        parser.error("--min-pairs must be at least 1")
-    max_pairs = max(args.max_pairs, args.min_pairs)
+    min_pairs, max_pairs, spread = pair_limits(parser, args)
 
     if not os.access(args.qln, os.X_OK):
         sys.exit(f"no qln at {args.qln}; build it first (cmake --preset release && cmake --build --preset release)")
@@ -175,11 +225,8 @@ def main():
 
     print(f"Processor: {processor_model()}; {os.cpu_count()} logical processors; "
           f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}\n")
-    print(f"file: {size / 2**20:.0f} MiB, cached; pairs of runs, alternating which goes first, until the "
-          f"interquartile range of the ratios is at most {args.spread:g}% of their median (at least "
-          f"{args.min_pairs}, at most {max_pairs} pairs); times are medians; speed is the median of peer "
-          f"time ÷ qln time over the pairs, with its quartiles; \"level\" when they span 1.0; "
-          f"MB = 10^6 bytes\n")
+    print(f"file: {size / 2**20:.0f} MiB, cached; "
+          + PAIRS_METHOD.format(spread=args.spread, low=min_pairs, high=max_pairs) + "; MB = 10^6 bytes\n")
     print("| Algorithm | Peer | qln s | peer s | qln MB/s | speed (peer ÷ qln) | pairs | qln is | "
           "qln peak MiB | peer peak MiB |")
     print("|---|---|---:|---:|---:|---:|---:|---|---:|---:|")
@@ -200,16 +247,14 @@ def main():
                 # one untimed run, which creates the prefix on first use.
                 subprocess.run(["wineserver", "-p30"], env=wine_env, check=False)
                 subprocess.run(ours, env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            ratios, q_t, p_t, q_m, p_m = measure_pairs(ours, theirs, args.min_pairs, max_pairs,
-                                                       args.spread / 100, wine_env if peer is None else None)
+            found = measure_pairs(ours, theirs, min_pairs, max_pairs, spread, wine_env if peer is None else None)
             if peer is None:
                 subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
-            low, ratio, high = quartiles(ratios)
-            verdict = "level" if low <= 1.0 <= high else "ahead" if low > 1.0 else "behind"
-            q, p = statistics.median(q_t), statistics.median(p_t)
-            print(f"| {label} | {shown} | {q:.3f} | {p:.3f} | {size / 1e6 / q:.0f} | "
-                  f"{ratio:.2f} ({low:.2f}–{high:.2f}) | {len(ratios)} | {verdict} | "
-                  f"{q_m / 1024:.1f} | {p_m / 1024:.1f} |", flush=True)
+            speed, verdict = found.speed()
+            q, p = statistics.median(found.ours), statistics.median(found.theirs)
+            print(f"| {label} | {shown} | {q:.3f} | {p:.3f} | {size / 1e6 / q:.0f} | {speed} | "
+                  f"{len(found.ratios)} | {verdict} | {found.our_peak / 1024:.1f} | {found.their_peak / 1024:.1f} |",
+                  flush=True)
     finally:
         if scratch:
             shutil.rmtree(scratch, ignore_errors=True)

@@ -9,28 +9,18 @@ import subprocess
 import sys
 import tempfile
 
-from compare import ROOT, processor_model, timed
-
-
-def make_folder(folder, count, size):
-    names = [f"f{i:05d}.dat" for i in range(count)]
-    for name in names:
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(os.urandom(size))
-    with open(os.path.join(folder, "SHA256SUMS"), "wb") as f:
-        subprocess.run(["sha256sum", *names], cwd=folder, stdout=f, check=True)
-    with open(os.path.join(folder, "B3SUMS"), "wb") as f:
-        subprocess.run(["b3sum", *names], cwd=folder, stdout=f, check=True)
-    return names
+from compare import (PAIRS_METHOD, ROOT, add_pair_options, make_small_files, measure_pairs, pair_limits,
+                     processor_model)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--files", type=int, default=10000, help="number of files (default 10000)")
     parser.add_argument("--size", type=int, default=4096, help="bytes per file (default 4096)")
-    parser.add_argument("--runs", type=int, default=5, help="alternating runs per pair (default 5)")
+    add_pair_options(parser)
     parser.add_argument("--qln", default=os.path.join(ROOT, "build", "release", "qln"))
     args = parser.parse_args()
+    min_pairs, max_pairs, spread = pair_limits(parser, args)
 
     qln = os.path.abspath(args.qln)
     if not os.access(qln, os.X_OK):
@@ -44,7 +34,7 @@ def main():
     try:
         folder = os.path.join(scratch, "d")
         os.mkdir(folder)
-        names = make_folder(folder, args.files, args.size)
+        names = make_small_files(folder, args.files, args.size, ("sha256sum", "b3sum"))
         # label, qln command, peer command, where both run
         cases = [
             ("qln -a sha2-256 -f sum *", [qln, "-a", "sha2-256", "-f", "sum", *names], ["sha256sum", *names], folder),
@@ -66,23 +56,18 @@ def main():
         # Warm the cache: every file read once before the first timed run.
         subprocess.run(["cat", *names], cwd=folder, stdout=subprocess.DEVNULL, check=True)
         print(f"Processor: {processor_model()}; {os.cpu_count()} logical processors\n")
-        print(f"{args.files} files of {args.size} bytes; {args.runs} alternating runs, median\n")
-        print("| qln | peer | qln s | peer s | qln/peer speed | qln peak MiB | peer peak MiB |")
-        print("|---|---|---:|---:|---:|---:|---:|")
+        print(f"{args.files} files of {args.size} bytes; "
+              + PAIRS_METHOD.format(spread=args.spread, low=min_pairs, high=max_pairs) + "\n")
+        print("| qln | peer | qln s | peer s | speed (peer ÷ qln) | pairs | qln is | qln peak MiB | peer peak MiB |")
+        print("|---|---|---:|---:|---:|---:|---|---:|---:|")
         for label, ours, peer, cwd in cases:
-            q_t, p_t, q_m, p_m = [], [], [], []
-            for _ in range(args.runs):
-                t, m = timed(ours, cwd=cwd)
-                q_t.append(t)
-                q_m.append(m)
-                t, m = timed(peer, cwd=cwd)
-                p_t.append(t)
-                p_m.append(m)
-            q, p = statistics.median(q_t), statistics.median(p_t)
+            found = measure_pairs(ours, peer, min_pairs, max_pairs, spread, cwd=cwd)
+            speed, verdict = found.speed()
+            q, p = statistics.median(found.ours), statistics.median(found.theirs)
             peer_label = " ".join(peer[:1] + [a for a in peer[1:3] if not a.endswith(".dat")]) + (
                 " *" if any(a.endswith(".dat") for a in peer) else "")
-            print(f"| `{label}` | `{peer_label}` | {q:.3f} | {p:.3f} | {p / q:.2f}x | "
-                  f"{max(q_m) / 1024:.1f} | {max(p_m) / 1024:.1f} |", flush=True)
+            print(f"| `{label}` | `{peer_label}` | {q:.3f} | {p:.3f} | {speed} | {len(found.ratios)} | {verdict} | "
+                  f"{found.our_peak / 1024:.1f} | {found.their_peak / 1024:.1f} |", flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

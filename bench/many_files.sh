@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # qln over many small files, beside sha256sum, md5sum and b3sum on the same files (and the checking
 # and recursive runs where this qln has them).
-# Usage: bench/many_files.sh [--files N] [--size BYTES] [--runs N] [--qln PATH]
-# The default is 10,000 files of 4 KiB of random bytes, five alternating runs per pair, and the native
-# release build of qln. Prints the processor model and a Markdown table of wall times (median), speed
-# ratio and peak memory; asserts nothing.
+# Usage: bench/many_files.sh [--files N] [--size BYTES] [--min-pairs N] [--max-pairs N] [--spread PERCENT] [--qln PATH]
+# The default is 10,000 files of 4 KiB of random bytes and the native release build of qln. Each row
+# runs pairs as bench/compare.sh does, until the ratio's spread is known. Prints the processor model
+# and a Markdown table of wall times (median), speed ratio with its quartiles and peak memory; asserts
+# nothing.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 exec python3 "$here/many_files.py" "$@"
