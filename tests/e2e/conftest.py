@@ -7,6 +7,7 @@ import os
 import pathlib
 import re
 import subprocess
+import warnings
 
 import pytest
 
@@ -44,6 +45,12 @@ def host_path(path):
     return path
 
 
+def quiet_run(args):
+    """Whether qln may end with a failure status and print nothing: -q (alone or bundled), --quiet."""
+    return any(a == "--quiet" or (a.startswith("-") and not a.startswith("--") and "q" in a)
+               for a in map(str, args))
+
+
 def run_qln(*args, cwd=None, env=None, bin_path=None, input=None):
     exe = str(bin_path or BIN)
     cmd = (["wine", exe] if RUNNER == "wine" else [exe]) + [str(a) for a in args]
@@ -53,6 +60,12 @@ def run_qln(*args, cwd=None, env=None, bin_path=None, input=None):
         full_env.update(env)
     # Standard input is the test's own unless `input` (bytes) is given.
     proc = subprocess.run(cmd, capture_output=True, cwd=cwd, env=full_env, timeout=600, input=input)
+    if RUNNER == "wine" and proc.returncode != 0 and not proc.stdout and not proc.stderr and not quiet_run(args):
+        # Once in a full run under load, a Wine start ended with status 1 and nothing on either
+        # stream, which qln never does for a failure it reports, and the same run then passed a few
+        # hundred times over. Such a run is made once more; the warning keeps it in the test report.
+        warnings.warn(f"wine {exe} {list(args)}: status {proc.returncode} and no output; run again")
+        proc = subprocess.run(cmd, capture_output=True, cwd=cwd, env=full_env, timeout=600, input=input)
     # A sanitizer's report fails the test that ran the program, even where the test looks at
     # neither the exit status nor standard error.
     assert not SANITIZER_REPORT.search(proc.stderr), \
