@@ -6,7 +6,8 @@
 #ifdef QLN_X86_KERNELS
 #include <immintrin.h>
 
-#include "core/algorithms/bytes.h"
+#include <utility>
+
 #include "core/algorithms/sha_constants.h"
 
 namespace qln::accel {

@@ -52,11 +52,12 @@ def qln_digests(algo, paths, *extra):
     return [line.split(" ", 1)[0] for line in r.text.splitlines()]
 
 
-def qln_results(algos, paths, *extra):
-    """Runs qln once over all paths with `-f sum`; returns {(file name, display name): hex}.
+def qln_results(algos, paths, *extra, env=None):
+    """Runs qln once over all paths with `-f sum` (and `env` added to its environment); returns
+    {(file name, display name): hex}.
 
     With two or more results per file, the "sum" lines read "<hex> *<name>  (<display name>)"."""
-    r = run_qln("-a", ",".join(algos), "-f", "sum", *extra, *[host_path(p) for p in paths])
+    r = run_qln("-a", ",".join(algos), "-f", "sum", *extra, *[host_path(p) for p in paths], env=env)
     assert r.status == 0, r
     results = {}
     for line in r.text.splitlines():

@@ -162,6 +162,21 @@ def test_sha_rows_against_php(inputs, keyed_run):
                 f"hmac:{algo} with a key of {len(key)} bytes")
 
 
+# QLN_CPU caps the code paths qln may take: the SHA-extension kernels without the AVX ones, the
+# AVX2 SHA-512 kernel without AVX-512, and the portable code. A cap the processor lacks a feature
+# of falls back further, to a path that is checked all the same.
+NARROWER_PATHS = ["sse2,ssse3,sse4.1,sha", "sse2,avx,avx2,bmi2", "none"]
+
+
+@pytest.mark.parametrize("cap", NARROWER_PATHS)
+def test_sha_rows_on_narrower_paths_against_php(inputs, cap):
+    if not php_available():
+        pytest.skip("php not available")
+    got = qln_results([r[0] for r in SHA_ROWS], inputs, env={"QLN_CPU": cap})
+    for algo, display, php_algo in SHA_ROWS:
+        compare(inputs, got, display, php_digests(php_algo, inputs), f"{algo} with QLN_CPU={cap}")
+
+
 def openssl_sm3(paths, *extra):
     """`openssl dgst -sm3 -r` over all paths in one call; one hex digest per path, in order."""
     out = subprocess.run(["openssl", "dgst", "-sm3", *extra, "-r", *map(str, paths)],
