@@ -239,6 +239,17 @@ bool regular_file_exists(const std::u16string& path) {
     return stat(narrow(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_link(const std::u16string& path) {
+    struct stat st;
+    return lstat(narrow(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool is_read_only_file(const std::u16string& path) {
+    struct stat st;
+    if (stat(narrow(path).c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || access(narrow(path).c_str(), W_OK) != 0;
+}
+
 uint64_t file_size_by_name(const std::u16string& path) {
     struct stat st;
     if (stat(narrow(path).c_str(), &st) != 0) return 0;

@@ -249,6 +249,28 @@ def test_update_refused(tree, case):
         assert r.out == b""  # refused before anything was read
 
 
+@pytest.mark.skipif(WINDOWS, reason="links and modes are made on POSIX")
+@pytest.mark.parametrize("what", ["link", "read-only"])
+def test_update_refuses_a_list_it_would_not_replace_in_place(tree, what):
+    """The new list would take the place of a link instead of the list it leads to, and of a list
+    made read-only: both are refused before anything is read, and stay as they were."""
+    write_files(tree, NEW)
+    before = (tree / "SUMS").read_bytes()
+    if what == "link":
+        (tree / "lists").mkdir()
+        (tree / "SUMS").rename(tree / "lists/SUMS")
+        os.symlink("lists/SUMS", tree / "SUMS")
+        err = "SUMS: --update does not add to a list reached through a link\n"
+    else:
+        os.chmod(tree / "SUMS", 0o444)
+        err = "SUMS: --update does not add to a read-only list\n"
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree)
+    assert (r.status, r.out, r.err.decode()) == (1, b"", err), r
+    assert (tree / "SUMS").read_bytes() == before
+    assert (tree / "SUMS").is_symlink() == (what == "link")
+    assert sorted(p.name for p in tree.rglob("SUMS*")) == ["SUMS"] * (2 if what == "link" else 1)
+
+
 @pytest.mark.skipif(WINDOWS, reason="a link that leads nowhere is made on POSIX")
 def test_update_when_a_new_file_cannot_be_read(tree):
     """A file to add that cannot be read leaves the list as it was: all the lines or none."""
