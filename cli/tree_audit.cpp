@@ -64,6 +64,7 @@ bool ListUpdate::begin(const ListForm& form, std::string& reason) {
             return false;
         }
         if (got == 0) break;
+        copied_ += got;
         const std::string_view piece(reinterpret_cast<const char*>(buffer.data()), got);
         if (!file_->write(piece, error)) {
             reason = display_utf8(system_error_text(error));
@@ -107,6 +108,11 @@ bool ListUpdate::add(std::u16string_view path, const std::vector<uint8_t>& diges
 bool ListUpdate::commit(std::string& reason) {
     uint32_t error = 0;
     std::unique_ptr<OutputFile> file = std::move(file_);
+    if (file_size_by_name(list_) != copied_) {
+        reason = "the list changed while files were added";
+        drop();
+        return false;
+    }
     if (!file->finish(error) || !replace_file(temporary_, list_, error)) {
         reason = display_utf8(system_error_text(error));
         drop();
