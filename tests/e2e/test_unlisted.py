@@ -65,6 +65,7 @@ SITUATIONS = [
      ["--check", "SUMS", "--check", "photos/more.sums", "--unlisted", "."], 0, [], ""),
     ("names-with-dot-slash", "dot-slash", ["--check", "SUMS", "--unlisted", "photos"], 0, [], ""),
     ("names-made-on-windows", "backslashes", ["--check", "SUMS", "--unlisted", "photos"], 0, [], ""),
+    ("a-line-qln-cannot-check", "unknown-tag", ["--check", "SUMS", "--unlisted", "photos"], 0, [], None),
     ("list-in-another-folder", "list-elsewhere", ["--check", "lists/SUMS", "--unlisted", "photos"], 1,
      ["photos/z.jpg"], None),
     ("mismatch-and-unlisted", "change-and-add", ["--check", "SUMS", "--unlisted", "photos"], 2,
@@ -95,6 +96,10 @@ def prepare(tree, what):
         (tree / "photos/more.sums").write_bytes(sha256sum_list(tree / "photos", ["a.jpg"]))
     if what == "dot-slash":
         (tree / "SUMS").write_bytes(sha256sum_list(tree, ["./photos/a.jpg", "photos/./sub//b.jpg"]))
+    if what == "unknown-tag":
+        write_files(tree, {"photos/z.jpg": b""})
+        with open(tree / "SUMS", "ab") as f:
+            f.write(b"FOO (photos/z.jpg) = 0123abcd\n")
     if what == "backslashes":
         (tree / "SUMS").write_bytes((tree / "SUMS").read_bytes().replace(b"/", b"\\"))
     if what == "list-elsewhere":
