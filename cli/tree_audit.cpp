@@ -73,6 +73,12 @@ bool ListUpdate::begin(const ListForm& form, std::string& reason) {
         tail.append(piece.substr(piece.size() - std::min<size_t>(piece.size(), 2)));
         tail.erase(0, tail.size() - std::min<size_t>(tail.size(), 2));
     }
+    // Lines written after half a character would be read a byte out of step.
+    const bool utf16 = form_.text.encoding == ListEncoding::utf16le || form_.text.encoding == ListEncoding::utf16be;
+    if (utf16 && copied_ % 2 != 0) {
+        reason = "the list ends in half a character";
+        return false;
+    }
     if (!tail.empty() && !ends_in_line_feed(tail, form_.text.encoding) &&
         !file_->write(list_line_end(form_.text), error)) {
         reason = display_utf8(system_error_text(error));

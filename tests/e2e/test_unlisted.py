@@ -222,6 +222,10 @@ REFUSALS = [
      "qln: SUMS: not updated, as the check did not pass\nqln: 1 of 2 files did not match, 3 unlisted\n"),
     ("a-listed-file-missing", "remove", ["--check", "SUMS", "--unlisted", "photos", "--update"], 1,
      "qln: SUMS: not updated, as the check did not pass\nqln: 1 of 2 files missing, 3 unlisted\n"),
+    ("utf16-list-ending-in-half-a-character", "half-character",
+     ["--check", "SUMS", "--unlisted", "photos", "--update"], 1,
+     "qln: SUMS: 1 line is improperly formatted\nqln: SUMS: not updated: the list ends in half a character\n"
+     "qln: 3 files unlisted\n"),
     ("two-lists", None, ["--check", "SUMS", "SUMS", "--unlisted", "photos", "--update"], 1,
      "--update adds to one list; 2 were given\n"),
     ("standard-input", None, ["--check", "-", "--unlisted", "photos", "--update"], 1,
@@ -244,6 +248,9 @@ def test_update_refused(tree, case):
         (tree / "photos/a.jpg").write_bytes(b"changed\n")
     if what == "remove":
         (tree / "photos/sub/b.jpg").unlink()
+    if what == "half-character":
+        # Lines added after the stray byte would be read a byte out of step.
+        (tree / "SUMS").write_bytes(b"\xff\xfe" + (tree / "SUMS").read_text().encode("utf-16-le") + b"Z")
     before = (tree / "SUMS").read_bytes()
     r = run_qln(*args, cwd=tree, input=before)
     assert r.status == status, r
