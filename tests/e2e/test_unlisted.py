@@ -168,6 +168,10 @@ FORMS = [
      lambda f, n: sha256sum_list(f, n, "-b").replace(b"/", b"\\" if WINDOWS else b"/"), None),
     ("no-final-line-feed", "SHA256SUMS", lambda f, n: sha256sum_list(f, n)[:-1],
      lambda f, n: b"\n" + sha256sum_list(f, n), ["sha256sum", "-c"]),
+    # The last line ends in a carriage return alone: a line feed completes its line end.
+    ("crlf-last-line-without-line-feed", "SHA256SUMS",
+     lambda f, n: sha256sum_list(f, n).replace(b"\n", b"\r\n")[:-1],
+     lambda f, n: b"\n" + sha256sum_list(f, n).replace(b"\n", b"\r\n"), ["sha256sum", "-c"]),
     ("utf16-crlf", "SHA256SUMS",
      lambda f, n: b"\xff\xfe" + sha256sum_list(f, n).replace(b"\n", b"\r\n").decode().encode("utf-16-le"),
      lambda f, n: sha256sum_list(f, n).replace(b"\n", b"\r\n").decode().encode("utf-16-le"), None),
