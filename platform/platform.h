@@ -126,8 +126,8 @@ public:
     virtual bool finish(uint32_t& error) = 0;
 };
 // Creates `path` for writing only when nothing of that name exists (never through a link), or
-// returns nullptr with `error` set. On POSIX it gets the permission bits of `like`, the file it
-// will replace, when that can be read.
+// returns nullptr with `error` set. On POSIX it gets the owner, group (where the caller may give
+// them) and permission bits of `like`, the file it will replace, when that can be read.
 std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string& like, uint32_t& error);
 // Puts the file `from` in the place of `to` in one step, so that a reader finds the old file or the
 // new one, whole (rename on POSIX, MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows); false with

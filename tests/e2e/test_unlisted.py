@@ -265,6 +265,18 @@ def test_update_refused(tree, case):
         assert r.out == b""  # refused before anything was read
 
 
+@pytest.mark.skipif(WINDOWS or not hasattr(os, "geteuid") or os.geteuid() != 0,
+                    reason="only root gives a file to another owner")
+def test_update_keeps_the_lists_owner(tree):
+    """Root updating another user's list leaves it theirs, as it leaves its mode."""
+    write_files(tree, NEW)
+    os.chown(tree / "SUMS", 65534, 65534)
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree)
+    assert r.status == 1 and r.err.decode().startswith("qln: SUMS: 3 lines added\n"), r
+    st = os.stat(tree / "SUMS")
+    assert (st.st_uid, st.st_gid) == (65534, 65534)
+
+
 @pytest.mark.skipif(WINDOWS, reason="links and modes are made on POSIX")
 @pytest.mark.parametrize("what", ["link", "read-only"])
 def test_update_refuses_a_list_it_would_not_replace_in_place(tree, what):
