@@ -62,7 +62,7 @@ bool close_stdout(uint32_t& error);
 bool file_exists(const std::u16string& path);          // exists and is not a folder
 bool path_exists(const std::u16string& path);          // anything of that name: file, folder, device, link
 bool regular_file_exists(const std::u16string& path);  // a regular file (following links), not a pipe or device
-// True when `path` itself is a symbolic link (on Windows, any reparse point), wherever it leads.
+// True when `path` itself is a symbolic link, wherever it leads.
 bool is_link(const std::u16string& path);
 // True when `path` is a file that may not be written: on Windows one with the read-only attribute;
 // on POSIX one this process may not write or that nobody may (as root may write any file).
