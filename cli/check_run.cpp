@@ -152,6 +152,10 @@ private:
                         unknown.emplace_back(next.line.tag, 1);
                     else
                         ++seen->second;
+                    // The file is listed all the same, though qln cannot check it.
+                    bool found = false;
+                    if (listed_ && !next.line.name.empty() && next.line.name.find(u'\0') == std::u16string::npos)
+                        listed_->add(names.resolve(next.line.name, next.line.escaped, found));
                     continue;
                 }
                 case LineKind::usable: break;

@@ -301,6 +301,16 @@ bool validate_options(const CliOptions& options, ConsoleOutput& console) {
             console.err(shown_name(options.files.front()) + ": --update adds only to a list that is a regular file\n");
             return false;
         }
+        // The new file would take the place of the link, not of the list it leads to.
+        if (is_link(options.files.front())) {
+            console.err(shown_name(options.files.front()) +
+                        ": --update does not add to a list reached through a link\n");
+            return false;
+        }
+        if (is_read_only_file(options.files.front())) {
+            console.err(shown_name(options.files.front()) + ": --update does not add to a read-only list\n");
+            return false;
+        }
     }
     if (options.check &&
         (options.verify || options.recursive || !options.compare_value.empty() || !options.hmac_arg.empty() ||

@@ -16,15 +16,14 @@ bool ListedPaths::contains(std::u16string_view path) const { return keys_.count(
 
 namespace {
 
-// Whether the bytes a list ends with are a line feed in its encoding.
-bool ends_in_line_feed(std::string_view tail, ListEncoding encoding) {
-    switch (encoding) {
-        case ListEncoding::utf16le:
-            return tail.size() >= 2 && tail.substr(tail.size() - 2) == std::string_view("\n\0", 2);
-        case ListEncoding::utf16be:
-            return tail.size() >= 2 && tail.substr(tail.size() - 2) == std::string_view("\0\n", 2);
-        default: return !tail.empty() && tail.back() == '\n';
-    }
+// The last character of a list that ends with the bytes `tail`, in its encoding; 0 for none.
+char16_t last_character(std::string_view tail, ListEncoding encoding) {
+    const bool utf16 = encoding == ListEncoding::utf16le || encoding == ListEncoding::utf16be;
+    if (tail.size() < (utf16 ? 2u : 1u)) return 0;
+    if (!utf16) return static_cast<unsigned char>(tail.back());
+    const auto low = static_cast<unsigned char>(tail[tail.size() - (encoding == ListEncoding::utf16le ? 2 : 1)]);
+    const auto high = static_cast<unsigned char>(tail[tail.size() - (encoding == ListEncoding::utf16le ? 1 : 2)]);
+    return static_cast<char16_t>(low | (high << 8));
 }
 
 }  // namespace
@@ -64,6 +63,7 @@ bool ListUpdate::begin(const ListForm& form, std::string& reason) {
             return false;
         }
         if (got == 0) break;
+        copied_ += got;
         const std::string_view piece(reinterpret_cast<const char*>(buffer.data()), got);
         if (!file_->write(piece, error)) {
             reason = display_utf8(system_error_text(error));
@@ -72,8 +72,17 @@ bool ListUpdate::begin(const ListForm& form, std::string& reason) {
         tail.append(piece.substr(piece.size() - std::min<size_t>(piece.size(), 2)));
         tail.erase(0, tail.size() - std::min<size_t>(tail.size(), 2));
     }
-    if (!tail.empty() && !ends_in_line_feed(tail, form_.text.encoding) &&
-        !file_->write(list_line_end(form_.text), error)) {
+    // Lines written after half a character would be read a byte out of step.
+    const bool utf16 = form_.text.encoding == ListEncoding::utf16le || form_.text.encoding == ListEncoding::utf16be;
+    if (utf16 && copied_ % 2 != 0) {
+        reason = "the list ends in half a character";
+        return false;
+    }
+    // A last line without its line end gets one; one that ends in a carriage return alone, the line
+    // feed that completes it (a second carriage return would become part of its name).
+    const char16_t last = last_character(tail, form_.text.encoding);
+    if (last != 0 && last != u'\n' &&
+        !file_->write(list_line_end({form_.text.encoding, form_.text.crlf && last != u'\r'}), error)) {
         reason = display_utf8(system_error_text(error));
         return false;
     }
@@ -107,6 +116,11 @@ bool ListUpdate::add(std::u16string_view path, const std::vector<uint8_t>& diges
 bool ListUpdate::commit(std::string& reason) {
     uint32_t error = 0;
     std::unique_ptr<OutputFile> file = std::move(file_);
+    if (file_size_by_name(list_) != copied_) {
+        reason = "the list changed while files were added";
+        drop();
+        return false;
+    }
     if (!file->finish(error) || !replace_file(temporary_, list_, error)) {
         reason = display_utf8(system_error_text(error));
         drop();

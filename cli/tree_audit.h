@@ -50,7 +50,8 @@ public:
     // Adds the line for the file at `path` (as a walk built it); false with the reason when it cannot.
     bool add(std::u16string_view path, const std::vector<uint8_t>& digest, std::string& reason);
     size_t added() const { return added_; }
-    // Puts the new file in the list's place; false with the reason (the list stays as it was).
+    // Puts the new file in the list's place; false with the reason (the list stays as it was), as
+    // when the list changed size since it was copied: what was written to it meanwhile would be lost.
     bool commit(std::string& reason);
     // Deletes the new file, if there is one.
     void drop();
@@ -66,6 +67,7 @@ private:
     std::u16string current_;      // the current folder
     std::u16string list_folder_;  // the list's folder, a normal_path
     size_t added_ = 0;
+    uint64_t copied_ = 0;  // bytes of the list copied to the new file
 };
 
 }  // namespace qln

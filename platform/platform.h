@@ -59,9 +59,14 @@ void write_stderr(std::string_view bytes);
 bool close_stdout(uint32_t& error);
 
 // File system queries by name; none of them throws.
-bool file_exists(const std::u16string& path);            // exists and is not a folder
-bool path_exists(const std::u16string& path);            // anything of that name: file, folder, device, link
-bool regular_file_exists(const std::u16string& path);    // a regular file (following links), not a pipe or device
+bool file_exists(const std::u16string& path);          // exists and is not a folder
+bool path_exists(const std::u16string& path);          // anything of that name: file, folder, device, link
+bool regular_file_exists(const std::u16string& path);  // a regular file (following links), not a pipe or device
+// True when `path` itself is a symbolic link, wherever it leads.
+bool is_link(const std::u16string& path);
+// True when `path` is a file that may not be written: on Windows one with the read-only attribute;
+// on POSIX one this process may not write or that nobody may (as root may write any file).
+bool is_read_only_file(const std::u16string& path);
 uint64_t file_size_by_name(const std::u16string& path);  // 0 when the query fails
 // Names (not paths) of the regular files in a folder; empty on failure.
 std::vector<std::u16string> list_folder_files(const std::u16string& folder);
@@ -121,8 +126,8 @@ public:
     virtual bool finish(uint32_t& error) = 0;
 };
 // Creates `path` for writing only when nothing of that name exists (never through a link), or
-// returns nullptr with `error` set. On POSIX it gets the permission bits of `like`, the file it
-// will replace, when that can be read.
+// returns nullptr with `error` set. On POSIX it gets the owner, group (where the caller may give
+// them) and permission bits of `like`, the file it will replace, when that can be read.
 std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string& like, uint32_t& error);
 // Puts the file `from` in the place of `to` in one step, so that a reader finds the old file or the
 // new one, whole (rename on POSIX, MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows); false with

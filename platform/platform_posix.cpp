@@ -239,6 +239,17 @@ bool regular_file_exists(const std::u16string& path) {
     return stat(narrow(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_link(const std::u16string& path) {
+    struct stat st;
+    return lstat(narrow(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool is_read_only_file(const std::u16string& path) {
+    struct stat st;
+    if (stat(narrow(path).c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || access(narrow(path).c_str(), W_OK) != 0;
+}
+
 uint64_t file_size_by_name(const std::u16string& path) {
     struct stat st;
     if (stat(narrow(path).c_str(), &st) != 0) return 0;
@@ -456,10 +467,15 @@ std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const st
         error = static_cast<uint32_t>(errno);
         return nullptr;
     }
-    // The file that takes another's place keeps who may read it: a list others could read stays
-    // readable, a private one stays private (the umask does not apply to fchmod).
+    // The file that takes another's place keeps who may read it: its owner and group, as far as the
+    // caller may set them (root may give a file to anyone), then its mode, so that a list
+    // others could read stays readable and a private one stays private (the umask does not apply
+    // to fchmod).
     struct stat st;
-    if (stat(narrow(like).c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    if (stat(narrow(like).c_str(), &st) == 0) {
+        [[maybe_unused]] const bool given = fchown(fd, st.st_uid, st.st_gid) == 0;  // else it stays the caller's
+        fchmod(fd, st.st_mode & 07777);
+    }
     return std::make_unique<PosixOutputFile>(fd);
 }
 

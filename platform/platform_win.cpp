@@ -184,6 +184,21 @@ bool regular_file_exists(const std::u16string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
+bool is_link(const std::u16string& path) {
+    // Only the symbolic-link kind of reparse point: files kept by OneDrive or deduplication are
+    // reparse points too, and are files of their own. The reparse tag comes with a find.
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileW(native_path(path).c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+bool is_read_only_file(const std::u16string& path) {
+    const DWORD a = GetFileAttributesW(native_path(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 uint64_t file_size_by_name(const std::u16string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(native_path(path).c_str(), GetFileExInfoStandard, &data)) return 0;

@@ -629,6 +629,13 @@ std::string encoded(std::u16string_view text, ListEncoding encoding) {
     return bytes;
 }
 
+// Whether an SFV line reads back with `name` whole: a line that starts with ";" or "#" is a
+// comment, and rhash drops blanks around the name and a "*" before it.
+bool sfv_holds(std::u16string_view name) {
+    return !name.empty() && name.front() != u';' && name.front() != u'#' && name.front() != u'*' &&
+           !is_white_space(name.front()) && !is_white_space(name.back());
+}
+
 }  // namespace
 
 std::string list_line_end(const TextForm& text) { return encoded(text.crlf ? u"\r\n" : u"\n", text.encoding); }
@@ -638,7 +645,7 @@ std::optional<std::string> list_line(const ListForm& form, std::u16string_view n
     const LineForm& f = form.line;
     const bool backslash_in_name = !backslash_separates();
     const bool escape = name.find_first_of(backslash_in_name ? u"\\\n\r" : u"\n\r") != std::u16string_view::npos;
-    if (escape && f.layout == LineForm::Layout::sfv) return std::nullopt;
+    if (f.layout == LineForm::Layout::sfv && (escape || !sfv_holds(name))) return std::nullopt;
     std::u16string shown;
     if (escape) {
         for (char16_t c : name) {

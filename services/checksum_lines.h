@@ -214,7 +214,8 @@ struct ListForm {
 // The bytes of one line for `name` with `digest` in a list of that form, its line end included:
 // GNU's escaped form where the name holds a line feed, a carriage return or (where it is no
 // separator) a backslash; encoded as the list is. Nothing when the form cannot hold the name (an
-// SFV line cannot escape a line break).
+// SFV line cannot escape a line break, and one that starts with ";", "#", "*" or a blank, or ends in
+// a blank, reads back as a comment or as another name).
 std::optional<std::string> list_line(const ListForm& form, std::u16string_view name,
                                      const std::vector<uint8_t>& digest);
 // The line end of a list of that form, as bytes.

@@ -148,9 +148,6 @@ size_t read_chunk(InputFile& file, uint8_t* buffer, bool& failed, uint32_t& erro
     return offset;
 }
 
-// The two chunk buffers of a run. The last run's pair is kept for the next one: over thousands of
-// small files (--verify *.dat), having the system map and unmap 4 MiB for each file costs far more
-// than hashing it. Runs at the same time (one per viewer) take fresh buffers.
 // The algorithms whose kernels outrun reading a cached file on any processor the accelerated
 // paths serve (xxHash's 64-bit and XXH3 stripes, several GB/s and more).
 bool outruns_reading(std::string_view id) { return id == "xxh64" || id == "xxh3-64" || id == "xxh3-128"; }
@@ -158,6 +155,9 @@ bool outruns_reading(std::string_view id) { return id == "xxh64" || id == "xxh3-
 // Bytes per read of a run that hashes on the reading thread: well inside a core's cache.
 constexpr size_t kPieceInCache = 262144;
 
+// The two chunk buffers of a run. The last run's pair is kept for the next one: over thousands of
+// small files (--verify *.dat), having the system map and unmap 4 MiB for each file costs far more
+// than hashing it. Runs at the same time (one per viewer) take fresh buffers.
 class ChunkBuffers {
 public:
     ChunkBuffers() {

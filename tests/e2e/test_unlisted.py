@@ -65,6 +65,7 @@ SITUATIONS = [
      ["--check", "SUMS", "--check", "photos/more.sums", "--unlisted", "."], 0, [], ""),
     ("names-with-dot-slash", "dot-slash", ["--check", "SUMS", "--unlisted", "photos"], 0, [], ""),
     ("names-made-on-windows", "backslashes", ["--check", "SUMS", "--unlisted", "photos"], 0, [], ""),
+    ("a-line-qln-cannot-check", "unknown-tag", ["--check", "SUMS", "--unlisted", "photos"], 0, [], None),
     ("list-in-another-folder", "list-elsewhere", ["--check", "lists/SUMS", "--unlisted", "photos"], 1,
      ["photos/z.jpg"], None),
     ("mismatch-and-unlisted", "change-and-add", ["--check", "SUMS", "--unlisted", "photos"], 2,
@@ -95,6 +96,10 @@ def prepare(tree, what):
         (tree / "photos/more.sums").write_bytes(sha256sum_list(tree / "photos", ["a.jpg"]))
     if what == "dot-slash":
         (tree / "SUMS").write_bytes(sha256sum_list(tree, ["./photos/a.jpg", "photos/./sub//b.jpg"]))
+    if what == "unknown-tag":
+        write_files(tree, {"photos/z.jpg": b""})
+        with open(tree / "SUMS", "ab") as f:
+            f.write(b"FOO (photos/z.jpg) = 0123abcd\n")
     if what == "backslashes":
         (tree / "SUMS").write_bytes((tree / "SUMS").read_bytes().replace(b"/", b"\\"))
     if what == "list-elsewhere":
@@ -163,6 +168,10 @@ FORMS = [
      lambda f, n: sha256sum_list(f, n, "-b").replace(b"/", b"\\" if WINDOWS else b"/"), None),
     ("no-final-line-feed", "SHA256SUMS", lambda f, n: sha256sum_list(f, n)[:-1],
      lambda f, n: b"\n" + sha256sum_list(f, n), ["sha256sum", "-c"]),
+    # The last line ends in a carriage return alone: a line feed completes its line end.
+    ("crlf-last-line-without-line-feed", "SHA256SUMS",
+     lambda f, n: sha256sum_list(f, n).replace(b"\n", b"\r\n")[:-1],
+     lambda f, n: b"\n" + sha256sum_list(f, n).replace(b"\n", b"\r\n"), ["sha256sum", "-c"]),
     ("utf16-crlf", "SHA256SUMS",
      lambda f, n: b"\xff\xfe" + sha256sum_list(f, n).replace(b"\n", b"\r\n").decode().encode("utf-16-le"),
      lambda f, n: sha256sum_list(f, n).replace(b"\n", b"\r\n").decode().encode("utf-16-le"), None),
@@ -217,6 +226,10 @@ REFUSALS = [
      "qln: SUMS: not updated, as the check did not pass\nqln: 1 of 2 files did not match, 3 unlisted\n"),
     ("a-listed-file-missing", "remove", ["--check", "SUMS", "--unlisted", "photos", "--update"], 1,
      "qln: SUMS: not updated, as the check did not pass\nqln: 1 of 2 files missing, 3 unlisted\n"),
+    ("utf16-list-ending-in-half-a-character", "half-character",
+     ["--check", "SUMS", "--unlisted", "photos", "--update"], 1,
+     "qln: SUMS: 1 line is improperly formatted\nqln: SUMS: not updated: the list ends in half a character\n"
+     "qln: 3 files unlisted\n"),
     ("two-lists", None, ["--check", "SUMS", "SUMS", "--unlisted", "photos", "--update"], 1,
      "--update adds to one list; 2 were given\n"),
     ("standard-input", None, ["--check", "-", "--unlisted", "photos", "--update"], 1,
@@ -239,6 +252,9 @@ def test_update_refused(tree, case):
         (tree / "photos/a.jpg").write_bytes(b"changed\n")
     if what == "remove":
         (tree / "photos/sub/b.jpg").unlink()
+    if what == "half-character":
+        # Lines added after the stray byte would be read a byte out of step.
+        (tree / "SUMS").write_bytes(b"\xff\xfe" + (tree / "SUMS").read_text().encode("utf-16-le") + b"Z")
     before = (tree / "SUMS").read_bytes()
     r = run_qln(*args, cwd=tree, input=before)
     assert r.status == status, r
@@ -247,6 +263,40 @@ def test_update_refused(tree, case):
     assert sorted(p.name for p in tree.iterdir()) == ["SUMS", "photos"]
     if what is None:
         assert r.out == b""  # refused before anything was read
+
+
+@pytest.mark.skipif(WINDOWS or not hasattr(os, "geteuid") or os.geteuid() != 0,
+                    reason="only root gives a file to another owner")
+def test_update_keeps_the_lists_owner(tree):
+    """Root updating another user's list leaves it theirs, as it leaves its mode."""
+    write_files(tree, NEW)
+    os.chown(tree / "SUMS", 65534, 65534)
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree)
+    assert r.status == 1 and r.err.decode().startswith("qln: SUMS: 3 lines added\n"), r
+    st = os.stat(tree / "SUMS")
+    assert (st.st_uid, st.st_gid) == (65534, 65534)
+
+
+@pytest.mark.skipif(WINDOWS, reason="links and modes are made on POSIX")
+@pytest.mark.parametrize("what", ["link", "read-only"])
+def test_update_refuses_a_list_it_would_not_replace_in_place(tree, what):
+    """The new list would take the place of a link instead of the list it leads to, and of a list
+    made read-only: both are refused before anything is read, and stay as they were."""
+    write_files(tree, NEW)
+    before = (tree / "SUMS").read_bytes()
+    if what == "link":
+        (tree / "lists").mkdir()
+        (tree / "SUMS").rename(tree / "lists/SUMS")
+        os.symlink("lists/SUMS", tree / "SUMS")
+        err = "SUMS: --update does not add to a list reached through a link\n"
+    else:
+        os.chmod(tree / "SUMS", 0o444)
+        err = "SUMS: --update does not add to a read-only list\n"
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree)
+    assert (r.status, r.out, r.err.decode()) == (1, b"", err), r
+    assert (tree / "SUMS").read_bytes() == before
+    assert (tree / "SUMS").is_symlink() == (what == "link")
+    assert sorted(p.name for p in tree.rglob("SUMS*")) == ["SUMS"] * (2 if what == "link" else 1)
 
 
 @pytest.mark.skipif(WINDOWS, reason="a link that leads nowhere is made on POSIX")

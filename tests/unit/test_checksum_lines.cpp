@@ -437,6 +437,13 @@ TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
         {u"hashes", "XXH3_" + kXxh3 + "  a", u"n", "XXH3_" + kXxh3 + "  n\n"},  // xxhsum 0.8.3's prefix kept
         {u"disc.sfv", "a.txt 3610A686", u"new one.txt", "new one.txt 3610A686\n"},
         {u"disc.sfv", "a.txt 3610a686", u"two\nlines", ""},
+        // Names an SFV line would give back as a comment or, to rhash, as another name.
+        {u"disc.sfv", "a.txt 3610a686", u"#notes", ""},
+        {u"disc.sfv", "a.txt 3610a686", u";x", ""},
+        {u"disc.sfv", "a.txt 3610a686", u"*star", ""},
+        {u"disc.sfv", "a.txt 3610a686", u" lead", ""},
+        {u"disc.sfv", "a.txt 3610a686", u"trail ", ""},
+        {u"disc.sfv", "a.txt 3610a686", u"sub/#notes", "sub/#notes 3610a686\n"},
         {u"SHA256SUMS", kSha256 + "  a", u"two\nlines\r", "\\" + kSha256 + "  two\\nlines\\r\n"},
         {u"CHECKSUMS", "SHA256 (a) = " + kSha256, u"two\nlines", "\\SHA256 (two\\nlines) = " + kSha256 + "\n"},
         {u"SHA256SUMS", kSha256 + "  a", u"n", kSha256 + "  n\r\n", {ListEncoding::bytes, true}},
