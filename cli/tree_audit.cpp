@@ -115,14 +115,15 @@ bool ListUpdate::add(std::u16string_view path, const std::vector<uint8_t>& diges
 
 bool ListUpdate::commit(std::string& reason) {
     uint32_t error = 0;
-    std::unique_ptr<OutputFile> file = std::move(file_);
     if (file_size_by_name(list_) != copied_) {
         reason = "the list changed while files were added";
-        drop();
+        drop();  // closes the new file first: Windows deletes no file that is open
         return false;
     }
+    std::unique_ptr<OutputFile> file = std::move(file_);
     if (!file->finish(error) || !replace_file(temporary_, list_, error)) {
         reason = display_utf8(system_error_text(error));
+        file.reset();
         drop();
         return false;
     }
