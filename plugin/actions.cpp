@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
-#include <unordered_map>
+#include <utility>
 
 #include "core/catalogue.h"
 #include "core/text_rules.h"
@@ -403,15 +403,19 @@ namespace {
 // One text for each of `rows`, in their order, made from the rows read again from the list.
 std::vector<std::wstring> texts_of_rows(const Viewer& v, const std::vector<size_t>& rows,
                                         const std::function<std::wstring(size_t, const qln::ListedRow&)>& text_of) {
-    std::unordered_map<size_t, std::wstring> texts;
-    visit_listed_rows(v, rows, [&](size_t row, const qln::ListedRow& r) { texts[row] = text_of(row, r); });
-    std::vector<std::wstring> in_order;
-    in_order.reserve(rows.size());
-    for (size_t row : rows) {
-        auto text = texts.find(row);
-        in_order.push_back(text == texts.end() ? std::wstring() : text->second);
-    }
-    return in_order;
+    // Where each row goes, by row number: the list is read in its own order.
+    std::vector<std::pair<size_t, size_t>> places(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) places[i] = {rows[i], i};
+    std::sort(places.begin(), places.end());
+    std::vector<std::wstring> texts(rows.size());
+    size_t next = 0;
+    visit_listed_rows(v, rows, [&](size_t row, const qln::ListedRow& r) {
+        while (next < places.size() && places[next].first < row) ++next;
+        if (next == places.size() || places[next].first != row) return;
+        const std::wstring text = text_of(row, r);
+        for (; next < places.size() && places[next].first == row; ++next) texts[places[next].second] = text;
+    });
+    return texts;
 }
 
 }  // namespace
