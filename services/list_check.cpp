@@ -153,6 +153,7 @@ void read_list(const std::u16string& list_path, const FileOpener& opener, const 
     while (text.next(line)) {
         if (cancel && (++lines & 1023) == 0 && cancel->load()) {
             reading.cancelled = true;
+            reading.form = text.form();
             return;
         }
         if (text.too_long()) {
