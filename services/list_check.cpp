@@ -216,11 +216,11 @@ ListReading index_checksum_list(const std::u16string& list_path, const FileOpene
 }
 
 bool each_listed_row(const std::u16string& list_path, const std::function<bool(size_t, ListedRow&)>& visit,
-                     const FileOpener& opener) {
+                     const FileOpener& opener, const CancelFlag& cancel) {
     ListReading reading;
     size_t index = 0;
     bool stopped = false;
-    read_list(list_path, opener, nullptr, reading, [&](ListedRow&& row, const ListedLine&) {
+    read_list(list_path, opener, cancel, reading, [&](ListedRow&& row, const ListedLine&) {
         stopped = !visit(index++, row);
         return !stopped;
     });
@@ -372,22 +372,22 @@ void check_listed_lines(const std::u16string& list_path, size_t total, uint64_t 
     std::vector<ListedRow> window;
     window.reserve(std::min(kRowsAtOnce, total));
     size_t from = 0;
-    bool going = true;
-    // The list is read again as it is checked; a list changed meanwhile is checked no further
-    // than the rows first read.
+    // The list is read again as it is checked, a cancel heard as it is read; a list changed
+    // meanwhile is checked no further than the rows first read.
     each_listed_row(
         list_path,
         [&](size_t index, ListedRow& row) {
             if (index >= total) return false;
             window.push_back(std::move(row));
             if (window.size() < kRowsAtOnce) return true;
-            going = checker.check(window.data(), from, window.size());
+            const bool more = checker.check(window.data(), from, window.size());
             from += window.size();
             window.clear();
-            return going;
+            return more;
         },
-        options.opener);
-    if (going && !window.empty()) checker.check(window.data(), from, window.size());
+        options.opener, options.cancel);
+    if (!window.empty() && !(options.cancel && options.cancel->load()))
+        checker.check(window.data(), from, window.size());
 }
 
 std::string listed_verdict_word(Verdict verdict) {

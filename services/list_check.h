@@ -95,10 +95,10 @@ ListReading read_checksum_list(const std::u16string& list_path, const FileOpener
 ListReading index_checksum_list(const std::u16string& list_path, const FileOpener& opener = nullptr,
                                 const CancelFlag& cancel = nullptr);
 
-// Reads the rows of a list again, in list order: `visit(index, row)` returns false to stop.
-// False when the list could not be opened or read to its end.
+// Reads the rows of a list again, in list order: `visit(index, row)` returns false to stop, and
+// so does `cancel` once set. False when the list could not be opened or read to its end.
 bool each_listed_row(const std::u16string& list_path, const std::function<bool(size_t, ListedRow&)>& visit,
-                     const FileOpener& opener = nullptr);
+                     const FileOpener& opener = nullptr, const CancelFlag& cancel = nullptr);
 
 // Reads single rows of an indexed list again, from where their lines are.
 class ListedLineReader {

@@ -191,6 +191,41 @@ TEST_F(ListCheckTest, IndexedListChecksAndExportsAsTheWholeList) {
     EXPECT_FALSE(reader.read(index.lines[0], row));
 }
 
+// A list longer than the rows handed to the engine at once is read again window by window: every
+// row comes once, in order, under its own number; a cancel stops it at the end of a window.
+TEST_F(ListCheckTest, IndexedListCheckedWindowByWindow) {
+    write("ok.txt", "abc");
+    std::string sums = kAbc + "  ok.txt\n";
+    for (int i = 1; i < 5000; ++i) sums += kAbc + "  gone" + std::to_string(i) + ".txt\n";
+    write("SHA256SUMS", sums);
+    const ListReading index = index_checksum_list(at("SHA256SUMS"));
+    ASSERT_EQ(index.lines.size(), 5000u);
+    EXPECT_EQ(index.listed_bytes, 3u);
+
+    std::vector<size_t> order;
+    std::vector<Verdict> verdicts;
+    ListCheckOptions options;
+    options.judged = [&](size_t i, ListedVerdict v) {
+        order.push_back(i);
+        verdicts.push_back(v.verdict);
+    };
+    check_listed_lines(at("SHA256SUMS"), index.lines.size(), index.listed_bytes, options);
+    ASSERT_EQ(order.size(), 5000u);
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+    EXPECT_EQ(verdicts[0], Verdict::match);
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), Verdict::missing), 4999);
+
+    order.clear();
+    options.cancel = std::make_shared<std::atomic<bool>>(false);
+    options.judged = [&](size_t i, ListedVerdict) {
+        order.push_back(i);
+        options.cancel->store(true);
+    };
+    check_listed_lines(at("SHA256SUMS"), index.lines.size(), index.listed_bytes, options);
+    EXPECT_FALSE(order.empty());
+    EXPECT_LT(order.back(), 4096u) << "no row after the window the cancel came in";
+}
+
 // Each row read again from where its line is reads as it read in the list: every encoding and
 // line end, a list's spacing set by its first hash-first line, lines let go for their length, a
 // list longer than one piece of reading.
