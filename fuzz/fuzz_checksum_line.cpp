@@ -38,6 +38,8 @@ private:
 
 struct Lines {
     std::vector<std::u16string> text, ansi;
+    std::vector<std::pair<uint64_t, size_t>> places;  // each line's offset and bytes
+    ListEncoding encoding = ListEncoding::unknown;
     bool failed = false, odd_tail = false;
 };
 
@@ -48,7 +50,9 @@ Lines read_lines(InputFile& file) {
     while (list.next(line, &ansi)) {
         out.text.push_back(line);
         out.ansi.push_back(ansi);
+        out.places.emplace_back(list.line_offset(), list.line_bytes());
     }
+    out.encoding = list.form().encoding;
     FUZZ_CHECK(!list.next(line));  // the end stays the end
     out.failed = list.failed();
     out.odd_tail = list.odd_tail();
@@ -248,6 +252,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<InputFile> memory = memory_input(bytes);
     const Lines lines = read_lines(*memory);
     check_decoding(bytes, lines);
+    // Each line read again from where the reader said it is reads the same.
+    for (size_t i = 0; i < lines.text.size(); ++i) {
+        const std::unique_ptr<InputFile> again = memory_input(bytes);
+        std::u16string line;
+        FUZZ_CHECK(read_list_line(*again, lines.encoding, lines.places[i].first, lines.places[i].second, line));
+        FUZZ_CHECK(line == lines.text[i]);
+    }
 
     // The lines do not depend on how much each read returns; a failing read ends them early. (One
     // of the two per input: every reader takes a large buffer, and the fuzzer's speed with it.)

@@ -106,6 +106,9 @@ public:
     virtual bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) = 0;
     // Size at opening, 0 when the platform cannot tell.
     virtual uint64_t size() = 0;
+    // Moves to `offset` bytes from the start for the next read; false where the file cannot move
+    // (a pipe, a device).
+    virtual bool seek(uint64_t) { return false; }
 };
 // Opens an existing regular file, or returns nullptr with `error` set.
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error);

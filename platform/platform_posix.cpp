@@ -374,6 +374,9 @@ public:
         }
     }
     uint64_t size() override { return size_; }
+    bool seek(uint64_t offset) override {
+        return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    }
 
 private:
     int fd_;

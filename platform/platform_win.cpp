@@ -320,6 +320,11 @@ public:
         LARGE_INTEGER s;
         return GetFileSizeEx(h_, &s) ? static_cast<uint64_t>(s.QuadPart) : 0;
     }
+    bool seek(uint64_t offset) override {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        return SetFilePointerEx(h_, to, nullptr, FILE_BEGIN) != FALSE;
+    }
 
 private:
     HANDLE h_;

@@ -4,7 +4,9 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "core/catalogue.h"
 #include "core/text_rules.h"
@@ -157,9 +159,15 @@ bool plan_export(const Viewer& v, HWND owner, const std::wstring& chosen, int fi
     std::u16string message;
     const qln::HashTextForm form = qln::hash_text_form(v.settings);
     if (v.list_mode) {
-        plan.text =
-            qln::render_list_verdicts(format.kind, v.file_path, v.listed ? *v.listed : std::vector<qln::ListedRow>{},
-                                      v.listed_verdicts, form.base64, form.upper);
+        // The rows are read again from the list, in one pass.
+        qln::ListVerdictWriter writer(format.kind, form.base64, form.upper);
+        writer.begin(plan.text, v.file_path);
+        qln::each_listed_row(v.file_path, [&](size_t row, qln::ListedRow& r) {
+            if (row >= v.listed.size()) return false;
+            writer.row(plan.text, r, listed_verdict(v, row, r));
+            return true;
+        });
+        writer.end(plan.text);
     } else if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, plan.text,
                                    message)) {
         MessageBoxW(owner, to_wide(message).c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
@@ -390,27 +398,49 @@ std::vector<size_t> selected_list_rows(const Viewer& v) {
     return rows;
 }
 
+namespace {
+
+// One text for each of `rows`, in their order, made from the rows read again from the list.
+std::vector<std::wstring> texts_of_rows(const Viewer& v, const std::vector<size_t>& rows,
+                                        const std::function<std::wstring(size_t, const qln::ListedRow&)>& text_of) {
+    // Where each row goes, by row number: the list is read in its own order.
+    std::vector<std::pair<size_t, size_t>> places(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) places[i] = {rows[i], i};
+    std::sort(places.begin(), places.end());
+    std::vector<std::wstring> texts(rows.size());
+    size_t next = 0;
+    visit_listed_rows(v, rows, [&](size_t row, const qln::ListedRow& r) {
+        while (next < places.size() && places[next].first < row) ++next;
+        if (next == places.size() || places[next].first != row) return;
+        const std::wstring text = text_of(row, r);
+        for (; next < places.size() && places[next].first == row; ++next) texts[places[next].second] = text;
+    });
+    return texts;
+}
+
+}  // namespace
+
 void copy_verdicts(Viewer& v, bool all) {
-    if (!v.listed) return;
+    if (v.listed.empty()) return;
     std::vector<size_t> rows = all ? std::vector<size_t>() : selected_list_rows(v);
     if (rows.empty())
         for (size_t place = 0; place < v.shown_rows.size(); ++place) rows.push_back(v.shown_rows[place]);
     std::wstring text;
-    for (size_t row : rows) {
-        if (row >= v.listed->size() || row >= v.listed_verdicts.size()) continue;
-        text += utf8_to_wide(qln::listed_verdict_word(v.listed_verdicts[row].verdict)) + L": " +
-                to_wide((*v.listed)[row].line.name) + L"\r\n";
+    for (const std::wstring& line : texts_of_rows(v, rows, [&v](size_t row, const qln::ListedRow&r) {
+             return utf8_to_wide(qln::listed_verdict_word(v.listed[row].verdict())) + L": " + to_wide(r.line.name);
+         })) {
+        if (!line.empty()) text += line + L"\r\n";
     }
     if (!text.empty()) set_clipboard_text(v.hwnd, text);
 }
 
 void copy_list_cells(Viewer& v, int column) {
     std::wstring text;
-    for (size_t row : selected_list_rows(v)) {
-        // A name as the list writes it, without where it points.
-        const std::wstring cell = column == kColumnFile && v.listed && row < v.listed->size()
-                                      ? to_wide((*v.listed)[row].line.name)
-                                      : list_cell_text(v, row, column);
+    for (const std::wstring& cell :
+         texts_of_rows(v, selected_list_rows(v), [&v, column](size_t row, const qln::ListedRow&r) {
+             // A name as the list writes it, without where it points.
+             return column == kColumnFile ? to_wide(r.line.name) : list_cell_text(v, row, column);
+         })) {
         if (cell.empty()) continue;
         if (!text.empty()) text += L"\r\n";
         text += cell;
@@ -420,8 +450,12 @@ void copy_list_cells(Viewer& v, int column) {
 
 MenuCommand show_list_menu(const Viewer& v, POINT screen_point) {
     const std::vector<size_t> rows = selected_list_rows(v);
+    // Only a mismatch keeps an actual hash beside its row.
     bool any_actual = false;
-    for (size_t row : rows) any_actual = any_actual || !list_cell_text(v, row, kColumnActual).empty();
+    for (size_t row : rows) {
+        auto extra = v.listed_extras.find(static_cast<uint32_t>(row));
+        any_actual = any_actual || (extra != v.listed_extras.end() && !extra->second.actual.empty());
+    }
     const UINT on_rows = rows.empty() ? MF_GRAYED : MF_ENABLED;
     auto id = [](MenuCommand command) { return static_cast<UINT_PTR>(command); };
     HMENU menu = CreatePopupMenu();
@@ -429,8 +463,8 @@ MenuCommand show_list_menu(const Viewer& v, POINT screen_point) {
     AppendMenuW(menu, MF_STRING | on_rows, id(MenuCommand::kCopyExpected), L"Copy expected hash");
     AppendMenuW(menu, MF_STRING | (any_actual ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyActual),
                 L"Copy actual hash");
-    AppendMenuW(menu, MF_STRING | (v.listed && !v.listed->empty() ? MF_ENABLED : MF_GRAYED),
-                id(MenuCommand::kCopyVerdicts), L"Copy \"VERDICT: name\"\tCtrl+C");
+    AppendMenuW(menu, MF_STRING | (!v.listed.empty() ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyVerdicts),
+                L"Copy \"VERDICT: name\"\tCtrl+C");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, id(MenuCommand::kHashThisFile), L"Hash this file");
     UINT command =

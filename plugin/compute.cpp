@@ -61,16 +61,17 @@ void post_news(const ListTask& task, bool now) {
 void list_worker_main(ListTask task) {
     const uint64_t started = tick_ms();
     ListShared& shared = *task.shared;
-    qln::ListReading reading = qln::read_checksum_list(task.list_path, nullptr, task.cancel_flag);
-    auto rows = std::make_shared<const std::vector<qln::ListedRow>>(std::move(reading.rows));
-    reading.rows.clear();
+    // The list is read twice: once for where its rows are, which the window keeps, and once more
+    // as its files are checked, so that no more than a window of whole rows is held at once.
+    qln::ListReading reading = qln::index_checksum_list(task.list_path, nullptr, task.cancel_flag);
+    const size_t rows = reading.lines.size();
+    const uint64_t bytes = reading.listed_bytes;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.read = true;
         shared.reading = std::move(reading);
-        shared.rows = rows;
-        shared.progress.files_total = rows->size();
-        for (const qln::ListedRow& r : *rows) shared.progress.bytes_total += r.size;
+        shared.progress.files_total = rows;
+        shared.progress.bytes_total = bytes;
         post_news(task, true);
     }
     qln::ListCheckOptions options;
@@ -85,7 +86,7 @@ void list_worker_main(ListTask task) {
         shared.verdicts.emplace_back(index, std::move(verdict));
         post_news(task, false);
     };
-    if (!task.cancel_flag->load()) qln::check_listed_rows(*rows, options);
+    if (!task.cancel_flag->load()) qln::check_listed_lines(task.list_path, rows, bytes, options);
     std::lock_guard<std::mutex> lock(shared.mutex);
     shared.finished = true;
     shared.elapsed_ms = tick_ms() - started;

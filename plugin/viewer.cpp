@@ -1,5 +1,7 @@
 #include "plugin/viewer.h"
 
+#include <algorithm>
+
 #include "plugin/ui_util.h"
 #include "services/settings.h"
 
@@ -52,10 +54,63 @@ size_t shown_row(const Viewer& v, int place) {
     return v.shown_rows[static_cast<size_t>(place)];
 }
 
+namespace {
+// Rows read again that are kept: more than a screen of them.
+constexpr size_t kRowsKept = 512;
+// Rows read again one by one; more are read in one pass over the list.
+constexpr size_t kRowsReadAlone = 256;
+}  // namespace
+
+const qln::ListedRow* listed_row(const Viewer& v, size_t row) {
+    if (row >= v.listed.size()) return nullptr;
+    auto kept = v.row_cache.find(row);
+    if (kept != v.row_cache.end()) return &kept->second;
+    qln::ListedRow r;
+    if (!v.list_reader.read(v.listed[row], r)) return nullptr;
+    if (v.row_cache.size() >= kRowsKept) v.row_cache.clear();
+    return &v.row_cache.emplace(row, std::move(r)).first->second;
+}
+
+qln::ListedVerdict listed_verdict(const Viewer& v, size_t row, const qln::ListedRow& r) {
+    if (row >= v.listed.size()) return {};
+    auto extra = v.listed_extras.find(static_cast<uint32_t>(row));
+    return qln::kept_verdict(r, v.listed[row], extra == v.listed_extras.end() ? nullptr : &extra->second);
+}
+
+void visit_listed_rows(const Viewer& v, std::vector<size_t> rows,
+                       const std::function<void(size_t, const qln::ListedRow&)>& visit) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    while (!rows.empty() && rows.back() >= v.listed.size()) rows.pop_back();
+    if (rows.size() <= kRowsReadAlone) {
+        for (size_t row : rows) {
+            qln::ListedRow r;
+            if (v.list_reader.read(v.listed[row], r)) visit(row, r);
+        }
+        return;
+    }
+    size_t next = 0;
+    qln::each_listed_row(v.file_path, [&](size_t index, qln::ListedRow& r) {
+        if (index == rows[next]) {
+            visit(index, r);
+            ++next;
+        }
+        return next < rows.size();
+    });
+}
+
+void forget_listed(Viewer& v) {
+    v.listed = {};
+    v.listed_extras = {};
+    v.row_cache = {};
+    v.list_reader = {};
+}
+
 std::wstring list_cell_text(const Viewer& v, size_t row, int column) {
-    if (!v.listed || row >= v.listed->size() || row >= v.listed_verdicts.size()) return L"";
-    const qln::ListedRow& r = (*v.listed)[row];
-    const qln::ListedVerdict& verdict = v.listed_verdicts[row];
+    const qln::ListedRow* read = listed_row(v, row);
+    if (read == nullptr) return L"";
+    const qln::ListedRow& r = *read;
+    const qln::ListedVerdict verdict = listed_verdict(v, row, r);
     switch (column) {
     case 0: {
         std::wstring name = to_wide(r.line.name);

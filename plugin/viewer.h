@@ -5,11 +5,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "plugin/verdicts.h"
@@ -82,10 +84,14 @@ struct Viewer {
     bool is_list = false;                     // the file is a checksum list, and the settings check lists
     bool list_mode = false;                   // the check is on show (else the hashing view)
     std::shared_ptr<ListShared> list_shared;  // shared with the running check's worker
-    std::shared_ptr<const std::vector<qln::ListedRow>> listed;  // the list's rows, once read
-    std::vector<qln::ListedVerdict> listed_verdicts;            // one per row; none until judged
-    std::vector<uint32_t> shown_rows;                           // row numbers in the order shown
-    qln::ListTally list_tally;                                  // of the verdicts so far
+    // One per row, once the list is read: where its line is and its verdict, a few bytes each.
+    // What a row shows is read again from the list as it is shown, copied or exported.
+    std::vector<qln::ListedLine> listed;
+    std::unordered_map<uint32_t, qln::ListedExtra> listed_extras;  // the rows with more to their verdict
+    qln::ListedLineReader list_reader;
+    mutable std::unordered_map<size_t, qln::ListedRow> row_cache;  // rows read again lately
+    std::vector<uint32_t> shown_rows;                              // row numbers in the order shown
+    qln::ListTally list_tally;                                     // of the verdicts so far
     qln::ListCheckProgress list_progress;
     size_t list_bad_lines = 0;   // lines not usable, and lines of algorithms qln does not compute
     std::u16string list_error;   // why the list could not be read
@@ -95,6 +101,18 @@ struct Viewer {
     uint64_t list_elapsed_ms = 0;
     std::wstring cell_text;  // the text last handed to the list view for a cell
 };
+
+// Row `row` of the list on show, read again from the list file (the rows on screen are kept
+// meanwhile); null when the file no longer holds it.
+const qln::ListedRow* listed_row(const Viewer& v, size_t row);
+// The verdict kept for row `row`, read again as `r`.
+qln::ListedVerdict listed_verdict(const Viewer& v, size_t row, const qln::ListedRow& r);
+// Reads the rows `rows` (any order, each once) of the list on show again and gives each to `visit`
+// with its row number, in list order.
+void visit_listed_rows(const Viewer& v, std::vector<size_t> rows,
+                       const std::function<void(size_t, const qln::ListedRow&)>& visit);
+// Forgets the list on show: its rows, verdicts and the rows read again.
+void forget_listed(Viewer& v);
 
 // Whether `window` still carries `v`: after a nested message loop (a dialog, a menu) the host may
 // have closed the viewer meanwhile.

@@ -621,7 +621,7 @@ void apply_mode(Viewer& v) {
 }
 
 void fill_check_list(Viewer& v) {
-    const size_t count = v.listed ? v.listed->size() : 0;
+    const size_t count = v.listed.size();
     if (v.shown_rows.size() != count || SendMessageW(v.failures_check, BM_GETCHECK, 0, 0) == BST_CHECKED ||
         !std::is_sorted(v.shown_rows.begin(), v.shown_rows.end())) {
         v.shown_rows.resize(count);
@@ -629,7 +629,7 @@ void fill_check_list(Viewer& v) {
         if (SendMessageW(v.failures_check, BM_GETCHECK, 0, 0) == BST_CHECKED) {
             // Mismatches, then missing files, then unreadable ones, each in list order, then the rest.
             auto rank = [&v](uint32_t row) {
-                switch (v.listed_verdicts[row].verdict) {
+                switch (v.listed[row].verdict()) {
                 case qln::Verdict::mismatch: return 0;
                 case qln::Verdict::missing: return 1;
                 case qln::Verdict::error: return 2;
@@ -664,8 +664,8 @@ LRESULT draw_check_item(const Viewer& v, NMLVCUSTOMDRAW& draw) {
     draw.clrText = v.text_color;
     draw.clrTextBk = v.back_color;
     const size_t row = shown_row(v, static_cast<int>(draw.nmcd.dwItemSpec));
-    if (row >= v.listed_verdicts.size()) return CDRF_NEWFONT;
-    const qln::Verdict verdict = v.listed_verdicts[row].verdict;
+    if (row >= v.listed.size()) return CDRF_NEWFONT;
+    const qln::Verdict verdict = v.listed[row].verdict();
     const Palette& p = palette(v);
     if (is_failure(verdict)) {
         draw.clrTextBk = p.mismatch_back;
@@ -756,7 +756,7 @@ void show_checksum_lines(Viewer& v) {
 void update_buttons(Viewer& v) {
     SetWindowTextW(v.recalc_button, v.running ? L"Cancel" : L"Recalculate");
     // The list check's verdicts are copied and exported once its run has ended, also a cancelled one.
-    const bool verdicts = v.list_finished && v.listed && !v.listed->empty();
+    const bool verdicts = v.list_finished && !v.listed.empty();
     EnableWindow(v.copy_all_button, v.list_mode ? verdicts : v.has_results);
     EnableWindow(v.export_button, v.list_mode ? verdicts : v.has_results);
 }

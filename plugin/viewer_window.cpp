@@ -53,7 +53,7 @@ ListCheckState list_state(const Viewer& v) {
     state.read = v.list_read;
     state.finished = v.list_finished;
     state.cancelled = v.list_cancelled;
-    state.files = v.listed ? v.listed->size() : 0;
+    state.files = v.listed.size();
     state.tally = v.list_tally;
     state.error = v.list_error;
     state.bad_lines = v.list_bad_lines;
@@ -76,8 +76,7 @@ void start_list_check(Viewer& v) {
     qln::load_settings(v.settings);
     ++v.generation;
     v.list_shared.reset();
-    v.listed.reset();
-    v.listed_verdicts.clear();
+    forget_listed(v);
     v.shown_rows.clear();
     v.list_tally = {};
     v.list_progress = {};
@@ -127,7 +126,8 @@ void on_list_news(Viewer& v, int32_t generation) {
         shared.posted = false;
         if (shared.read && !v.list_read) {
             read_now = v.list_read = true;
-            v.listed = shared.rows;
+            v.listed = std::move(shared.reading.lines);
+            v.list_reader = qln::ListedLineReader(v.file_path, shared.reading.form.encoding);
             v.list_error = shared.reading.error;
             v.list_bad_lines = shared.reading.bad_lines;
             for (const auto& unknown : shared.reading.unknown) v.list_bad_lines += unknown.second;
@@ -137,11 +137,14 @@ void on_list_news(Viewer& v, int32_t generation) {
         finished = shared.finished;
         v.list_elapsed_ms = shared.elapsed_ms;
     }
-    if (read_now) v.listed_verdicts.assign(v.listed ? v.listed->size() : 0, qln::ListedVerdict{});
     for (auto& [row, verdict] : verdicts) {
-        if (row >= v.listed_verdicts.size()) continue;
+        if (row >= v.listed.size()) continue;
         if (verdict.verdict != qln::Verdict::none) v.list_tally.count(verdict.verdict);
-        v.listed_verdicts[row] = std::move(verdict);
+        qln::ListedExtra extra;
+        if (qln::keep_verdict(std::move(verdict), v.listed[row], extra))
+            v.listed_extras[static_cast<uint32_t>(row)] = std::move(extra);
+        else
+            v.listed_extras.erase(static_cast<uint32_t>(row));
     }
     if (finished) {
         if (v.worker.joinable()) v.worker.join();
@@ -172,8 +175,7 @@ void detect_list(Viewer& v) {
     v.list_mode = v.is_list;
     if (!v.list_mode) {
         // Another file's check keeps no memory.
-        v.listed.reset();
-        v.listed_verdicts = {};
+        forget_listed(v);
         v.shown_rows = {};
         fill_check_list(v);
     }
@@ -481,7 +483,7 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
                 copy_all(*v);
             return 0;
         case kIdExport:
-            if (v->list_mode ? v->list_finished && v->listed != nullptr : v->has_results) export_hashes(*v);
+            if (v->list_mode ? v->list_finished && v->list_read : v->has_results) export_hashes(*v);
             return 0;
         case kIdFailuresFirst:
             if (HIWORD(wparam) == BN_CLICKED) fill_check_list(*v);

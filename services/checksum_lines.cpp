@@ -362,15 +362,20 @@ class MemoryInput : public InputFile {
 public:
     explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t&) override {
-        got = std::min(length, bytes_.size());
-        std::memcpy(buffer, bytes_.data(), got);
-        bytes_.remove_prefix(got);
+        got = std::min(length, bytes_.size() - at_);
+        std::memcpy(buffer, bytes_.data() + at_, got);
+        at_ += got;
         return true;
     }
     uint64_t size() override { return bytes_.size(); }
+    bool seek(uint64_t offset) override {
+        at_ = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
+        return true;
+    }
 
 private:
     std::string_view bytes_;
+    size_t at_ = 0;
 };
 
 }  // namespace
@@ -385,6 +390,7 @@ bool ListText::fill() {
     if (start_ != 0) {
         std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
         end_ -= start_;
+        passed_ += start_;
         start_ = 0;
     }
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // one line longer than the piece
@@ -422,6 +428,7 @@ bool ListText::next_raw(std::string& raw) {
     const size_t unit = encoding_ == Encoding::bytes ? 1 : 2;
     size_t scan = start_;
     too_long_ = false;
+    line_offset_ = passed_ + start_;
     for (;;) {
         // Look for a line feed from where the last look stopped.
         size_t at = scan;
@@ -481,18 +488,19 @@ bool ListText::next_raw(std::string& raw) {
     return true;
 }
 
-bool ListText::next(std::u16string& line, std::u16string* ansi) {
-    if (ansi != nullptr) ansi->clear();
-    if (!next_raw(raw_)) return false;
+namespace {
+
+// A line's bytes as the characters of its encoding.
+void decode_line(const std::string& raw, ListEncoding encoding, std::u16string& line, std::u16string* ansi) {
     line.clear();
-    switch (encoding_) {
-        case Encoding::utf16le:
-        case Encoding::utf16be: {
-            const bool le = encoding_ == Encoding::utf16le;
-            line.reserve(raw_.size() / 2);
-            for (size_t i = 0; i + 1 < raw_.size(); i += 2) {
-                const auto lo = static_cast<uint8_t>(raw_[le ? i : i + 1]);
-                const auto hi = static_cast<uint8_t>(raw_[le ? i + 1 : i]);
+    switch (encoding) {
+        case ListEncoding::utf16le:
+        case ListEncoding::utf16be: {
+            const bool le = encoding == ListEncoding::utf16le;
+            line.reserve(raw.size() / 2);
+            for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+                const auto lo = static_cast<uint8_t>(raw[le ? i : i + 1]);
+                const auto hi = static_cast<uint8_t>(raw[le ? i + 1 : i]);
                 line.push_back(static_cast<char16_t>(lo | hi << 8));
             }
             break;
@@ -500,13 +508,36 @@ bool ListText::next(std::u16string& line, std::u16string* ansi) {
         default:
             if (!backslash_separates()) {
                 // A name's own bytes, whatever they are, as the file system has them.
-                line = decode_native_name(raw_);
-                if (ansi != nullptr && !is_valid_utf8(raw_)) *ansi = ansi_to_utf16(raw_);
+                line = decode_native_name(raw);
+                if (ansi != nullptr && !is_valid_utf8(raw)) *ansi = ansi_to_utf16(raw);
             } else {
-                line = is_valid_utf8(raw_) ? utf8_to_utf16(raw_) : ansi_to_utf16(raw_);
+                line = is_valid_utf8(raw) ? utf8_to_utf16(raw) : ansi_to_utf16(raw);
             }
             break;
     }
+}
+
+}  // namespace
+
+bool ListText::next(std::u16string& line, std::u16string* ansi) {
+    if (ansi != nullptr) ansi->clear();
+    if (!next_raw(raw_)) return false;
+    decode_line(raw_, encoding_, line, ansi);
+    return true;
+}
+
+bool read_list_line(InputFile& file, ListEncoding encoding, uint64_t offset, size_t length, std::u16string& line) {
+    if (length > kLongestLine || !file.seek(offset)) return false;
+    std::string raw(length, '\0');
+    size_t have = 0;
+    while (have < length) {
+        size_t got = 0;
+        uint32_t error = 0;
+        if (!file.read(reinterpret_cast<uint8_t*>(raw.data()) + have, length - have, got, error) || got == 0)
+            return false;
+        have += got;
+    }
+    decode_line(raw, encoding, line, nullptr);
     return true;
 }
 

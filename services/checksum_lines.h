@@ -108,11 +108,17 @@ struct ChecksumLine {
 // length for the line's algorithm.
 class ChecksumLineParser {
 public:
-    explicit ChecksumLineParser(const ListRules& rules) : rules_(rules) {}
+    // The spacing a list's first hash-first line sets for the lines after it.
+    enum class Spacing : uint8_t { unknown, two, one };
+
+    explicit ChecksumLineParser(const ListRules& rules, Spacing spacing = Spacing::unknown)
+        : rules_(rules), spacing_(spacing) {}
     LineKind parse(std::u16string_view line, ChecksumLine& out);
+    // What the lines so far have set: a line parsed again by a parser made with it reads as it
+    // read the first time.
+    Spacing spacing() const { return spacing_; }
 
 private:
-    enum class Spacing { unknown, two, one };
     LineKind parse_line(std::u16string_view line, ChecksumLine& out);
     bool parse_tagged(std::u16string_view rest, ChecksumLine& out, LineKind& kind) const;
     bool parse_hash_first(std::u16string_view rest, ChecksumLine& out);
@@ -120,7 +126,7 @@ private:
     bool settle_algorithm(ChecksumLine& out) const;
 
     ListRules rules_;
-    Spacing spacing_ = Spacing::unknown;
+    Spacing spacing_;
 };
 
 // --- The text of a list ------------------------------------------------------------------------
@@ -152,6 +158,10 @@ public:
     bool odd_tail() const { return odd_tail_; }
     // The line just read was longer than any checksum line (1 MiB) and is given as empty.
     bool too_long() const { return too_long_; }
+    // Where the line just read begins in the file, and its bytes without its line end: what
+    // read_list_line reads again.
+    uint64_t line_offset() const { return line_offset_; }
+    size_t line_bytes() const { return raw_.size(); }
 
 private:
     using Encoding = ListEncoding;
@@ -166,7 +176,13 @@ private:
     Encoding encoding_ = Encoding::unknown;
     int crlf_ = -1;  // unknown until the first line end
     std::string raw_;
+    uint64_t passed_ = 0;  // bytes of the file before the buffer's first
+    uint64_t line_offset_ = 0;
 };
+
+// The line of `length` bytes at `offset` in a list of that encoding, read again and decoded as
+// ListText decoded it; false when the file cannot be read there or ends before the line does.
+bool read_list_line(InputFile& file, ListEncoding encoding, uint64_t offset, size_t length, std::u16string& line);
 
 // An InputFile over bytes held in memory.
 std::unique_ptr<InputFile> memory_input(std::string_view bytes);

@@ -50,6 +50,38 @@ ListedVerdict judge_listed_file(const ChecksumLine& line, const HashOutcome* out
     v.verdict = judged.verdict;
     v.algorithm = outcome->entries[judged.result].id;
     v.actual = outcome->entries[judged.result].digest;
+    const auto candidates = line.candidates();
+    for (size_t i = 0; i < candidates.size() && i <= UINT8_MAX; ++i)
+        if (candidates[i]->id == v.algorithm) v.candidate = static_cast<uint8_t>(i);
+    return v;
+}
+
+bool keep_verdict(ListedVerdict&& verdict, ListedLine& line, ListedExtra& extra) {
+    line.judged = static_cast<uint8_t>(verdict.verdict);
+    line.candidate = verdict.candidate;
+    if (verdict.verdict == Verdict::mismatch && !verdict.actual.empty()) {
+        extra.actual = std::move(verdict.actual);
+        return true;
+    }
+    if (verdict.verdict == Verdict::error) {
+        extra.reason = std::move(verdict.reason);
+        return true;
+    }
+    return false;
+}
+
+ListedVerdict kept_verdict(const ListedRow& row, const ListedLine& line, const ListedExtra* extra) {
+    ListedVerdict v;
+    v.verdict = line.verdict();
+    v.candidate = line.candidate;
+    const auto candidates = row.line.candidates();
+    if (!candidates.empty()) v.algorithm = candidates[std::min<size_t>(line.candidate, candidates.size() - 1)]->id;
+    // A match's digest is the one listed.
+    if (v.verdict == Verdict::match) v.actual.assign(row.line.digest.begin(), row.line.digest.end());
+    if (extra != nullptr) {
+        if (v.verdict == Verdict::mismatch) v.actual = extra->actual;
+        if (v.verdict == Verdict::error) v.reason = extra->reason;
+    }
     return v;
 }
 
@@ -81,7 +113,27 @@ bool leads_outside(std::u16string_view name, bool escaped) {
 
 namespace {
 
-// Reads a list's usable lines one at a time; `usable(row)` returns false to stop.
+// Where a name is looked for when the list was read from a file.
+ListedNames names_of(const std::u16string& list_path) {
+    ListedNames names;
+    names.list_folder = std::u16string(folder_with_separator(list_path));
+    names.list_folder_only = true;
+    return names;
+}
+
+// Whether a parsed line is a row: a line must name a file, and a name holding U+0000 would name
+// another file than it says.
+bool names_a_file(const ChecksumLine& line) {
+    return !line.name.empty() && line.name.find(u'\0') == std::u16string::npos;
+}
+
+void find_listed(const ListedNames& names, ListedRow& row) {
+    row.path = names.resolve(row.line.name, row.line.escaped, row.found);
+    row.outside = leads_outside(row.line.name, row.line.escaped);
+    row.size = row.found ? file_size_by_name(row.path) : 0;
+}
+
+// Reads a list's usable lines one at a time; `usable(row, where)` returns false to stop.
 template <typename Usable>
 void read_list(const std::u16string& list_path, const FileOpener& opener, const CancelFlag& cancel,
                ListReading& reading, Usable usable) {
@@ -93,21 +145,22 @@ void read_list(const std::u16string& list_path, const FileOpener& opener, const 
     }
     ListText text(*file);
     ChecksumLineParser parser(list_rules(base_name(list_path)));
-    ListedNames names;
-    names.list_folder = std::u16string(folder_with_separator(list_path));
-    names.list_folder_only = true;
+    const ListedNames names = names_of(list_path);
     std::u16string line;
     ListedRow next;
+    ListedLine where;
     size_t lines = 0;
     while (text.next(line)) {
         if (cancel && (++lines & 1023) == 0 && cancel->load()) {
             reading.cancelled = true;
+            reading.form = text.form();
             return;
         }
         if (text.too_long()) {
             ++reading.bad_lines;
             continue;
         }
+        where.spacing = parser.spacing();
         switch (parser.parse(line, next.line)) {
             case LineKind::blank: continue;
             case LineKind::malformed: ++reading.bad_lines; continue;
@@ -122,17 +175,20 @@ void read_list(const std::u16string& list_path, const FileOpener& opener, const 
             }
             case LineKind::usable: break;
         }
-        // A line must name a file, and a name holding U+0000 would name another file than it says.
-        if (next.line.name.empty() || next.line.name.find(u'\0') != std::u16string::npos) {
+        if (!names_a_file(next.line)) {
             ++reading.bad_lines;
             continue;
         }
-        next.path = names.resolve(next.line.name, next.line.escaped, next.found);
-        next.outside = leads_outside(next.line.name, next.line.escaped);
-        next.size = next.found ? file_size_by_name(next.path) : 0;
-        if (!usable(std::move(next))) return;
+        find_listed(names, next);
+        where.offset = text.line_offset();
+        where.length = static_cast<uint32_t>(text.line_bytes());
+        if (!usable(std::move(next), where)) {
+            reading.form = text.form();
+            return;
+        }
         next = ListedRow{};
     }
+    reading.form = text.form();
     if (text.failed()) reading.error = system_error_text(text.error());
     if (text.odd_tail()) ++reading.bad_lines;
 }
@@ -141,11 +197,50 @@ void read_list(const std::u16string& list_path, const FileOpener& opener, const 
 
 ListReading read_checksum_list(const std::u16string& list_path, const FileOpener& opener, const CancelFlag& cancel) {
     ListReading reading;
-    read_list(list_path, opener, cancel, reading, [&](ListedRow&& row) {
+    read_list(list_path, opener, cancel, reading, [&](ListedRow&& row, const ListedLine&) {
         reading.rows.push_back(std::move(row));
         return true;
     });
     return reading;
+}
+
+ListReading index_checksum_list(const std::u16string& list_path, const FileOpener& opener, const CancelFlag& cancel) {
+    ListReading reading;
+    read_list(list_path, opener, cancel, reading, [&](ListedRow&& row, const ListedLine& where) {
+        reading.lines.push_back(where);
+        reading.listed_bytes += row.size;
+        return true;
+    });
+    reading.lines.shrink_to_fit();
+    return reading;
+}
+
+bool each_listed_row(const std::u16string& list_path, const std::function<bool(size_t, ListedRow&)>& visit,
+                     const FileOpener& opener, const CancelFlag& cancel) {
+    ListReading reading;
+    size_t index = 0;
+    bool stopped = false;
+    read_list(list_path, opener, cancel, reading, [&](ListedRow&& row, const ListedLine&) {
+        stopped = !visit(index++, row);
+        return !stopped;
+    });
+    return stopped || reading.error.empty();
+}
+
+ListedLineReader::ListedLineReader(std::u16string list_path, ListEncoding encoding, FileOpener opener)
+    : list_path_(std::move(list_path)), encoding_(encoding), rules_(list_rules(base_name(list_path_))),
+      names_(names_of(list_path_)), opener_(std::move(opener)) {}
+
+bool ListedLineReader::read(const ListedLine& line, ListedRow& row) const {
+    uint32_t error = 0;
+    std::unique_ptr<InputFile> file = open_with(opener_, list_path_, error);
+    std::u16string text;
+    if (file == nullptr || !read_list_line(*file, encoding_, line.offset, line.length, text)) return false;
+    ChecksumLineParser parser(rules_, line.spacing);
+    row = ListedRow{};
+    if (parser.parse(text, row.line) != LineKind::usable || !names_a_file(row.line)) return false;
+    find_listed(names_, row);
+    return true;
 }
 
 namespace {
@@ -185,49 +280,40 @@ bool is_checksum_list_file(const std::u16string& path, const FileOpener& opener)
     };
     ListReading reading;
     bool any = false;
-    read_list(path, limited, nullptr, reading, [&](ListedRow&&) {
+    read_list(path, limited, nullptr, reading, [&](ListedRow&&, const ListedLine&) {
         any = true;
         return false;
     });
     return any;
 }
 
-void check_listed_rows(const std::vector<ListedRow>& rows, const ListCheckOptions& options) {
-    ListCheckProgress progress;
-    progress.files_total = rows.size();
-    for (const ListedRow& r : rows) progress.bytes_total += r.size;
+namespace {
 
-    // Bytes read of the files under way, by row; guarded, as workers report them.
-    std::mutex mutex;
-    std::unordered_map<size_t, uint64_t> under_way;
-    uint64_t finished_bytes = 0;
-    auto report = [&](std::unique_lock<std::mutex>& lock) {
-        ListCheckProgress p = progress;
-        p.bytes_done = finished_bytes;
-        for (const auto& [index, done] : under_way) p.bytes_done += done;
-        p.bytes_done = std::min(p.bytes_done, p.bytes_total);
-        lock.unlock();
-        if (options.progress) options.progress(p);
-    };
+// Hashes rows a window at a time over the batch engine and judges each, keeping the progress of
+// the whole check.
+class RowChecker {
+public:
+    RowChecker(const ListCheckOptions& options, size_t files, uint64_t bytes) : options_(options) {
+        progress_.files_total = files;
+        progress_.bytes_total = bytes;
+        batch_.opener = options.opener;
+        batch_.cancel = options.cancel;
+        batch_.threads = options.threads;
+        batch_.starter = options.starter;
+    }
 
-    BatchOptions batch;
-    batch.opener = options.opener;
-    batch.cancel = options.cancel;
-    batch.threads = options.threads;
-    batch.starter = options.starter;
-    // Rows go to the engine a window at a time; a cancelled run stops at the next window.
-    for (size_t from = 0; from < rows.size(); from += kRowsAtOnce) {
-        if (from != 0 && options.cancel && options.cancel->load()) return;
-        const size_t count = std::min(kRowsAtOnce, rows.size() - from);
-        batch.progress = [&](size_t index, uint64_t done, uint64_t) {
-            std::unique_lock<std::mutex> lock(mutex);
-            under_way[from + index] = done;
+    // Checks `count` rows from row number `from`; false when the run is cancelled and should stop.
+    bool check(const ListedRow* rows, size_t from, size_t count) {
+        if (from != 0 && options_.cancel && options_.cancel->load()) return false;
+        batch_.progress = [&](size_t index, uint64_t done, uint64_t) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            under_way_[from + index] = done;
             report(lock);
         };
         hash_batch(
             count,
             [&](size_t i) -> std::optional<HashRequest> {
-                const ListedRow& r = rows[from + i];
+                const ListedRow& r = rows[i];
                 if (!r.found) return std::nullopt;
                 HashRequest request;
                 request.path = r.path;
@@ -235,69 +321,133 @@ void check_listed_rows(const std::vector<ListedRow>& rows, const ListCheckOption
                 return request;
             },
             [&](size_t i, HashOutcome* outcome) {
-                const size_t row = from + i;
-                ListedVerdict verdict = judge_listed_file(rows[row].line, outcome);
+                ListedVerdict verdict = judge_listed_file(rows[i].line, outcome);
                 {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    under_way.erase(row);
-                    finished_bytes += rows[row].size;
-                    ++progress.files_done;
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    under_way_.erase(from + i);
+                    finished_bytes_ += rows[i].size;
+                    ++progress_.files_done;
                     report(lock);
                 }
-                if (options.judged) options.judged(row, std::move(verdict));
+                if (options_.judged) options_.judged(from + i, std::move(verdict));
             },
-            batch);
+            batch_);
+        return true;
     }
+
+private:
+    // Called with the lock held; gives it up before the caller hears.
+    void report(std::unique_lock<std::mutex>& lock) {
+        ListCheckProgress p = progress_;
+        p.bytes_done = finished_bytes_;
+        for (const auto& [index, done] : under_way_) p.bytes_done += done;
+        p.bytes_done = std::min(p.bytes_done, p.bytes_total);
+        lock.unlock();
+        if (options_.progress) options_.progress(p);
+    }
+
+    const ListCheckOptions& options_;
+    BatchOptions batch_;
+    ListCheckProgress progress_;
+    // Bytes read of the files under way, by row; guarded, as workers report them.
+    std::mutex mutex_;
+    std::unordered_map<size_t, uint64_t> under_way_;
+    uint64_t finished_bytes_ = 0;
+};
+
+}  // namespace
+
+void check_listed_rows(const std::vector<ListedRow>& rows, const ListCheckOptions& options) {
+    uint64_t bytes = 0;
+    for (const ListedRow& r : rows) bytes += r.size;
+    RowChecker checker(options, rows.size(), bytes);
+    // Rows go to the engine a window at a time; a cancelled run stops at the next window.
+    for (size_t from = 0; from < rows.size(); from += kRowsAtOnce)
+        if (!checker.check(rows.data() + from, from, std::min(kRowsAtOnce, rows.size() - from))) return;
+}
+
+void check_listed_lines(const std::u16string& list_path, size_t total, uint64_t bytes,
+                        const ListCheckOptions& options) {
+    RowChecker checker(options, total, bytes);
+    std::vector<ListedRow> window;
+    window.reserve(std::min(kRowsAtOnce, total));
+    size_t from = 0;
+    // The list is read again as it is checked, a cancel heard as it is read; a list changed
+    // meanwhile is checked no further than the rows first read.
+    each_listed_row(
+        list_path,
+        [&](size_t index, ListedRow& row) {
+            if (index >= total) return false;
+            window.push_back(std::move(row));
+            if (window.size() < kRowsAtOnce) return true;
+            const bool more = checker.check(window.data(), from, window.size());
+            from += window.size();
+            window.clear();
+            return more;
+        },
+        options.opener, options.cancel);
+    if (!window.empty() && !(options.cancel && options.cancel->load()))
+        checker.check(window.data(), from, window.size());
 }
 
 std::string listed_verdict_word(Verdict verdict) {
     return verdict == Verdict::none ? std::string("NOT CHECKED") : verdict_word(verdict);
 }
 
+void ListVerdictWriter::begin(std::string& out, const std::u16string& list_path) const {
+    switch (kind_) {
+        case kExportText: out += "List: " + display_utf8(list_path) + "\r\n\r\n"; break;
+        case kExportCsv: out += "file,algorithm,expected,actual,verdict\r\n"; break;
+        case kExportJson: out += "[\n"; break;
+        default: break;
+    }
+}
+
+void ListVerdictWriter::row(std::string& out, const ListedRow& row, const ListedVerdict& v) {
+    const std::vector<uint8_t> expected(row.line.digest.begin(), row.line.digest.end());
+    switch (kind_) {
+        case kExportText:
+            out += listed_verdict_word(v.verdict) + ": " + display_utf8(row.line.name);
+            if (v.verdict == Verdict::error) out += ": " + display_utf8(v.reason);
+            if (v.verdict == Verdict::mismatch) {
+                out += " (expected " + hash_text(expected, base64_, upper_);
+                if (!v.actual.empty()) out += ", actual " + hash_text(v.actual, base64_, upper_);
+                out += ")";
+            }
+            if (row.outside) out += " [points to " + display_utf8(row.path) + "]";
+            out += "\r\n";
+            break;
+        case kExportCsv:
+            out += csv_field(display_utf8(row.line.name)) + "," + v.algorithm + "," +
+                   hash_text(expected, base64_, upper_) + "," +
+                   (v.actual.empty() ? std::string() : hash_text(v.actual, base64_, upper_)) + "," +
+                   listed_verdict_word(v.verdict) + "\r\n";
+            break;
+        case kExportJson:
+            if (rows_ != 0) out += ",\n";
+            out += "  {\"file\": \"" + json_escape(display_utf8(row.line.name)) + "\", \"algorithm\": \"" +
+                   v.algorithm + "\", \"expected\": \"" + row.line.hex() + "\", \"actual\": " +
+                   (v.actual.empty() ? std::string("null") : "\"" + to_hex(v.actual, false) + "\"") +
+                   ", \"verdict\": \"" + listed_verdict_word(v.verdict) + "\"}";
+            break;
+        default: break;
+    }
+    ++rows_;
+}
+
+void ListVerdictWriter::end(std::string& out) const {
+    if (kind_ == kExportJson) out += "\n]\n";
+}
+
 std::string render_list_verdicts(int kind, const std::u16string& list_path, const std::vector<ListedRow>& rows,
                                  const std::vector<ListedVerdict>& verdicts, bool base64, bool upper) {
     std::string out;
-    auto expected = [](const ListedRow& r) { return std::vector<uint8_t>(r.line.digest.begin(), r.line.digest.end()); };
-    switch (kind) {
-        case kExportText:
-            out = "List: " + display_utf8(list_path) + "\r\n\r\n";
-            for (size_t i = 0; i < rows.size() && i < verdicts.size(); ++i) {
-                const ListedVerdict& v = verdicts[i];
-                out += listed_verdict_word(v.verdict) + ": " + display_utf8(rows[i].line.name);
-                if (v.verdict == Verdict::error) out += ": " + display_utf8(v.reason);
-                if (v.verdict == Verdict::mismatch) {
-                    out += " (expected " + hash_text(expected(rows[i]), base64, upper);
-                    if (!v.actual.empty()) out += ", actual " + hash_text(v.actual, base64, upper);
-                    out += ")";
-                }
-                if (rows[i].outside) out += " [points to " + display_utf8(rows[i].path) + "]";
-                out += "\r\n";
-            }
-            return out;
-        case kExportCsv:
-            out = "file,algorithm,expected,actual,verdict\r\n";
-            for (size_t i = 0; i < rows.size() && i < verdicts.size(); ++i) {
-                const ListedVerdict& v = verdicts[i];
-                out += csv_field(display_utf8(rows[i].line.name)) + "," + v.algorithm + "," +
-                       hash_text(expected(rows[i]), base64, upper) + "," +
-                       (v.actual.empty() ? std::string() : hash_text(v.actual, base64, upper)) + "," +
-                       listed_verdict_word(v.verdict) + "\r\n";
-            }
-            return out;
-        case kExportJson:
-            out = "[\n";
-            for (size_t i = 0; i < rows.size() && i < verdicts.size(); ++i) {
-                const ListedVerdict& v = verdicts[i];
-                if (i != 0) out += ",\n";
-                out += "  {\"file\": \"" + json_escape(display_utf8(rows[i].line.name)) + "\", \"algorithm\": \"" +
-                       v.algorithm + "\", \"expected\": \"" + rows[i].line.hex() + "\", \"actual\": " +
-                       (v.actual.empty() ? std::string("null") : "\"" + to_hex(v.actual, false) + "\"") +
-                       ", \"verdict\": \"" + listed_verdict_word(v.verdict) + "\"}";
-            }
-            out += "\n]\n";
-            return out;
-        default: return out;
-    }
+    if (kind != kExportText && kind != kExportCsv && kind != kExportJson) return out;
+    ListVerdictWriter writer(kind, base64, upper);
+    writer.begin(out, list_path);
+    for (size_t i = 0; i < rows.size() && i < verdicts.size(); ++i) writer.row(out, rows[i], verdicts[i]);
+    writer.end(out);
+    return out;
 }
 
 void ListTally::count(Verdict v) {

@@ -4,7 +4,9 @@ import csv
 import hashlib
 import json
 import os
+import subprocess
 import sys
+import tempfile
 import zlib
 
 folder = sys.argv[1]
@@ -61,5 +63,48 @@ try:
           "exported list verdicts (CSV) read back row by row")
 except (OSError, IndexError, NameError) as e:
     check(False, f"exported list verdicts (CSV) read back row by row ({e})")
+
+# The bad lists: the rows the viewer found in each are the lines qln --check finds usable, its
+# verdicts those qln --check gives. qln runs from an empty folder, so that names are found only
+# beside the list, as the viewer finds them.
+qln = sys.argv[2:]
+bad = os.path.join(folder, "badlists")
+try:
+    found = dict(line.split() for line in open(os.path.join(exports, "badlists.txt"), encoding="utf-8"))
+except (OSError, ValueError) as e:
+    found = {}
+    check(False, f"the viewer wrote the rows it found in the bad lists ({e})")
+
+
+def qln_verdicts(name):
+    """The JSON objects qln --check -f json writes for a list, one a line, as text."""
+    with tempfile.TemporaryDirectory() as empty:
+        run = subprocess.Popen(qln + ["--check", "-f", "json", os.path.join(bad, name)], cwd=empty,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        objects = [line.strip().rstrip(b",") for line in run.stdout if line.lstrip().startswith(b"{")]
+        run.wait()
+    return objects
+
+
+if qln and found:
+    million = qln_verdicts("million.sha256")
+    check(found.get("million.sha256") == str(len(million)) == "1000000"
+          and json.loads(million[0])["verdict"] == "OK",
+          "a million-line list: the viewer's rows are the lines qln --check uses")
+    check(found.get("x.md5") == "0" and qln_verdicts("x.md5") == [],
+          "x.md5: neither the viewer nor qln --check finds a usable line")
+    for name in ("odd.sha256", "long.sha256"):
+        try:
+            want = [json.loads(o) for o in qln_verdicts(name)]
+            got = json.load(open(os.path.join(exports, name.split(".")[0] + ".json"), encoding="utf-8"))
+            # A name of a megabyte is judged by each system's own limits; which lines are usable is not.
+            same = [g["file"] for g in got] == [w["file"] for w in want] and all(
+                g == w for g, w in zip(got, want) if len(w["file"]) < 4096)
+            check(found.get(name) == str(len(want)) and same,
+                  f"{name}: the viewer's rows and verdicts are those of qln --check")
+        except (OSError, ValueError) as e:
+            check(False, f"{name}: the viewer's rows and verdicts are those of qln --check ({e})")
+elif not qln:
+    check(False, "a qln to hold the bad lists against (give its command after the data folder)")
 
 print(f"{sum(results)} passed, {len(results) - sum(results)} failed")

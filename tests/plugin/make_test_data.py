@@ -119,6 +119,32 @@ def main(folder):
         for i in range(40):
             f.write("0" * 64 + "  ../big.bin\n")
 
+    # Lists no check should choke on: a million lines, a binary file named as a list, a UTF-16 list
+    # whose last character is cut in half, lines of a megabyte and of two.
+    bad = os.path.join(folder, "badlists")
+    os.makedirs(bad, exist_ok=True)
+    intact = b"named by every bad list"
+    with open(os.path.join(bad, "ok.bin"), "wb") as f:
+        f.write(intact)
+    with open(os.path.join(bad, "million.sha256"), "w", newline="\n") as f:
+        f.write(sha(intact) + "  ok.bin\n")
+        missing = sha(b"gone")
+        for start in range(1, 1000000, 50000):
+            f.write("".join(f"{missing}  n{i:07d}.bin\n" for i in range(start, min(start + 50000, 1000000))))
+    noise, block = bytearray(), b"a binary file named as a list"
+    while len(noise) < 65536:
+        block = hashlib.sha512(block).digest()
+        noise += block
+    with open(os.path.join(bad, "x.md5"), "wb") as f:
+        f.write(noise)
+    with open(os.path.join(bad, "odd.sha256"), "wb") as f:
+        f.write(("\ufeff" + sha(intact) + "  ok.bin\r\n" + missing + "  gone.bin\r\n").encode("utf-16-le") + b"\x00")
+    with open(os.path.join(bad, "long.sha256"), "w", newline="\n") as f:
+        f.write(sha(intact) + "  ok.bin\n")
+        f.write(missing + "  " + "n" * (1000000 - 67) + "\n")  # a line of a megabyte, its line end included
+        f.write(missing + "  " + "x" * (2 << 20) + "\n")  # longer than any checksum line
+        f.write(missing + "  gone.bin\n")
+
     exports = os.path.join(folder, "exports")
     if os.path.isdir(exports):
         for name in os.listdir(exports):

@@ -83,6 +83,15 @@ Resources resources() {
     return r;
 }
 
+MemoryUse memory_use() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof(counters)))
+        return {0, 0};
+    return {counters.PrivateUsage, counters.WorkingSetSize};
+}
+
 std::wstring resources_text(const Resources& r) {
     return L"threads " + std::to_wstring(r.threads) + L", handles " + std::to_wstring(r.handles) + L", GDI " +
            std::to_wstring(r.gdi) + L", USER " + std::to_wstring(r.user) + L", GDI table " +

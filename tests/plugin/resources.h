@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -25,5 +26,12 @@ int gdi_table_count();
 int system_handle_count();
 Resources resources();
 std::wstring resources_text(const Resources& r);
+
+// The process's private bytes and working set, in bytes; 0 when they cannot be read.
+struct MemoryUse {
+    uint64_t private_bytes;
+    uint64_t working_set;
+};
+MemoryUse memory_use();
 
 }  // namespace host

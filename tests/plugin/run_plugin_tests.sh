@@ -85,8 +85,11 @@ run_host() {  # mode [time limit in seconds]
 modes=" ${QLN_PLUGIN_MODES:-normal dpi144 endurance listendurance} "
 if [[ $modes == *" normal "* ]]; then
   set_dpi 96
-  run_host normal
-  python3 "$root/tests/plugin/check_exports.py" "$work/normal/data" | tee "$work/normal/exports.txt" \
+  run_host normal 1500
+  # The bad lists are held against qln --check: the native build where there is one, else qln.exe.
+  native=${QLN_BIN:-$root/build/release/qln}
+  if [ -x "$native" ]; then qln_cmd=("$native"); else qln_cmd=(wine "$build/qln.exe"); fi
+  python3 "$root/tests/plugin/check_exports.py" "$work/normal/data" "${qln_cmd[@]}" | tee "$work/normal/exports.txt" \
     | grep -v '^[0-9]* passed, [0-9]* failed$'
   tally "$work/normal/exports.txt" "export checks" "${PIPESTATUS[0]}"
 fi

@@ -48,6 +48,9 @@ void test_endurance();
 // scenarios_list.cpp: a checksum list checked in the viewer.
 void test_list_check();
 void test_list_check_144dpi();
+void test_list_bad_input();
+// Not a test: what viewing the list at `name` costs in memory, printed as INFO.
+void measure_list_memory(const std::wstring& name);
 void test_list_endurance();
 
 }  // namespace host

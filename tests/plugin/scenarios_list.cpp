@@ -26,25 +26,29 @@ struct CheckRow {
     std::wstring file, algorithm, verdict, expected, actual;
 };
 
-// The list check's rows in the order shown, every column as the list view gives it.
-std::vector<CheckRow> check_rows(HWND v) {
+// The row shown at `place`, every column as the list view gives it.
+CheckRow check_row(HWND v, int place) {
     HWND list = item(v, kIdCheckList);
-    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    std::vector<CheckRow> rows;
-    for (int i = 0; i < count; ++i) {
-        CheckRow row;
-        std::wstring* cells[] = {&row.file, &row.algorithm, &row.verdict, &row.expected, &row.actual};
-        for (int sub = 0; sub < 5; ++sub) {
-            wchar_t buffer[1024] = {};
-            LVITEMW it{};
-            it.iSubItem = sub;
-            it.pszText = buffer;
-            it.cchTextMax = 1024;
-            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
-            *cells[sub] = buffer;
-        }
-        rows.push_back(row);
+    CheckRow row;
+    std::wstring* cells[] = {&row.file, &row.algorithm, &row.verdict, &row.expected, &row.actual};
+    for (int sub = 0; sub < 5; ++sub) {
+        wchar_t buffer[1024] = {};
+        LVITEMW it{};
+        it.iSubItem = sub;
+        it.pszText = buffer;
+        it.cchTextMax = 1024;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(place), reinterpret_cast<LPARAM>(&it));
+        *cells[sub] = buffer;
     }
+    return row;
+}
+
+int check_row_count(HWND v) { return static_cast<int>(SendMessageW(item(v, kIdCheckList), LVM_GETITEMCOUNT, 0, 0)); }
+
+// The list check's rows in the order shown.
+std::vector<CheckRow> check_rows(HWND v) {
+    std::vector<CheckRow> rows;
+    for (int i = 0, count = check_row_count(v); i < count; ++i) rows.push_back(check_row(v, i));
     return rows;
 }
 
@@ -271,6 +275,107 @@ void test_list_check() {
     check(wait_done(v) && IsWindowVisible(item(v, kIdList)) && !IsWindowVisible(item(v, kIdCheckList)) &&
               !IsWindowVisible(item(v, kIdModeButton)),
           "list check: VerifyLists=0 opens a list in the hashing view", status_of(v));
+    close(v);
+}
+
+// Lists no check should choke on: each shows what it is, the rows found are written for
+// check_exports.py to hold against what qln --check finds usable in the same lists.
+void test_list_bad_input() {
+    UseTestBuild seams;  // the export needs the test build's save dialog answers
+    if (!seams.ok()) {
+        check(false, "bad lists: the test build of the plug-in is loaded");
+        return;
+    }
+    reset_ini();
+    const std::wstring out = g_data + L"exports\\";
+    CreateDirectoryW(out.c_str(), nullptr);
+    std::string found;  // "<list> <rows>" lines
+
+    // A million lines: every row, the summary, and what they cost in memory.
+    const MemoryUse before = memory_use();
+    HWND v = load(L"badlists\\million.sha256");
+    if (check_ok(v)) {
+        const bool ended = wait_checked(v, 900000);
+        const MemoryUse after = memory_use();
+        const int rows = check_row_count(v);
+        check(ended && shows_check(v) && rows == 1000000 &&
+                  starts_with(status_of(v), L"1,000,000 files: 1 OK, 999,999 missing, in "),
+              "a list of a million lines: every row checked, and the summary", status_of(v));
+        const CheckRow first = check_row(v, 0), last = check_row(v, rows - 1);
+        check(first.file == L"ok.bin" && first.verdict == L"OK" && last.file == L"n0999999.bin" &&
+                  last.verdict == L"MISSING",
+              "a list of a million lines: its first and last rows read back", first.file + L" " + last.file);
+        const double mib = 1024.0 * 1024.0;
+        std::printf(
+            "INFO a million-line list checked: private bytes %.1f MiB -> %.1f MiB, working set %.1f MiB -> %.1f MiB\n",
+            before.private_bytes / mib, after.private_bytes / mib, before.working_set / mib, after.working_set / mib);
+        // A row keeps where its line is and its verdict; the lines themselves stay in the file. Wine
+        // counts no private bytes: there the working set tells.
+        const bool private_counted = before.private_bytes != 0;
+        const uint64_t was = private_counted ? before.private_bytes : before.working_set,
+                       is = private_counted ? after.private_bytes : after.working_set;
+        const uint64_t grew = is > was ? is - was : 0;
+        check(grew < 128 * 1024 * 1024, "a list of a million lines costs a few bytes a row",
+              std::to_wstring(grew >> 20) + L" MiB more");
+        found += "million.sha256 " + std::to_string(rows) + "\n";
+        close(v);
+    }
+
+    // A binary file named as a list is no list: the hashing view of the file.
+    v = load(L"badlists\\x.md5");
+    if (check_ok(v)) {
+        check(wait_done(v) && IsWindowVisible(item(v, kIdList)) && !IsWindowVisible(item(v, kIdCheckList)) &&
+                  !IsWindowVisible(item(v, kIdModeButton)) && hash_in_rows(rows_of(v), L"MD5").size() == 32,
+              "a binary x.md5 opens in the hashing view", status_of(v));
+        found += "x.md5 0\n";
+        close(v);
+    }
+
+    // A UTF-16 list cut in the middle of its last character, and lines of one and two megabytes:
+    // the rows that can be read, and the lines that cannot counted.
+    struct Case {
+        const wchar_t* list;
+        std::vector<std::wstring> verdicts;  // each row's verdict cell starts with it
+    };
+    const Case cases[] = {
+        {L"odd.sha256", {L"OK", L"MISSING"}},
+        {L"long.sha256", {L"OK", L"", L"MISSING"}},
+    };
+    for (const Case& c : cases) {
+        const std::wstring label = std::wstring(L"bad list ") + c.list;
+        v = load(std::wstring(L"badlists\\") + c.list);
+        if (!check_ok(v)) continue;
+        const bool ended = wait_checked(v);
+        const std::vector<CheckRow> rows = check_rows(v);
+        bool ok = ended && shows_check(v) && rows.size() == c.verdicts.size();
+        std::wstring detail = status_of(v);
+        for (size_t i = 0; ok && i < rows.size(); ++i) {
+            ok = starts_with(rows[i].verdict, c.verdicts[i]) && !rows[i].verdict.empty();
+            detail += L" | " + rows[i].file.substr(0, 40) + L": " + rows[i].verdict;
+        }
+        check(ok, narrow(label) + ": the rows that can be read", detail);
+        const std::wstring status = status_of(v), tail = L"; 1 line not usable";
+        check(status.size() > tail.size() && status.substr(status.size() - tail.size()) == tail,
+              narrow(label) + ": the summary counts the line that cannot be read", status_of(v));
+        const std::wstring name = c.list, stem = name.substr(0, name.find(L'.'));
+        export_with(v, 3, out + stem);  // <stem>.json
+        found += narrow(c.list) + " " + std::to_string(rows.size()) + "\n";
+        close(v);
+    }
+    write_file(out + L"badlists.txt", found);
+}
+
+void measure_list_memory(const std::wstring& name) {
+    reset_ini();
+    const MemoryUse before = memory_use();
+    HWND v = load(name);
+    if (!check_ok(v)) return;
+    wait_checked(v, 1800000);
+    const MemoryUse after = memory_use();
+    const double mib = 1024.0 * 1024.0;
+    std::printf("INFO %ls: %d rows; private bytes %.1f MiB -> %.1f MiB, working set %.1f MiB -> %.1f MiB; %ls\n",
+                name.c_str(), check_row_count(v), before.private_bytes / mib, after.private_bytes / mib,
+                before.working_set / mib, after.working_set / mib, status_of(v).c_str());
     close(v);
 }
 

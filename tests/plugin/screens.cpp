@@ -11,10 +11,17 @@
 
 namespace host {
 
+// The window's client area on a plain margin with a thin frame around it. Without a window
+// manager nobody paints a top-level window's caption and borders, so its whole rectangle would show
+// a black caption strip and whatever lies under its borders, and its edge would touch the picture's.
 void capture_window(HWND window, const std::wstring& name) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int margin = 12;
+    const int cw = client.right - client.left, ch = client.bottom - client.top;
+    const int w = cw + 2 * margin, h = ch + 2 * margin;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -27,7 +34,13 @@ void capture_window(HWND window, const std::wstring& name) {
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    const RECT all{0, 0, w, h}, frame{margin - 1, margin - 1, margin + cw + 1, margin + ch + 1};
+    HBRUSH back = CreateSolidBrush(RGB(0xB8, 0xB8, 0xB8)), line = CreateSolidBrush(RGB(0x40, 0x40, 0x40));
+    FillRect(memory, &all, back);
+    FrameRect(memory, &frame, line);
+    DeleteObject(back);
+    DeleteObject(line);
+    BitBlt(memory, margin, margin, cw, ch, screen, origin.x, origin.y, SRCCOPY);
     SelectObject(memory, old);
     const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) & ~3u);
     const DWORD image = stride * static_cast<DWORD>(h);

@@ -8,7 +8,7 @@
 
 namespace host {
 
-// Saves the window's screen area as <screenshot folder>\<name>.bmp.
+// Saves the window's client area, framed on a margin, as <screenshot folder>\<name>.bmp.
 void capture_window(HWND window, const std::wstring& name);
 // Repaints the window fully, lets it settle, then captures it.
 void save_screenshot(HWND window, const std::wstring& name);

@@ -3,6 +3,7 @@
 // a user and the host drive it. Prints one line per check and "N passed, N failed" at the end.
 //
 // Usage: quillon_test_host <plugin dll> <data folder> <screenshot folder> [normal|dpi144|endurance|listendurance]
+// (or listmemory, which measures one list view and tests nothing)
 // The data folder holds the files the driver script made and "expected.txt" with lines
 // "<file name>|<display name>|<lower-case hex>" computed by an independent implementation.
 // The scenarios that need a stand-in for a system dialog load the test build "Quillon-test.wlx64"
@@ -56,6 +57,11 @@ int wmain(int argc, wchar_t** argv) {
     } else if (mode == L"endurance") {
         g_lister = make_lister(600, 400);
         test_endurance();
+    } else if (mode == L"listmemory") {
+        // Not a test: QLN_LIST_MEMORY names a list in the data folder to view and measure.
+        g_lister = make_lister(600, 400);
+        const wchar_t* list = _wgetenv(L"QLN_LIST_MEMORY");
+        measure_list_memory(list ? list : L"badlists\\million.sha256");
     } else if (mode == L"listendurance") {
         g_lister = make_lister(600, 400);
         test_list_endurance();
@@ -87,6 +93,7 @@ int wmain(int argc, wchar_t** argv) {
         test_many_next_files();
         test_destroy_without_close();
         test_list_check();
+        test_list_bad_input();
     }
     g_dialogs.stop = true;
     answerer.join();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,153 @@ TEST_F(ListCheckTest, EveryStateInListOrder) {
     EXPECT_EQ(tally.missing, 2u);
     EXPECT_EQ(tally.unreadable, 1u);
     EXPECT_EQ(tally.failures(), 4u);
+}
+
+// The viewer keeps only where each row's line is and its verdict, and reads the rest again: what it
+// shows and exports must be what the whole rows give.
+TEST_F(ListCheckTest, IndexedListChecksAndExportsAsTheWholeList) {
+    write("dist/ok.txt", "abc");
+    write("dist/changed.txt", "abd");
+    fs::create_directories(dir_ / "dist" / "folder");
+    write("outside.txt", "abc");
+    const std::string sums = "# made by hand\n" + kAbc + "  ok.txt\n" + kAbc + "  changed.txt\nnot a line\n" + kAbc +
+                             "  gone.txt\n" + kAbc + "  folder\n" + kAbc + "  ../outside.txt\n";
+    write("dist/SHA256SUMS", sums);
+    const std::u16string list = at("dist/SHA256SUMS");
+    const ListReading whole = read_checksum_list(list);
+    const std::vector<ListedVerdict> verdicts = check(whole);
+
+    ListReading index = index_checksum_list(list);
+    ASSERT_EQ(index.lines.size(), whole.rows.size());
+    EXPECT_EQ(index.bad_lines, whole.bad_lines);
+    EXPECT_EQ(index.listed_bytes, whole.total_bytes());
+    std::map<size_t, ListedExtra> extras;
+    ListCheckOptions options;
+    size_t judged = 0;
+    options.judged = [&](size_t i, ListedVerdict v) {
+        ++judged;
+        ListedExtra extra;
+        if (keep_verdict(std::move(v), index.lines.at(i), extra)) extras[i] = std::move(extra);
+    };
+    check_listed_lines(list, index.lines.size(), index.listed_bytes, options);
+    EXPECT_EQ(judged, whole.rows.size());
+    EXPECT_EQ(extras.size(), 2u) << "only the mismatch and the error keep more than their line";
+
+    const ListedLineReader reader(list, index.form.encoding);
+    for (int kind : {kExportText, kExportCsv, kExportJson}) {
+        SCOPED_TRACE(kind);
+        std::string out;
+        ListVerdictWriter writer(kind, kind == kExportCsv, kind == kExportText);
+        writer.begin(out, list);
+        for (size_t i = 0; i < index.lines.size(); ++i) {
+            ListedRow row;
+            ASSERT_TRUE(reader.read(index.lines[i], row)) << i;
+            auto extra = extras.find(i);
+            writer.row(out, row, kept_verdict(row, index.lines[i], extra == extras.end() ? nullptr : &extra->second));
+        }
+        writer.end(out);
+        EXPECT_EQ(out, render_list_verdicts(kind, list, whole.rows, verdicts, kind == kExportCsv, kind == kExportText));
+    }
+
+    // A list changed since it was read no longer holds the line where it was.
+    write("dist/SHA256SUMS", "");
+    ListedRow row;
+    EXPECT_FALSE(reader.read(index.lines[0], row));
+}
+
+// A list longer than the rows handed to the engine at once is read again window by window: every
+// row comes once, in order, under its own number; a cancel stops it at the end of a window.
+TEST_F(ListCheckTest, IndexedListCheckedWindowByWindow) {
+    write("ok.txt", "abc");
+    std::string sums = kAbc + "  ok.txt\n";
+    for (int i = 1; i < 5000; ++i) sums += kAbc + "  gone" + std::to_string(i) + ".txt\n";
+    write("SHA256SUMS", sums);
+    const ListReading index = index_checksum_list(at("SHA256SUMS"));
+    ASSERT_EQ(index.lines.size(), 5000u);
+    EXPECT_EQ(index.listed_bytes, 3u);
+
+    std::vector<size_t> order;
+    std::vector<Verdict> verdicts;
+    ListCheckOptions options;
+    options.judged = [&](size_t i, ListedVerdict v) {
+        order.push_back(i);
+        verdicts.push_back(v.verdict);
+    };
+    check_listed_lines(at("SHA256SUMS"), index.lines.size(), index.listed_bytes, options);
+    ASSERT_EQ(order.size(), 5000u);
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+    EXPECT_EQ(verdicts[0], Verdict::match);
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), Verdict::missing), 4999);
+
+    order.clear();
+    options.cancel = std::make_shared<std::atomic<bool>>(false);
+    options.judged = [&](size_t i, ListedVerdict) {
+        order.push_back(i);
+        options.cancel->store(true);
+    };
+    check_listed_lines(at("SHA256SUMS"), index.lines.size(), index.listed_bytes, options);
+    EXPECT_FALSE(order.empty());
+    EXPECT_LT(order.back(), 4096u) << "no row after the window the cancel came in";
+}
+
+// Each row read again from where its line is reads as it read in the list: every encoding and
+// line end, a list's spacing set by its first hash-first line, lines let go for their length, a
+// list longer than one piece of reading.
+TEST_F(ListCheckTest, RowsReadAgainFromWhereTheirLinesAre) {
+    auto utf16 = [](const std::u16string& text, bool le) {
+        std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t c : text) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            out += le ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return out;
+    };
+    const std::string abc = kAbc, md5 = "900150983cd24fb0d6963f7d28e17f72";
+    std::string many;
+    for (int i = 0; i < 30000; ++i) many += abc + "  file" + std::to_string(i) + ".txt\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"SHA256SUMS",
+         "\xEF\xBB\xBF" + abc + " *a b.txt\r\nSHA256 (sub/c.txt) = " + abc + "\r\n\\" + abc + "  back\\\\slash\r\n" +
+             abc + "  last",
+         4},
+        {"le.sha256",
+         utf16(u"# list\r\n" + std::u16string(abc.begin(), abc.end()) + u"  \u00e9t\u00e9.txt\r\n" +
+                   std::u16string(abc.begin(), abc.end()) + u"  \U0001F600.txt\r\n",
+               true),
+         2},
+        {"be.sha256", utf16(std::u16string(abc.begin(), abc.end()) + u"  x.txt\n", false) + std::string(1, '\0'), 1},
+        // One blank after the first hash: every character after it is the name's, a blank too.
+        {"one.md5", "MD5 (tag.txt) = " + md5 + "\n" + md5 + " plain.txt\n" + md5 + "  blank.txt\n", 3},
+        {"files.sfv", "; made by hand\nname with blanks.txt 352441c2\n", 1},
+        {"long.sha256", abc + "  before\n" + std::string((1u << 20) + 10, 'x') + "\n" + abc + "  after\n", 2},
+        {"many.sha256", many, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.bytes);
+        const ListReading whole = read_checksum_list(at(c.name));
+        const ListReading index = index_checksum_list(at(c.name));
+        ASSERT_EQ(whole.rows.size(), c.rows);
+        ASSERT_EQ(index.lines.size(), c.rows);
+        const ListedLineReader reader(at(c.name), index.form.encoding);
+        for (size_t i = 0; i < c.rows; ++i) {
+            ListedRow row;
+            ASSERT_TRUE(reader.read(index.lines[i], row)) << i;
+            const ListedRow& first = whole.rows[i];
+            ASSERT_EQ(row.line.name, first.line.name) << i;
+            EXPECT_EQ(row.line.digest, first.line.digest) << i;
+            EXPECT_EQ(row.line.algorithm, first.line.algorithm) << i;
+            EXPECT_EQ(row.line.escaped, first.line.escaped) << i;
+            EXPECT_EQ(row.path, first.path) << i;
+            EXPECT_EQ(row.outside, first.outside) << i;
+        }
+    }
+    EXPECT_EQ(read_checksum_list(at("one.md5")).rows[2].line.name, u" blank.txt");
 }
 
 TEST_F(ListCheckTest, GuessedAlgorithmsUnreadableFilesAndCancel) {
