@@ -125,30 +125,73 @@ def test_unreadable_sub_folder_is_reported_and_the_walk_goes_on(tree):
     assert [line.split(" *", 1)[1] for line in r.text.splitlines()] == [n for n in tree_names("/") if "deep" not in n]
 
 
+class SlowPipe:
+    """A named pipe fed a piece at a time with a pause between pieces, so that reading it takes
+    over three seconds however fast the machine is: the test, not the processor, sets how long a
+    read lasts. Wine opens it by its Z: name as a file of unknown size."""
+
+    PIECES, PIECE, PAUSE = 32, 512 << 10, 0.1
+
+    def __init__(self, path):
+        import threading
+        self.path = path
+        self.data = os.urandom(self.PIECES * self.PIECE)
+        os.mkfifo(path)
+        self._thread = threading.Thread(target=self._feed)
+
+    def _feed(self):
+        import time
+        with open(self.path, "wb") as pipe:
+            for at in range(0, len(self.data), self.PIECE):
+                pipe.write(self.data[at:at + self.PIECE])
+                pipe.flush()
+                time.sleep(self.PAUSE)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        if self._thread.is_alive():  # qln did not read it to the end: let the writer go
+            fd = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+            try:
+                while self._thread.is_alive():
+                    try:
+                        os.read(fd, 1 << 20)
+                    except BlockingIOError:
+                        pass
+                    self._thread.join(0.05)
+            finally:
+                os.close(fd)
+        self._thread.join()
+
+    def md5(self):
+        import hashlib
+        return hashlib.md5(self.data).hexdigest()
+
+
 @pytest.fixture
-def slow_file(tmp_path):
-    """A file that takes well over a second with every algorithm."""
-    p = tmp_path / "slow.bin"
-    p.write_bytes(os.urandom(24 << 20))
-    return p
+def slow_pipe(tmp_path):
+    return SlowPipe(tmp_path / "slow.bin")
 
 
-def test_progress_line_when_forced_and_never_on_a_pipe(slow_file):
-    name = host_path(slow_file)
-    plain = run_qln("-a", "all", "--no-progress", name)
-    r = run_qln("-a", "all", "--progress", name)
-    assert r.status == 0 and r.out == plain.out  # the results are untouched
+def test_progress_line_when_forced_and_never_on_a_pipe(slow_pipe):
+    name = host_path(slow_pipe.path)
+    with slow_pipe:
+        r = run_qln("-a", "md5", "--progress", name)
+    assert (r.status, r.text) == (0, f"MD5: {slow_pipe.md5()}\n")  # the results are untouched
     err = r.err.decode()
     assert err.startswith("\r") and err.count("\r") >= 3, err
-    assert "slow.bin" in err and "%" in err and "MB/s" in err and "left" in err
+    # A pipe tells no size: the line gives the bytes read and the speed.
+    assert "slow.bin" in err and " MB " in err and "MB/s" in err
     # The last thing written blanks the line out and returns to its start.
     last = err[err.rstrip("\r").rfind("\r"):]
     assert last.replace(" ", "") == "\r\r" and len(last) > 20
     # Standard error is a pipe here: no line unless asked for, never with -q.
-    r = run_qln("-a", "all", name)
-    assert r.err == b"" and r.out == plain.out
-    r = run_qln("-a", "all", "--progress", "-q", name)
-    assert r.err == b"" and r.out == b""
+    for args in ([], ["--progress", "-q"]):
+        with SlowPipe(slow_pipe.path.with_name(f"again{len(args)}")) as again:
+            r = run_qln("-a", "md5", *args, host_path(again.path))
+        assert (r.err, r.text) == (b"", "" if args else f"MD5: {again.md5()}\n")
 
 
 @pytest.mark.parametrize("names, tool, args", [
@@ -219,18 +262,21 @@ def on_a_terminal(args, columns=None):
 
 
 @pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
-def test_progress_line_on_a_terminal_by_itself(slow_file):
-    out, seen, status = on_a_terminal(["-a", "all", str(slow_file)])
-    assert status == 0 and b"\r" not in out and b"MD5: " in out
-    assert seen.count(b"\r") >= 3 and b"slow.bin" in seen and b"% " in seen
+def test_progress_line_on_a_terminal_by_itself(slow_pipe):
+    with slow_pipe:
+        out, seen, status = on_a_terminal(["-a", "md5", str(slow_pipe.path)])
+    assert (status, out) == (0, f"MD5: {slow_pipe.md5()}\n".encode())
+    assert seen.count(b"\r") >= 3 and b"slow.bin" in seen and b"MB/s" in seen
 
 
 @pytest.mark.skipif(WINE, reason="a pseudo-terminal is a native thing")
-def test_run_line_fits_a_narrow_terminal(slow_file):
-    """Two files that take over a second: the run's line, never wider than the terminal less one
-    column, so it never wraps onto a line of its own."""
-    (slow_file.parent / "second.bin").write_bytes(b"x" * 1000)
-    out, seen, status = on_a_terminal(["-a", "all", "-r", str(slow_file.parent)], columns=30)
+def test_run_line_fits_a_narrow_terminal(slow_pipe):
+    """Two files, one of them a pipe that takes over three seconds: the run's line, never wider than
+    the terminal less one column, so it never wraps onto a line of its own."""
+    second = slow_pipe.path.with_name("second.bin")
+    second.write_bytes(b"x" * 1000)
+    with slow_pipe:
+        out, seen, status = on_a_terminal(["-a", "md5", str(slow_pipe.path), str(second)], columns=30)
     assert status == 0 and b"\r" not in out and out.count(b"File: ") == 2
     drawn = [piece for piece in seen.decode().split("\r") if piece.strip()]
     assert drawn and all(len(piece) <= 29 and "/2 files" in piece for piece in drawn), drawn
