@@ -13,8 +13,11 @@
 #include "plugin/test_seams.h"
 #include "plugin/ui_util.h"
 #include "plugin/verdicts.h"
+#include "plugin/hashing_view.h"
+#include "plugin/list_check_view.h"
 #include "plugin/viewer_controls.h"
 #include "plugin/viewer_ids.h"
+#include "plugin/views.h"
 #include "services/list_check.h"
 #include "services/reports.h"
 
@@ -23,8 +26,6 @@ namespace qln_ui {
 namespace {
 
 constexpr wchar_t kTitle[] = L"Quillon";
-constexpr wchar_t kCompareLabel[] = L"Compare with:";
-constexpr wchar_t kClipboardLabel[] = L"From clipboard:";
 
 int first_selected(const Viewer& v) {
     return static_cast<int>(SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
@@ -138,7 +139,7 @@ struct ExportPlan {
 // JSON for a list check's verdicts.
 std::vector<qln::ExportFormat> export_forms(const Viewer& v) {
     const std::vector<qln::ExportFormat>& all = qln::export_formats();
-    if (!v.list_mode) return all;
+    if (!checking_list(v)) return all;
     return {all.begin(), all.begin() + qln::kExportJson + 1};
 }
 
@@ -158,18 +159,18 @@ bool plan_export(const Viewer& v, HWND owner, const std::wstring& chosen, int fi
 
     std::u16string message;
     const qln::HashTextForm form = qln::hash_text_form(v.settings);
-    if (v.list_mode) {
+    if (checking_list(v)) {
         // The rows are read again from the list, in one pass.
         qln::ListVerdictWriter writer(format.kind, form.base64, form.upper);
         writer.begin(plan.text, v.file_path);
         qln::each_listed_row(v.file_path, [&](size_t row, qln::ListedRow& r) {
-            if (row >= v.listed.size()) return false;
+            if (row >= v.check.listed.size()) return false;
             writer.row(plan.text, r, listed_verdict(v, row, r));
             return true;
         });
         writer.end(plan.text);
-    } else if (!qln::render_report(format.kind, v.file_path, v.file_size, v.results, form.base64, form.upper, plan.text,
-                                   message)) {
+    } else if (!qln::render_report(format.kind, v.file_path, v.file_size, v.hashing.results, form.base64, form.upper,
+                                   plan.text, message)) {
         MessageBoxW(owner, to_wide(message).c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
         return false;
     }
@@ -290,7 +291,7 @@ bool ask_export_plan(const Viewer& v, ExportPlan& plan) {
         dialog->GetOptions(&options);
         // The replace question comes from plan_export, about the name that will really be written.
         dialog->SetOptions((options & ~FOS_OVERWRITEPROMPT) | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-        dialog->SetTitle(v.list_mode ? L"Export verdicts" : L"Export hashes");
+        dialog->SetTitle(checking_list(v) ? L"Export verdicts" : L"Export hashes");
         dialog->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
         dialog->SetFileTypeIndex(1);
         dialog->SetFileName(proposals[0].c_str());
@@ -349,9 +350,9 @@ bool set_clipboard_text(HWND owner, const std::wstring& text) {
 }
 
 void copy_all(Viewer& v) {
-    if (!v.has_results) return;
+    if (!v.hashing.has_results) return;
     std::string text;
-    for (const qln::HashEntry& entry : v.results) {
+    for (const qln::HashEntry& entry : v.hashing.results) {
         text += entry.display_name + ": " + shown_hash(v, entry) + "\r\n";
     }
     set_clipboard_text(v.hwnd, utf8_to_wide(text));
@@ -366,8 +367,8 @@ void copy_selected(Viewer& v, bool hash_only) {
     int index = -1;
     while ((index = static_cast<int>(
                 SendMessageW(v.list, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >= 0) {
-        if (static_cast<size_t>(index) >= v.rows.size()) continue;
-        const qln::ResultName& row = v.rows[static_cast<size_t>(index)];
+        if (static_cast<size_t>(index) >= v.hashing.rows.size()) continue;
+        const qln::ResultName& row = v.hashing.rows[static_cast<size_t>(index)];
         std::wstring hash = row_hash_text(v, row);
         if (hash.empty()) continue;
         if (!text.empty()) text += L"\r\n";
@@ -383,8 +384,7 @@ void select_all_rows(Viewer& v) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED;
     item.state = LVIS_SELECTED;
-    SendMessageW(v.list_mode ? v.check_list : v.list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-                 reinterpret_cast<LPARAM>(&item));
+    SendMessageW(shown_list(v), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
 }
 
 std::vector<size_t> selected_list_rows(const Viewer& v) {
@@ -421,13 +421,14 @@ std::vector<std::wstring> texts_of_rows(const Viewer& v, const std::vector<size_
 }  // namespace
 
 void copy_verdicts(Viewer& v, bool all) {
-    if (v.listed.empty()) return;
+    if (v.check.listed.empty()) return;
     std::vector<size_t> rows = all ? std::vector<size_t>() : selected_list_rows(v);
     if (rows.empty())
-        for (size_t place = 0; place < v.shown_rows.size(); ++place) rows.push_back(v.shown_rows[place]);
+        for (size_t place = 0; place < v.check.shown_rows.size(); ++place) rows.push_back(v.check.shown_rows[place]);
     std::wstring text;
     for (const std::wstring& line : texts_of_rows(v, rows, [&v](size_t row, const qln::ListedRow&r) {
-             return utf8_to_wide(qln::listed_verdict_word(v.listed[row].verdict())) + L": " + to_wide(r.line.name);
+             return utf8_to_wide(qln::listed_verdict_word(v.check.listed[row].verdict())) + L": " +
+                    to_wide(r.line.name);
          })) {
         if (!line.empty()) text += line + L"\r\n";
     }
@@ -453,8 +454,8 @@ MenuCommand show_list_menu(const Viewer& v, POINT screen_point) {
     // Only a mismatch keeps an actual hash beside its row.
     bool any_actual = false;
     for (size_t row : rows) {
-        auto extra = v.listed_extras.find(static_cast<uint32_t>(row));
-        any_actual = any_actual || (extra != v.listed_extras.end() && !extra->second.actual.empty());
+        auto extra = v.check.listed_extras.find(static_cast<uint32_t>(row));
+        any_actual = any_actual || (extra != v.check.listed_extras.end() && !extra->second.actual.empty());
     }
     const UINT on_rows = rows.empty() ? MF_GRAYED : MF_ENABLED;
     auto id = [](MenuCommand command) { return static_cast<UINT_PTR>(command); };
@@ -463,7 +464,7 @@ MenuCommand show_list_menu(const Viewer& v, POINT screen_point) {
     AppendMenuW(menu, MF_STRING | on_rows, id(MenuCommand::kCopyExpected), L"Copy expected hash");
     AppendMenuW(menu, MF_STRING | (any_actual ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyActual),
                 L"Copy actual hash");
-    AppendMenuW(menu, MF_STRING | (!v.listed.empty() ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyVerdicts),
+    AppendMenuW(menu, MF_STRING | (!v.check.listed.empty() ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyVerdicts),
                 L"Copy \"VERDICT: name\"\tCtrl+C");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, id(MenuCommand::kHashThisFile), L"Hash this file");
@@ -476,13 +477,14 @@ MenuCommand show_list_menu(const Viewer& v, POINT screen_point) {
 
 MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
     const int selected = first_selected(v);
-    const UINT copy_flags = (selected >= 0 && v.has_results) ? MF_ENABLED : MF_GRAYED;
+    const UINT copy_flags = (selected >= 0 && v.hashing.has_results) ? MF_ENABLED : MF_GRAYED;
     auto id = [](MenuCommand command) { return static_cast<UINT_PTR>(command); };
     auto checked = [](bool on) { return on ? MF_CHECKED : MF_UNCHECKED; };
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING | copy_flags, id(MenuCommand::kCopyHash), L"Copy hash");
     AppendMenuW(menu, MF_STRING | copy_flags, id(MenuCommand::kCopyNamed), L"Copy \"name: hash\"");
-    AppendMenuW(menu, MF_STRING | (v.has_results ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyAll), L"Copy all");
+    AppendMenuW(menu, MF_STRING | (v.hashing.has_results ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kCopyAll),
+                L"Copy all");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | checked(v.settings.uppercase != 0), id(MenuCommand::kUppercase),
                 L"Upper-case hexadecimal");
@@ -514,15 +516,16 @@ void toggle_hash_form(Viewer& v, MenuCommand which) {
 }
 
 void update_verification(Viewer& v) {
+    HashingView& h = v.hashing;
     const CompareLine compare =
-        judge_compare_value(trim(window_text(v.compare_edit)), v.has_results, v.running, v.results);
+        judge_compare_value(trim(window_text(v.compare_edit)), h.has_results, v.running, h.results);
     const ChecksumVerdicts checksums =
-        judge_checksum_entries(v.checksum_entries, v.has_results, v.results, kMaxChecksumLines);
-    v.compare_state = compare.verdict;
-    v.checkfile_state = checksums.verdict;
-    v.compare_marks = compare.marks;
-    v.checksum_marks = checksums.marks;
-    v.checkfile_lines = checksums.lines;
+        judge_checksum_entries(h.checksum_entries, h.has_results, h.results, kMaxChecksumLines);
+    h.compare_state = compare.verdict;
+    h.checkfile_state = checksums.verdict;
+    h.compare_marks = compare.marks;
+    h.checksum_marks = checksums.marks;
+    h.checkfile_lines = checksums.lines;
     SetWindowTextW(v.compare_result, compare.text.c_str());
     show_checksum_lines(v);
 
@@ -533,21 +536,22 @@ void update_verification(Viewer& v) {
 void offer_clipboard_value(Viewer& v) {
     const std::wstring value = hash_like_value(clipboard_text(v.hwnd), v.settings);
     if (value.empty()) return;
-    v.clipboard_value = value;
-    SetWindowTextW(v.compare_label, kClipboardLabel);
+    v.hashing.clipboard_value = value;
+    show_caption(v, kIdCompareLabel, true);
     // The box's change notification judges the value.
     SetWindowTextW(v.compare_edit, value.c_str());
 }
 
 void compare_text_changed(Viewer& v) {
-    if (v.clipboard_value.empty() || window_text(v.compare_edit) == v.clipboard_value) return;
-    v.clipboard_value.clear();
-    SetWindowTextW(v.compare_label, kCompareLabel);
+    if (v.hashing.clipboard_value.empty() || window_text(v.compare_edit) == v.hashing.clipboard_value) return;
+    v.hashing.clipboard_value.clear();
+    show_caption(v, kIdCompareLabel, false);
 }
 
 bool disable_algorithm(Viewer& v, int row_index) {
-    if (row_index < 0 || static_cast<size_t>(row_index) >= v.rows.size()) return false;
-    const std::string id(qln::result_algorithm(v.rows[static_cast<size_t>(row_index)].id));
+    const std::vector<qln::ResultName>& rows = v.hashing.rows;
+    if (row_index < 0 || static_cast<size_t>(row_index) >= rows.size()) return false;
+    const std::string id(qln::result_algorithm(rows[static_cast<size_t>(row_index)].id));
     qln::load_settings(v.settings);
     v.settings.algorithm_flags[id] = false;
     qln::save_settings(v.settings);

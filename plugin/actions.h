@@ -1,7 +1,7 @@
 // What the user does with the results: copies to the clipboard, the verdict lines, the compare box
 // filled from the clipboard, the list's context menu, the text form of hashes, dropping an algorithm,
 // and the export to a report or checksum file. None of these starts a computation: where one is
-// needed, the caller (the viewer window) starts it.
+// needed, the caller (the viewer window, or views.cpp for the context menu) starts it.
 #pragma once
 
 #include <windows.h>

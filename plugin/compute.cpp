@@ -136,8 +136,8 @@ bool start_worker(Viewer& v, qln::HashRequest request) {
 
 bool start_list_worker(Viewer& v) {
     v.cancel_flag = std::make_shared<std::atomic<bool>>(false);
-    v.list_shared = std::make_shared<ListShared>();
-    ListTask task{v.file_path, v.hwnd, v.generation, v.cancel_flag, v.list_shared};
+    v.check.shared = std::make_shared<ListShared>();
+    ListTask task{v.file_path, v.hwnd, v.generation, v.cancel_flag, v.check.shared};
     return start_thread(v, [task = std::move(task)]() mutable { list_worker_main(std::move(task)); });
 }
 

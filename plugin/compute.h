@@ -71,7 +71,7 @@ ComputationPlan plan_computation(const qln::Settings& settings, const std::u16st
 bool start_worker(Viewer& v, qln::HashRequest request);
 
 // Starts the worker that reads the list `v.file_path` and checks the files it names, sharing
-// `v.list_shared` (made anew) with it. False when no thread could be started.
+// `v.check.shared` (made anew) with it. False when no thread could be started.
 bool start_list_worker(Viewer& v);
 
 // Sets the cancel flag, waits until the worker has ended and clears `running`.

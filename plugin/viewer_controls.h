@@ -1,18 +1,55 @@
-// The viewer's child controls: their creation, DPI-scaled layout, fonts, colour schemes,
-// the list's content and row colours, the checksum lines, and the routing of keys: those the viewer
-// uses (Tab, Enter on a button, the context-menu keys) and those it hands back to the host. Everything
-// here shows the Viewer record as it is; nothing here decides or starts anything.
+// The viewer's child controls, from one table: what each is, its caption, font and view. Their
+// creation, fonts, colour schemes, which of them the view on show shows, their captions and the
+// enabling of the buttons all follow the table; nothing here decides or starts anything.
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "plugin/viewer.h"
+#include "plugin/viewer_ids.h"
 
 namespace qln_ui {
 
-// Checksum files shown one per line; more are summed up on the last line.
-inline constexpr size_t kMaxChecksumLines = 3;
+// What a control is, and so its window class, its edge, its theme in the dark scheme, the keys it
+// keeps for itself and the room around its caption.
+enum class ControlKind : uint8_t { label, edit, rows, progress, button, check_box };
+// The font a control shows its text in.
+enum class ControlFont : uint8_t { ui, bold, hash };
+// The view that shows a control; `lists`: either view of a file that is a checksum list.
+enum class ShownIn : uint8_t { both, hashing, checking, lists };
+
+// One control of the viewer.
+struct ControlRow {
+    int id;
+    HWND Viewer::*field;
+    ControlKind kind;
+    DWORD style;  // besides child and visible
+    ControlFont font;
+    ShownIn shown;
+    const wchar_t* caption;                  // at creation
+    const wchar_t* other_caption = nullptr;  // the caption of its other state
+};
+
+// The viewer's controls (kControls in viewer_controls.cpp), in creation order, which is also the
+// order Tab moves the focus in; their ids run from kIdTitle to kIdModeButton without a gap.
+inline constexpr size_t kViewerControlCount = kIdModeButton - kIdTitle + 1;
+std::span<const ControlRow> viewer_controls();
+
+// The table's row for a control id; the title's for an id not in the table.
+const ControlRow& control_row(int id);
+// The table's row for one of the viewer's controls; null for any other window.
+const ControlRow* row_of(const Viewer& v, HWND control);
+// Whether `control` is one of the viewer's lists of rows: the hashing view's or the list check's.
+bool is_rows(const Viewer& v, HWND control);
+// The widest of a control's captions in `font`, plus the room its kind leaves around a caption.
+int caption_width(const Viewer& v, int id, HFONT font);
+// Shows the caption of a control's other state (`other`) or its first.
+void show_caption(const Viewer& v, int id, bool other);
 
 // Creates the controls, the fonts and the colour scheme of `v.dark`, at the window's DPI. The
 // controls carry no text of the file yet; place them with layout_controls before giving them one.
@@ -24,40 +61,13 @@ void release_controls(Viewer& v);
 void apply_scheme(Viewer& v);
 // (Re)creates the fonts of the labels and buttons at `v.dpi` and gives them to the controls.
 void apply_ui_fonts(Viewer& v);
-// (Re)creates the hash font from the settings and the DPI, for the list and the compare box.
+// (Re)creates the hash font from the settings and the DPI, for the lists and the compare box.
 void apply_hash_font(Viewer& v);
-// Places the controls for the current client size, fonts and `v.dpi`, fits the title line's text
-// and the list's columns.
-void layout_controls(Viewer& v);
-// Sizes the list's two columns to their content and the list's width.
-void fit_columns(Viewer& v);
-// Refreshes the title line (name, size, date) and `v.file_size`.
-void update_file_line(Viewer& v);
-// Rebuilds the list from `v.rows` and the results.
-void fill_list(Viewer& v);
-// Shows the controls of the view `v.list_mode` chooses, hides the others' and lays them out.
-void apply_mode(Viewer& v);
-// The list check's rows: their number and order (failures first when asked) from the verdicts,
-// then repaints them.
-void fill_check_list(Viewer& v);
-// Sizes the list check's five columns to the list's width.
-void fit_check_columns(Viewer& v);
-// The list check's custom draw: failed rows in the failure colours, the verdict cell of a file
-// that holds in the match colours.
-LRESULT draw_check_item(const Viewer& v, NMLVCUSTOMDRAW& draw);
-
-// Shows `v.checkfile_lines` in the checksum line control, laying the viewer out again when the
-// number of lines changed.
-void show_checksum_lines(Viewer& v);
+// Whether a control is on show: in the view on show, and for the checksum lines, while there are any.
+bool control_shown(const Viewer& v, const ControlRow& entry);
+// Shows the controls of the view on show and hides the others'.
+void show_view_controls(Viewer& v);
 // The caption of the Recalculate/Cancel button and the enabling of "Copy all" and "Export...".
 void update_buttons(Viewer& v);
-
-// The brush and text colours for a control's colour request (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC).
-LRESULT colour_request(Viewer& v, UINT message, HDC dc, HWND control);
-// The list's custom draw: rows drawn as matching or not matching, hash cells without a hash dimmed.
-LRESULT draw_list_item(const Viewer& v, NMLVCUSTOMDRAW& draw);
-// Paints the checksum line control (owner-drawn): each line in its verdict's colour, cut with an
-// ellipsis at its own end.
-void draw_checksum_lines(const Viewer& v, const DRAWITEMSTRUCT& item);
 
 }  // namespace qln_ui

@@ -2,19 +2,20 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <cwchar>
-#include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "plugin/actions.h"
 #include "plugin/compute.h"
+#include "plugin/hashing_view.h"
+#include "plugin/list_check_view.h"
 #include "plugin/settings_dialog.h"
 #include "plugin/ui_util.h"
-#include "plugin/verdicts.h"
 #include "plugin/viewer_controls.h"
+#include "plugin/viewer_drawing.h"
 #include "plugin/viewer_ids.h"
+#include "plugin/viewer_layout.h"
+#include "plugin/views.h"
 
 namespace qln_ui {
 
@@ -46,230 +47,6 @@ void free_viewer(Viewer* v) {
     delete v;
 }
 
-// Where the list check stands, for its words.
-ListCheckState list_state(const Viewer& v) {
-    ListCheckState state;
-    state.running = v.running;
-    state.read = v.list_read;
-    state.finished = v.list_finished;
-    state.cancelled = v.list_cancelled;
-    state.files = v.listed.size();
-    state.tally = v.list_tally;
-    state.error = v.list_error;
-    state.bad_lines = v.list_bad_lines;
-    state.elapsed_ms = v.list_elapsed_ms;
-    return state;
-}
-
-// The list check's verdict line, where the compare box stands, in its verdict's colour.
-void show_list_verdict(Viewer& v) {
-    const VerdictLine line = list_verdict_line(list_state(v));
-    v.compare_state = line.verdict;
-    SetWindowTextW(v.compare_result, line.text.c_str());
-    InvalidateRect(v.compare_result, nullptr, TRUE);
-}
-
-// Stops what runs, forgets the last check's rows and starts a worker that reads the list and checks
-// the files it names.
-void start_list_check(Viewer& v) {
-    stop_compute(v);
-    qln::load_settings(v.settings);
-    ++v.generation;
-    v.list_shared.reset();
-    forget_listed(v);
-    v.shown_rows.clear();
-    v.list_tally = {};
-    v.list_progress = {};
-    v.list_bad_lines = 0;
-    v.list_error.clear();
-    v.list_read = v.list_finished = v.list_cancelled = false;
-    v.list_elapsed_ms = 0;
-    v.running = true;
-    v.start_tick = tick_ms();
-    fill_check_list(v);
-    SendMessageW(v.progress, PBM_SETPOS, 0, 0);
-    set_status(v, L"Reading the list...");
-    show_list_verdict(v);
-    update_buttons(v);
-    if (!start_list_worker(v)) {
-        v.running = false;
-        v.list_finished = true;
-        set_status(v, L"Error: the check could not be started (no thread available).");
-        show_list_verdict(v);
-        update_buttons(v);
-    }
-}
-
-// "Checking... 1,204 of 5,000 files, 2.10 GB of 6.00 GB, 812.00 MB/s, 0:05 left".
-std::wstring checking_status(const Viewer& v) {
-    const qln::ListCheckProgress& p = v.list_progress;
-    const uint64_t ms = tick_ms() - v.start_tick;
-    std::string bytes =
-        format_size(p.bytes_done) + " of " + format_size(p.bytes_total) + ", " + format_speed(p.bytes_done, ms);
-    if (p.bytes_done > 0 && p.bytes_done < p.bytes_total) {
-        const double left_ms = static_cast<double>(p.bytes_total - p.bytes_done) * static_cast<double>(ms) /
-                               static_cast<double>(p.bytes_done);
-        bytes += ", " + format_duration(static_cast<uint64_t>(left_ms / 1000 + 0.999)) + " left";
-    }
-    return L"Checking... " + group_digits(p.files_done) + L" of " + group_digits(p.files_total) + L" files, " +
-           utf8_to_wide(bytes);
-}
-
-// Takes what the list check's worker has put in the shared record since the last news.
-void on_list_news(Viewer& v, int32_t generation) {
-    if (generation != v.generation || !v.list_shared) return;
-    std::vector<std::pair<size_t, qln::ListedVerdict>> verdicts;
-    bool read_now = false, finished = false;
-    {
-        ListShared& shared = *v.list_shared;
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.posted = false;
-        if (shared.read && !v.list_read) {
-            read_now = v.list_read = true;
-            v.listed = std::move(shared.reading.lines);
-            v.list_reader = qln::ListedLineReader(v.file_path, shared.reading.form.encoding);
-            v.list_error = shared.reading.error;
-            v.list_bad_lines = shared.reading.bad_lines;
-            for (const auto& unknown : shared.reading.unknown) v.list_bad_lines += unknown.second;
-        }
-        verdicts.swap(shared.verdicts);
-        v.list_progress = shared.progress;
-        finished = shared.finished;
-        v.list_elapsed_ms = shared.elapsed_ms;
-    }
-    for (auto& [row, verdict] : verdicts) {
-        if (row >= v.listed.size()) continue;
-        if (verdict.verdict != qln::Verdict::none) v.list_tally.count(verdict.verdict);
-        qln::ListedExtra extra;
-        if (qln::keep_verdict(std::move(verdict), v.listed[row], extra))
-            v.listed_extras[static_cast<uint32_t>(row)] = std::move(extra);
-        else
-            v.listed_extras.erase(static_cast<uint32_t>(row));
-    }
-    if (finished) {
-        if (v.worker.joinable()) v.worker.join();
-        v.running = false;
-        v.list_finished = true;
-        v.list_cancelled = v.cancel_flag && v.cancel_flag->load();
-    }
-    const qln::ListCheckProgress& p = v.list_progress;
-    const uint64_t thousandths = p.bytes_total != 0   ? p.bytes_done * 1000 / p.bytes_total
-                                 : p.files_total != 0 ? p.files_done * 1000 / p.files_total
-                                                      : 0;
-    if (finished) {
-        SendMessageW(v.progress, PBM_SETPOS, v.list_cancelled || !v.list_error.empty() ? 0 : 1000, 0);
-        set_status(v, list_done_status(list_state(v)));
-        update_buttons(v);
-    } else if (v.list_read) {
-        SendMessageW(v.progress, PBM_SETPOS, static_cast<WPARAM>(thousandths), 0);
-        set_status(v, checking_status(v));
-    }
-    if (read_now || !verdicts.empty() || finished) fill_check_list(v);
-    show_list_verdict(v);
-}
-
-// Whether the file on show is a checksum list that the settings check, and the view that follows.
-void detect_list(Viewer& v) {
-    qln::load_settings(v.settings);
-    v.is_list = v.settings.verify_lists && qln::is_checksum_list_file(v.file_path);
-    v.list_mode = v.is_list;
-    if (!v.list_mode) {
-        // Another file's check keeps no memory.
-        forget_listed(v);
-        v.shown_rows = {};
-        fill_check_list(v);
-    }
-}
-
-// Stops a running computation, plans the next one from the reloaded settings, shows its rows and
-// hands it to a new worker. In the list check, checks the list again.
-void start_compute(Viewer& v) {
-    if (v.list_mode) {
-        start_list_check(v);
-        return;
-    }
-    stop_compute(v);
-    qln::load_settings(v.settings);
-    ++v.generation;
-    v.has_results = false;
-    v.ended_without_results = false;
-    v.results.clear();
-
-    ComputationPlan plan = plan_computation(v.settings, v.file_path);
-    v.checksum_entries = std::move(plan.checksum_entries);
-    v.verify_only_ids = std::move(plan.verify_only_ids);
-    v.rows = std::move(plan.rows);
-
-    if (plan.request.algorithms.empty()) {
-        v.running = false;
-        fill_list(v);
-        update_verification(v);
-        update_buttons(v);
-        set_status(v, L"No algorithm is enabled - open Settings and tick at least one.");
-        return;
-    }
-
-    v.running = true;
-    v.start_tick = tick_ms();
-    fill_list(v);
-    update_verification(v);
-    SendMessageW(v.progress, PBM_SETPOS, 0, 0);
-    set_status(v, L"Calculating...");
-    update_buttons(v);
-
-    if (!start_worker(v, std::move(plan.request))) {
-        // No thread means no completion message will ever come: go back to idle at once.
-        v.running = false;
-        v.ended_without_results = true;
-        SendMessageW(v.progress, PBM_SETPOS, 0, 0);
-        set_status(v, L"Error: the calculation could not be started (no thread available).");
-        fill_list(v);
-        update_verification(v);
-        update_buttons(v);
-    }
-}
-
-void on_hash_progress(Viewer& v, int32_t generation, uint64_t thousandths) {
-    if (generation != v.generation || !v.running) return;
-    SendMessageW(v.progress, PBM_SETPOS, static_cast<WPARAM>(thousandths), 0);
-    const uint64_t done = thousandths * v.file_size / 1000;
-    const uint64_t ms = tick_ms() - v.start_tick;
-    std::string line = "Calculating... " + std::to_string(thousandths / 10) + "% " + format_size(done) + " of " +
-                       format_size(v.file_size) + ", " + format_speed(done, ms);
-    if (done > 0 && done < v.file_size) {
-        // The rest at the speed so far, rounded up to whole seconds.
-        const double left_ms =
-            static_cast<double>(v.file_size - done) * static_cast<double>(ms) / static_cast<double>(done);
-        line += ", " + format_duration(static_cast<uint64_t>(left_ms / 1000 + 0.999)) + " left";
-    }
-    set_status(v, utf8_to_wide(line));
-}
-
-// Takes ownership of `result`; a completion of a stopped computation, or for a window whose Viewer
-// is gone, is only freed.
-void on_hash_done(Viewer* v, int32_t generation, WorkerResult* result) {
-    std::unique_ptr<WorkerResult> owned(result);
-    if (v == nullptr || generation != v->generation) return;
-    if (v->worker.joinable()) v->worker.join();
-    v->running = false;
-    if (owned->ok) {
-        v->results = std::move(owned->entries);
-        v->has_results = true;
-        SendMessageW(v->progress, PBM_SETPOS, 1000, 0);
-        std::string line = "Done in " + std::to_string(owned->elapsed_ms) + " ms (" +
-                           format_speed(v->file_size, owned->elapsed_ms) + ")";
-        set_status(*v, utf8_to_wide(line));
-    } else {
-        // Nothing of the stopped run stays on show: no half-full bar, no rows still calculating.
-        v->ended_without_results = true;
-        SendMessageW(v->progress, PBM_SETPOS, 0, 0);
-        set_status(*v, owned->cancelled ? std::wstring(L"Cancelled.") : L"Error: " + to_wide(owned->error_text));
-    }
-    fill_list(*v);
-    update_verification(*v);
-    update_buttons(*v);
-}
-
 // Whether results computed with `before` still answer to `after`: only the text form or the font
 // changed. Another choice of algorithms, HMAC or checksum files needs another computation.
 bool same_computation(const qln::Settings& before, const qln::Settings& after) {
@@ -277,16 +54,6 @@ bool same_computation(const qln::Settings& before, const qln::Settings& after) {
     const bool hmac_after = after.hmac_enabled && !after.hmac_key.empty();
     return qln::enabled_algorithms(before) == qln::enabled_algorithms(after) && hmac_before == hmac_after &&
            (!hmac_after || before.hmac_key == after.hmac_key) && before.auto_check_file == after.auto_check_file;
-}
-
-// "Hash this file" and "Check the list": the other view of the list, computed anew.
-void switch_view(Viewer& v) {
-    if (!v.is_list) return;
-    stop_compute(v);
-    v.list_mode = !v.list_mode;
-    v.checkfile_lines.clear();  // the hashing view shows them again once its results are in
-    apply_mode(v);
-    start_compute(v);
 }
 
 void open_settings(Viewer& v) {
@@ -298,63 +65,18 @@ void open_settings(Viewer& v) {
     qln::load_settings(v.settings);
     apply_hash_font(v);
     layout_controls(v);
-    const bool was_list_mode = v.list_mode;
+    const ViewKind view_before = v.view;
     if (before.verify_lists != v.settings.verify_lists) {
-        detect_list(v);
-        apply_mode(v);
+        choose_view(v);
+        show_view(v);
     }
-    if (v.list_mode == was_list_mode && same_computation(before, v.settings)) {
+    if (v.view == view_before && same_computation(before, v.settings)) {
         // A change of display only: the results on show are rendered again, nothing is hashed.
-        if (v.list_mode) {
-            fill_check_list(v);
-        } else {
-            fill_list(v);
-            update_verification(v);
-        }
+        show_in_new_form(v);
     } else {
         start_compute(v);
     }
 }
-
-void run_menu_choice(Viewer& v, const MenuChoice& choice) {
-    switch (choice.command) {
-    case MenuCommand::kCopyHash: copy_selected(v, true); break;
-    case MenuCommand::kCopyNamed: copy_selected(v, false); break;
-    case MenuCommand::kCopyAll: copy_all(v); break;
-    case MenuCommand::kUppercase:
-    case MenuCommand::kBase64: toggle_hash_form(v, choice.command); break;
-    case MenuCommand::kDisable:
-        if (disable_algorithm(v, choice.row)) start_compute(v);
-        break;
-    default: break;
-    }
-}
-
-void run_list_menu_choice(Viewer& v, MenuCommand command) {
-    switch (command) {
-    case MenuCommand::kCopyName: copy_list_cells(v, kColumnFile); break;
-    case MenuCommand::kCopyExpected: copy_list_cells(v, kColumnExpected); break;
-    case MenuCommand::kCopyActual: copy_list_cells(v, kColumnActual); break;
-    case MenuCommand::kCopyVerdicts: copy_verdicts(v, false); break;
-    case MenuCommand::kHashThisFile: switch_view(v); break;
-    default: break;
-    }
-}
-
-// The menu of the view on show at a screen point, and what was chosen in it.
-void menu_at(Viewer& v, POINT screen) {
-    const HWND window = v.hwnd;
-    if (v.list_mode) {
-        const MenuCommand command = show_list_menu(v, screen);
-        if (viewer_alive(window, &v)) run_list_menu_choice(v, command);
-        return;
-    }
-    const MenuChoice choice = show_context_menu(v, screen);
-    if (viewer_alive(window, &v)) run_menu_choice(v, choice);
-}
-
-// The rows of the view on show.
-HWND shown_list(const Viewer& v) { return v.list_mode ? v.check_list : v.list; }
 
 // A right click on the list: the row under the pointer joins the selection, then the menu.
 void context_menu(Viewer& v) {
@@ -397,10 +119,7 @@ void keyboard_context_menu(Viewer& v) {
 void list_key(Viewer& v, WORD key) {
     if ((GetKeyState(VK_CONTROL) & 0x8000) == 0 || (GetKeyState(VK_MENU) & 0x8000) != 0) return;
     if (key == 'C' || key == VK_INSERT) {
-        if (v.list_mode)
-            copy_verdicts(v, false);
-        else
-            copy_selected(v, true);
+        copy_from_keys(v);
     } else if (key == 'A') {
         select_all_rows(v);
     }
@@ -418,27 +137,44 @@ LRESULT list_notify(Viewer& v, NMHDR* header) {
 
 LRESULT check_list_notify(Viewer& v, NMHDR* header) {
     switch (header->code) {
-    case LVN_GETDISPINFOW: {
-        auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
-        if ((info->item.mask & LVIF_TEXT) == 0 || info->item.cchTextMax <= 0) return 0;
-        v.cell_text = list_cell_text(v, shown_row(v, info->item.iItem), info->item.iSubItem);
-        const size_t n = std::min(v.cell_text.size(), static_cast<size_t>(info->item.cchTextMax - 1));
-        std::copy(v.cell_text.begin(), v.cell_text.begin() + static_cast<ptrdiff_t>(n), info->item.pszText);
-        info->item.pszText[n] = L'\0';
-        return 0;
-    }
+    case LVN_GETDISPINFOW: give_cell_text(v, *reinterpret_cast<NMLVDISPINFOW*>(header)); return 0;
     case NM_CUSTOMDRAW: return draw_check_item(v, *reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     case NM_RCLICK: context_menu(v); return 1;
     case LVN_KEYDOWN: list_key(v, reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey); return 0;
     case LVN_COLUMNCLICK:
         // A click on the Verdict column's header brings the failures to the top, or back to list order.
-        if (reinterpret_cast<NMLISTVIEW*>(header)->iSubItem == kColumnVerdict) {
-            const bool on = SendMessageW(v.failures_check, BM_GETCHECK, 0, 0) == BST_CHECKED;
-            SendMessageW(v.failures_check, BM_SETCHECK, on ? BST_UNCHECKED : BST_CHECKED, 0);
-            fill_check_list(v);
-        }
+        if (reinterpret_cast<NMLISTVIEW*>(header)->iSubItem == kColumnVerdict) toggle_failures_first(v);
         return 0;
     default: return 0;
+    }
+}
+
+// A control's command; false for one the window does not handle.
+bool command(Viewer& v, WORD id, WORD code) {
+    switch (id) {
+    case kIdCompareEdit:
+        if (code == EN_CHANGE) {
+            compare_text_changed(v);
+            update_verification(v);
+        }
+        return true;
+    case kIdCopyAll: copy_everything(v); return true;
+    case kIdExport:
+        if (can_export(v)) export_hashes(v);
+        return true;
+    case kIdFailuresFirst:
+        if (code == BN_CLICKED) fill_check_list(v);
+        return true;
+    case kIdModeButton: switch_view(v); return true;
+    case kIdSettings: open_settings(v); return true;
+    case kIdRecalc:
+        if (v.running) {
+            if (v.cancel_flag) v.cancel_flag->exchange(true);
+        } else {
+            start_compute(v);
+        }
+        return true;
+    default: return false;
     }
 }
 
@@ -468,44 +204,14 @@ LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         }
         return 0;
     case WM_COMMAND:
-        if (!v) break;
-        switch (LOWORD(wparam)) {
-        case kIdCompareEdit:
-            if (HIWORD(wparam) == EN_CHANGE) {
-                compare_text_changed(*v);
-                update_verification(*v);
-            }
-            return 0;
-        case kIdCopyAll:
-            if (v->list_mode)
-                copy_verdicts(*v, true);
-            else
-                copy_all(*v);
-            return 0;
-        case kIdExport:
-            if (v->list_mode ? v->list_finished && v->list_read : v->has_results) export_hashes(*v);
-            return 0;
-        case kIdFailuresFirst:
-            if (HIWORD(wparam) == BN_CLICKED) fill_check_list(*v);
-            return 0;
-        case kIdModeButton: switch_view(*v); return 0;
-        case kIdSettings: open_settings(*v); return 0;
-        case kIdRecalc:
-            if (v->running) {
-                if (v->cancel_flag) v->cancel_flag->exchange(true);
-            } else {
-                start_compute(*v);
-            }
-            return 0;
-        default: break;
-        }
+        if (v && command(*v, LOWORD(wparam), HIWORD(wparam))) return 0;
         break;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
         if (!v) break;
         return colour_request(*v, message, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
     case WM_CONTEXTMENU:
-        if (v && (reinterpret_cast<HWND>(wparam) == v->list || reinterpret_cast<HWND>(wparam) == v->check_list)) {
+        if (v && is_rows(*v, reinterpret_cast<HWND>(wparam))) {
             if (lparam == -1)
                 keyboard_context_menu(*v);
             else
@@ -583,23 +289,16 @@ HWND create_viewer(HWND parent, const std::u16string& path, int show_flags) {
     // Placed before they get any text: a static control draws its text at once, and a text drawn at
     // the creation size would be carried along by the first move.
     create_controls(v);
-    detect_list(v);
-    apply_mode(v);
+    choose_view(v);
+    show_view(v);
     update_file_line(v);
     update_verification(v);
     update_buttons(v);
     offer_clipboard_value(v);
-    if (v.settings.auto_compute) {
+    if (v.settings.auto_compute)
         start_compute(v);
-    } else if (v.list_mode) {
-        set_status(v, L"Press Recalculate to check the files the list names.");
-    } else {
-        v.rows.clear();
-        for (const qln::AlgorithmInfo* info : qln::enabled_algorithms(v.settings))
-            v.rows.push_back({info->id, info->display_name});
-        fill_list(v);
-        set_status(v, L"Press Recalculate to compute the hashes.");
-    }
+    else
+        show_idle(v);
     return window;
 }
 
@@ -616,8 +315,8 @@ bool load_next_file(HWND list_window, const std::u16string& path, int show_flags
     // Emptying the box refreshes the verdict lines through its change notification.
     SetWindowTextW(v->compare_edit, L"");
     stop_compute(*v);
-    detect_list(*v);
-    apply_mode(*v);
+    choose_view(*v);
+    show_view(*v);
     update_file_line(*v);
     start_compute(*v);
     return true;

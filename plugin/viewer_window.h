@@ -1,6 +1,6 @@
 // The viewer window: its birth, reuse for the next file and death, and the window procedure that
-// routes every message and user action to the controls, the computation, the result actions and
-// the settings dialog. This is the only plug-in file that starts computations.
+// routes every message and user action to the controls, the views, the result actions and the
+// settings dialog. Computations start here and in views.cpp, never from an action.
 #pragma once
 
 #include <windows.h>
