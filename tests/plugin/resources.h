@@ -24,6 +24,10 @@ int thread_count();
 int gdi_table_count();
 // Entries of this process in the system handle list; -1 when it cannot be read.
 int system_handle_count();
+// A handle leaked per viewer would add one for each of the hundreds of viewers a leak check opens;
+// Wine itself now and then keeps a few more handles of the process's on first use of a service
+// during such a loop, so the system handle list may grow by this many without a leak.
+constexpr int kWineOwnHandles = 4;
 Resources resources();
 std::wstring resources_text(const Resources& r);
 

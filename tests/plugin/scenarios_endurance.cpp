@@ -117,7 +117,7 @@ void test_endurance() {
           std::to_wstring(stale) + L" of " + std::to_wstring(checked) + L": " + detail_stale);
     check(open_after_close == 0, "endurance: ListCloseWindow while computing destroys the viewer");
     check(after.threads == before.threads, "endurance: no thread left behind", text);
-    check(after.handles <= before.handles && after.system_handles <= before.system_handles,
+    check(after.handles <= before.handles && after.system_handles <= before.system_handles + kWineOwnHandles,
           "endurance: handle counts stable", text);
     check(after.gdi <= before.gdi && after.user <= before.user && after.gdi_table <= before.gdi_table,
           "endurance: GDI and USER object counts stable", text);

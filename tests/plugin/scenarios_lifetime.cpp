@@ -269,9 +269,6 @@ void test_many_next_files() {
     check(after.threads == before.threads, "200 next files leak no thread", text);
     check(after.handles <= before.handles, "200 next files leak no handle", text);
     check(after.gdi <= before.gdi && after.user <= before.user, "200 next files leak no GDI or USER object", text);
-    // A handle leaked per load would add one for each of the 190 loads counted; Wine itself now and
-    // then keeps one more handle of the process's on first use of a service during the loop.
-    constexpr int kWineOwnHandles = 4;
     check(after.gdi_table <= before.gdi_table && after.system_handles <= before.system_handles + kWineOwnHandles,
           "200 next files: GDI handle table and system handle list do not grow", text);
     close(v);

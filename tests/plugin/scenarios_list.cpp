@@ -454,7 +454,7 @@ void test_list_endurance() {
     check(wrong == 0, "list endurance: each finished check shows its own list's verdicts", detail);
     check(open_after_close == 0, "list endurance: ListCloseWindow while checking destroys the viewer");
     check(after.threads == before.threads, "list endurance: no thread left behind", text);
-    check(after.handles <= before.handles && after.system_handles <= before.system_handles,
+    check(after.handles <= before.handles && after.system_handles <= before.system_handles + kWineOwnHandles,
           "list endurance: handle counts stable", text);
     check(after.gdi <= before.gdi && after.user <= before.user && after.gdi_table <= before.gdi_table,
           "list endurance: GDI and USER object counts stable", text);
