@@ -488,7 +488,8 @@ MenuChoice show_context_menu(const Viewer& v, POINT screen_point) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | checked(v.settings.uppercase != 0), id(MenuCommand::kUppercase),
                 L"Upper-case hexadecimal");
-    AppendMenuW(menu, MF_STRING | checked(v.settings.hash_form == 1), id(MenuCommand::kBase64), L"Base64");
+    AppendMenuW(menu, MF_STRING | checked(qln::hash_form_of(v.settings) == qln::HashForm::base64),
+                id(MenuCommand::kBase64), L"Base64");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (selected >= 0 ? MF_ENABLED : MF_GRAYED), id(MenuCommand::kDisable),
                 L"Don't calculate this algorithm");
@@ -507,7 +508,8 @@ void toggle_hash_form(Viewer& v, MenuCommand which) {
         v.settings.uppercase = v.settings.uppercase ? 0 : 1;
         stored.uppercase = v.settings.uppercase;
     } else {
-        v.settings.hash_form = v.settings.hash_form == 1 ? 0 : 1;
+        const bool base64 = qln::hash_form_of(v.settings) == qln::HashForm::base64;
+        qln::set_hash_form(v.settings, base64 ? qln::HashForm::hexadecimal : qln::HashForm::base64);
         stored.hash_form = v.settings.hash_form;
     }
     qln::save_settings(stored);

@@ -240,7 +240,7 @@ void choose_font(SettingsDialog& d) {
 void read_controls(SettingsDialog& d) {
     qln::Settings& s = d.settings;
     s.uppercase = static_cast<uint8_t>(check_state(d.uppercase_check));
-    s.hash_form = check_state(d.base64_check) ? 1 : 0;
+    qln::set_hash_form(s, check_state(d.base64_check) ? qln::HashForm::base64 : qln::HashForm::hexadecimal);
     s.auto_compute = static_cast<uint8_t>(check_state(d.autocompute_check));
     s.auto_check_file = static_cast<uint8_t>(check_state(d.autocheck_check));
     s.verify_lists = static_cast<uint8_t>(check_state(d.verify_lists_check));
@@ -295,7 +295,7 @@ void create_dialog_controls(SettingsDialog& d) {
 
     const qln::Settings& st = d.settings;
     set_check(d.uppercase_check, st.uppercase);
-    set_check(d.base64_check, st.hash_form == 1);
+    set_check(d.base64_check, qln::hash_form_of(st) == qln::HashForm::base64);
     set_check(d.autocompute_check, st.auto_compute);
     set_check(d.autocheck_check, st.auto_check_file);
     set_check(d.verify_lists_check, st.verify_lists);

@@ -82,7 +82,8 @@ SettingsFile load_settings_file(const std::u16string& path, Settings& s) {
     s.font_italic = read_flag(u"Font", u"Italic", s.font_italic);
     if (s.font_size < 4 || s.font_size > 72) s.font_size = 10;
     s.uppercase = read_flag(u"Display", u"Uppercase", s.uppercase);
-    s.hash_form = read_int(u"Display", u"Base64", s.hash_form == 1 ? 1 : 0) != 0 ? 1 : 0;
+    const bool base64 = hash_form_of(s) == HashForm::base64;
+    set_hash_form(s, read_int(u"Display", u"Base64", base64 ? 1 : 0) != 0 ? HashForm::base64 : HashForm::hexadecimal);
     s.auto_compute = read_flag(u"Display", u"AutoCompute", s.auto_compute);
     s.auto_check_file = read_flag(u"Display", u"AutoCheckFile", s.auto_check_file);
     s.verify_lists = read_flag(u"Display", u"VerifyLists", s.verify_lists);
@@ -104,7 +105,7 @@ void save_settings_file(const std::u16string& path, const Settings& s) {
     ini_write_string(path, u"Font", u"Weight", decimal(s.font_weight));
     ini_write_string(path, u"Font", u"Italic", flag(s.font_italic));
     ini_write_string(path, u"Display", u"Uppercase", flag(s.uppercase));
-    ini_write_string(path, u"Display", u"Base64", flag(s.hash_form == 1));
+    ini_write_string(path, u"Display", u"Base64", flag(hash_form_of(s) == HashForm::base64));
     ini_write_string(path, u"Display", u"AutoCompute", flag(s.auto_compute));
     ini_write_string(path, u"Display", u"AutoCheckFile", flag(s.auto_check_file));
     ini_write_string(path, u"Display", u"VerifyLists", flag(s.verify_lists));
@@ -114,7 +115,13 @@ void save_settings_file(const std::u16string& path, const Settings& s) {
         ini_write_string(path, u"Algorithms", to_u16(info.id), flag(is_algorithm_enabled(s, info)));
 }
 
-HashTextForm hash_text_form(const Settings& s) { return {s.hash_form == 1, s.uppercase != 0}; }
+HashForm hash_form_of(const Settings& s) {
+    return s.hash_form == static_cast<int32_t>(HashForm::base64) ? HashForm::base64 : HashForm::hexadecimal;
+}
+
+void set_hash_form(Settings& s, HashForm form) { s.hash_form = static_cast<int32_t>(form); }
+
+HashTextForm hash_text_form(const Settings& s) { return {hash_form_of(s) == HashForm::base64, s.uppercase != 0}; }
 
 std::string hash_text(const std::vector<uint8_t>& digest, const Settings& s) {
     const HashTextForm form = hash_text_form(s);

@@ -16,7 +16,7 @@ struct Settings {
     int32_t font_weight = 400;
     uint8_t font_italic = 0;
     uint8_t uppercase = 0;
-    int32_t hash_form = 0;  // 1 = Base64, anything else hexadecimal
+    int32_t hash_form = 0;  // a HashForm (below): 1 = Base64, anything else hexadecimal
     uint8_t auto_compute = 1;
     uint8_t auto_check_file = 1;
     uint8_t verify_lists = 1;  // a checksum list opens as the check of the files it names
@@ -24,6 +24,12 @@ struct Settings {
     std::u16string hmac_key;
     std::map<std::string, bool> algorithm_flags;  // explicit choices; absent ids use the default
 };
+
+// The values `hash_form` holds, as "Display"/"Base64" stores them; any other value reads as
+// hexadecimal.
+enum class HashForm : int32_t { hexadecimal = 0, base64 = 1 };
+HashForm hash_form_of(const Settings& s);
+void set_hash_form(Settings& s, HashForm form);
 
 // Whether the program asking writes the INI file (the plug-in) or only reads it (qln).
 enum class SettingsAccess { read_and_write, read_only };
