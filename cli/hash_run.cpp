@@ -66,7 +66,7 @@ public:
     }
 
     ExitStatus run() {
-        const bool json = options_.format == "json";
+        const bool json = options_.format == OutputFormat::json;
         if (json) json_.open();
         BatchOptions batch;
         batch.opener = inputs_.opener();
@@ -211,7 +211,7 @@ private:
     // Check lines go with the results, except where standard output must stay one JSON document
     // or one CSV table.
     void verdict_line(const std::string& line) {
-        if (options_.format == "json" || options_.format == "csv")
+        if (options_.format == OutputFormat::json || options_.format == OutputFormat::csv)
             err(line);
         else
             out(line);
@@ -231,14 +231,14 @@ private:
     void print_results(const RunItem& item, const std::string& name, const std::vector<HashEntry>& entries) {
         const std::u16string& file = item.path;
         const bool several_files = this->several_files();
-        const std::string& format = options_.format;
-        if (format == "text") {
+        const OutputFormat format = options_.format;
+        if (format == OutputFormat::text) {
             std::string text;
             if (several_files) text += "File: " + name + "\n";
             for (const HashEntry& e : entries) text += e.display_name + ": " + hash_of(e) + "\n";
             if (several_files) text += "\n";
             out(text);
-        } else if (format == "sum") {
+        } else if (format == OutputFormat::sum) {
             // A file a walk found is written with the path from the folder named, so that a
             // checksum list of a tree checks from where it was made.
             const std::u16string base =
@@ -246,7 +246,7 @@ private:
             for (const HashEntry& e : entries)
                 out(checksum_line(hash_in_line(find_algorithm(e.id), hash_of(e)), base,
                                   entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
-        } else if (format == "csv") {
+        } else if (format == OutputFormat::csv) {
             std::string text = render(kExportCsv, file, size_of(item), entries);
             if (!first_csv_) {
                 size_t lf = text.find('\n');

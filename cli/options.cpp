@@ -1,0 +1,380 @@
+#include "cli/options.h"
+
+#include <algorithm>
+
+#include "cli/cli.h"
+#include "platform/platform.h"
+#include "qln_version.h"
+#include "services/settings.h"
+
+namespace qln {
+
+// What the options set while the arguments are read; the format stays as typed until the end,
+// where an unknown one is said (after a missing file name, which prints the help instead).
+struct ParseState {
+    CliOptions& options;
+    Settings& settings;
+    std::string format = "text";
+};
+
+namespace {
+
+using enum OptionId;
+
+// clang-format off
+constexpr OptionSpec kOptions[] = {
+    {.id = algo, .short_name = 'a', .long_name = "--algo", .value_name = "LIST", .value_kind = ValueKind::algorithms,
+     .help = "comma separated algorithm ids, or 'all' (all 76)\n"
+             "(default: the algorithms ticked in Quillon.ini)\n"
+             "ids match in any letter case, and familiar names work too:\n"
+             "sha256 sha-256 sha512-256 blake2b blake2s ripemd160 tiger ...\n"
+             "note: the CRC-32 of zip, SFV files and rhash is 'crc32b'",
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.algo_list = utf16_to_utf8(v); }},
+    {.id = list, .short_name = 'l', .long_name = "--list",
+     .help = "list all 76 algorithm ids and exit",
+     .answer = Answer::list},
+    {.id = format, .short_name = 'f', .long_name = "--format", .value_name = "FMT", .value_kind = ValueKind::format,
+     .help = "text (default), sum, csv or json\n"
+             "'sum' prints '<hash> *<name>' lines (md5sum style)",
+     .apply = [](ParseState& s, std::u16string&& v) { s.format = utf16_to_utf8(v); }},
+    {.id = upper, .short_name = 'u', .long_name = "--upper",
+     .help = "upper-case hexadecimal",
+     .apply = [](ParseState& s, std::u16string&&) { s.settings.uppercase = 1; }},
+    {.id = base64, .short_name = 'b', .long_name = "--base64",
+     .help = "Base64 instead of hexadecimal",
+     .apply = [](ParseState& s, std::u16string&&) { set_hash_form(s.settings, HashForm::base64); }},
+    // The key is bytes: on POSIX the argument's own, on Windows the UTF-8 form of the typed text.
+    {.id = hmac, .long_name = "--hmac", .value_name = "KEY", .value_kind = ValueKind::text,
+     .help = "also print HMAC-<algo> where supported",
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.hmac_arg = encode_native_name(v); },
+     .empty_refused = "key"},
+    {.id = hmac_file, .long_name = "--hmac-file", .value_name = "FILE", .value_kind = ValueKind::file,
+     .help = "the same with the key read from FILE ('-': standard input),\n"
+             "out of sight of the process list; a final line break is dropped",
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.hmac_file = std::move(v); },
+     .counts_as = hmac},
+    {.id = compare, .short_name = 'c', .long_name = "--compare", .value_name = "HASH", .value_kind = ValueKind::text,
+     .help = "compare against HASH (exit code 2 on mismatch)",
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.compare_value = utf16_to_utf8(v); },
+     .empty_refused = "value"},
+    {.id = verify, .long_name = "--verify",
+     .help = "use a checksum file next to each file (.md5, .sha256, .sfv, SHA256SUMS)",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.verify = true; }},
+    {.id = check, .short_name = 'C', .long_name = "--check",
+     .help = "the files are checksum lists: verify every file they name\n"
+             "(sha256sum, b3sum, rhash, cksum, openssl...; '-' reads standard input)",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.check = true; }},
+    {.id = ignore_missing, .long_name = "--ignore-missing",
+     .help = "with --check: pass over listed files that are not there",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.ignore_missing = true; }},
+    {.id = strict, .long_name = "--strict",
+     .help = "with --check: improperly formatted lines are an error",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.strict = true; }},
+    {.id = unlisted, .long_name = "--unlisted", .value_name = "DIR", .value_kind = ValueKind::folder,
+     .help = "with --check: then walk DIR as -r does and report each file no\n"
+             "list names ('UNLISTED: name', exit code 1); may be repeated",
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.unlisted.push_back(std::move(v)); }},
+    {.id = update, .long_name = "--update",
+     .help = "with --unlisted: add lines for those files to the one list, in\n"
+             "its own form, unless a listed file failed the check",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.update = true; }},
+    {.id = quiet, .short_name = 'q', .long_name = "--quiet",
+     .help = "print nothing, only set the exit code (with -c / --verify / --check)",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.quiet = true; }},
+    {.id = recursive, .short_name = 'r', .long_name = "--recursive",
+     .help = "hash the files in the folders named and in their sub-folders,\n"
+             "in name order; links to folders are not followed",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.recursive = true; },
+     .message_name = "-r"},
+    {.id = progress, .long_name = "--progress",
+     .help = "show the progress line even when standard error is not a terminal",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.progress = CliOptions::Progress::on; }},
+    {.id = no_progress, .long_name = "--no-progress",
+     .help = "never show the progress line (shown on a terminal once a file,\n"
+             "or a run of several files, takes more than a second)",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.progress = CliOptions::Progress::off; }},
+    {.id = help, .short_name = 'h', .long_name = "--help",
+     .help = "this help",
+     .answer = Answer::help, .other_spelling = "/?"},
+    {.id = version, .long_name = "--version",
+     .help = "print the version",
+     .answer = Answer::version},
+};
+
+// In the order they are checked: the first one broken is said.
+const OptionRule kRules[] = {
+    {.kind = OptionRule::Kind::needs, .options = {ignore_missing, strict}, .others = {check}},
+    {.kind = OptionRule::Kind::one_of, .options = {hmac, hmac_file}},
+    {.kind = OptionRule::Kind::needs, .options = {update}, .others = {unlisted}},
+    {.kind = OptionRule::Kind::needs, .options = {unlisted}, .others = {check}},
+    {.kind = OptionRule::Kind::excludes, .options = {check}, .others = {compare, verify, hmac, recursive},
+     .formats = {OutputFormat::text, OutputFormat::json}},
+};
+// clang-format on
+
+constexpr bool rows_in_id_order() {
+    for (size_t i = 0; i < std::size(kOptions); ++i)
+        if (static_cast<size_t>(kOptions[i].id) != i) return false;
+    return true;
+}
+static_assert(std::size(kOptions) == kOptionCount, "one row for every option");
+
+constexpr const char* kFormatNames[] = {"text", "sum", "csv", "json"};
+static_assert(std::size(kFormatNames) == std::size(kOutputFormats));
+
+// "a", "a and b", "a, b and c"
+template <typename Name>
+std::string joined(size_t count, Name name, const char* last_word) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        if (i != 0) text += i + 1 == count ? std::string(" ") + last_word + " " : ", ";
+        text += name(i);
+    }
+    return text;
+}
+
+std::string joined_options(const std::vector<OptionId>& ids, const char* last_word) {
+    return joined(
+        ids.size(), [&](size_t i) { return std::string(option_spec(ids[i]).shown_name()); }, last_word);
+}
+
+// Whether the option, or one that counts as it, was given.
+bool given_as(const OptionSet& given, OptionId id) {
+    for (const OptionSpec& spec : kOptions)
+        if (spec.counts_as == id && given[static_cast<size_t>(spec.id)]) return true;
+    return false;
+}
+
+bool any_given(const OptionSet& given, const std::vector<OptionId>& ids) {
+    for (OptionId id : ids)
+        if (given_as(given, id)) return true;
+    return false;
+}
+
+bool rule_holds(const OptionRule& rule, const OptionSet& given, OutputFormat format) {
+    switch (rule.kind) {
+        case OptionRule::Kind::needs: return !any_given(given, rule.options) || any_given(given, rule.others);
+        case OptionRule::Kind::one_of: {
+            size_t count = 0;
+            for (OptionId id : rule.options) count += given[static_cast<size_t>(id)] ? 1 : 0;
+            return count <= 1;
+        }
+        case OptionRule::Kind::excludes: {
+            if (!any_given(given, rule.options)) return true;
+            const bool format_allowed = rule.formats.empty() || std::find(rule.formats.begin(), rule.formats.end(),
+                                                                          format) != rule.formats.end();
+            return format_allowed && !any_given(given, rule.others);
+        }
+    }
+    return true;
+}
+
+std::string help_option_lines() {
+    constexpr size_t kHelpColumn = 22;  // where each option's help begins
+    std::string text;
+    for (const OptionSpec& spec : kOptions) {
+        std::string left = spec.short_name != 0 ? std::string("  -") + spec.short_name + ", " : "      ";
+        left += spec.long_name;
+        if (spec.takes_value()) left += std::string(" ") + spec.value_name;
+        // A name that leaves fewer than two blanks before the column has its help on the next line.
+        text += left + (left.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ')
+                                                      : std::string(kHelpColumn - left.size(), ' '));
+        std::string_view help = spec.help;
+        for (bool first = true; !help.empty(); first = false) {
+            const size_t end = std::min(help.find('\n'), help.size());
+            if (!first) text += std::string(kHelpColumn, ' ');
+            text += std::string(help.substr(0, end)) + "\n";
+            help.remove_prefix(std::min(end + 1, help.size()));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string_view format_name(OutputFormat format) { return kFormatNames[static_cast<size_t>(format)]; }
+
+std::optional<OutputFormat> format_named(std::string_view name) {
+    for (OutputFormat format : kOutputFormats)
+        if (format_name(format) == name) return format;
+    return std::nullopt;
+}
+
+std::span<const OptionSpec> option_table() {
+    static_assert(rows_in_id_order(), "the rows follow OptionId");
+    return kOptions;
+}
+
+const OptionSpec& option_spec(OptionId id) { return kOptions[static_cast<size_t>(id)]; }
+
+const OptionSpec* find_option(std::u16string_view arg) {
+    for (const OptionSpec& spec : kOptions) {
+        const auto spelled = [&](std::string_view name) {
+            return !name.empty() && arg.size() == name.size() && std::equal(name.begin(), name.end(), arg.begin());
+        };
+        const char short_form[] = {'-', spec.short_name, '\0'};
+        if (spelled(spec.long_name) || (spec.short_name != 0 && spelled(short_form)) || spelled(spec.other_spelling))
+            return &spec;
+    }
+    return nullptr;
+}
+
+std::span<const OptionRule> option_rules() { return kRules; }
+
+std::string rule_message(const OptionRule& rule) {
+    switch (rule.kind) {
+        case OptionRule::Kind::needs:
+            return joined_options(rule.options, "and") + (rule.options.size() == 1 ? " goes with " : " go with ") +
+                   joined_options(rule.others, "or");
+        case OptionRule::Kind::one_of: return joined_options(rule.options, "and") + " do not go together";
+        case OptionRule::Kind::excludes: {
+            std::string text = joined_options(rule.options, "and") + " takes no " + joined_options(rule.others, "or");
+            if (!rule.formats.empty())
+                text +=
+                    ", and prints " +
+                    joined(
+                        rule.formats.size(), [&](size_t i) { return std::string(format_name(rule.formats[i])); }, "or");
+            return text;
+        }
+    }
+    return {};
+}
+
+std::vector<std::u16string> separate_options(const std::vector<std::u16string>& args) {
+    const auto takes_value = [](std::u16string_view option) {
+        const OptionSpec* spec = find_option(option);
+        return spec != nullptr && spec->takes_value();
+    };
+    const auto is_short_flag = [](char16_t letter) {
+        const OptionSpec* spec = letter < 0x80 ? find_option(std::u16string{u'-', letter}) : nullptr;
+        return spec != nullptr && !spec->takes_value();
+    };
+    std::vector<std::u16string> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::u16string& a = args[i];
+        if (a == u"--") {
+            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        const size_t equals = a.find(u'=');
+        if (a.starts_with(u"--") && equals != std::u16string::npos && takes_value(a.substr(0, equals))) {
+            out.push_back(a.substr(0, equals));
+            out.push_back(a.substr(equals + 1));
+            continue;
+        }
+        if (a.size() > 2 && a[0] == u'-' && a[1] != u'-') {
+            std::vector<std::u16string> parts;
+            bool separates = true, value_next = false;
+            for (size_t at = 1; at < a.size(); ++at) {
+                const std::u16string option{u'-', a[at]};
+                if (takes_value(option)) {
+                    parts.push_back(option);
+                    if (at + 1 < a.size())
+                        parts.push_back(a.substr(at + 1));
+                    else
+                        value_next = true;
+                    break;
+                }
+                if (!is_short_flag(a[at])) {
+                    separates = false;
+                    break;
+                }
+                parts.push_back(option);
+            }
+            if (separates) {
+                out.insert(out.end(), parts.begin(), parts.end());
+                if (value_next && i + 1 < args.size()) out.push_back(args[++i]);
+                continue;
+            }
+        }
+        out.push_back(a);
+        if (takes_value(a) && i + 1 < args.size()) out.push_back(args[++i]);
+    }
+    return out;
+}
+
+ParseEnd parse_command_line(const std::vector<std::u16string>& given_args, CliOptions& options, Settings& settings,
+                            OptionSet& given, ConsoleOutput& console) {
+    const std::vector<std::u16string> args = separate_options(given_args);
+    if (args.empty()) return ParseEnd::no_files;
+    ParseState state{options, settings};
+    bool options_ended = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::u16string a = args[i];
+        if (options_ended) {
+            options.files.push_back(std::move(a));
+            continue;
+        }
+        if (a == u"--") {
+            options_ended = true;
+            continue;
+        }
+        const OptionSpec* spec = find_option(a);
+        if (spec == nullptr) {
+            if (a.size() >= 2 && a[0] == u'-') {
+                console.err("unknown option " + utf16_to_utf8(a) + "\n");
+                return ParseEnd::refused;
+            }
+            options.files.push_back(std::move(a));
+            continue;
+        }
+        switch (spec->answer) {
+            case Answer::help: return ParseEnd::help;
+            case Answer::version: return ParseEnd::version;
+            case Answer::list: return ParseEnd::list;
+            case Answer::none: break;
+        }
+        given.set(static_cast<size_t>(spec->id));
+        std::u16string value;
+        if (spec->takes_value()) {
+            if (i + 1 == args.size()) {
+                console.err("missing value for " + utf16_to_utf8(a) + "\n");
+                return ParseEnd::refused;
+            }
+            value = args[++i];
+            // An empty value would turn the check off, and a script whose variable came out empty
+            // would pass: the check it asked for is refused instead.
+            if (value.empty() && spec->empty_refused[0] != '\0') {
+                console.err(std::string("the ") + spec->long_name + " " + spec->empty_refused + " is empty\n");
+                return ParseEnd::refused;
+            }
+        }
+        spec->apply(state, std::move(value));
+    }
+
+    if (options.files.empty()) return ParseEnd::no_files;
+    const std::optional<OutputFormat> format = format_named(state.format);
+    if (!format) {
+        console.err("unknown format '" + state.format + "'\n");
+        return ParseEnd::refused;
+    }
+    options.format = *format;
+    return ParseEnd::run;
+}
+
+bool check_option_rules(const OptionSet& given, const CliOptions& options, ConsoleOutput& console) {
+    for (const OptionRule& rule : kRules) {
+        if (rule_holds(rule, given, options.format)) continue;
+        console.err(rule_message(rule) + "\n");
+        return false;
+    }
+    return true;
+}
+
+const std::string& help_text() {
+    static const std::string text = "Quillon " QLN_VERSION_TEXT
+                                    " - file hash calculator\n"
+                                    "\n"
+                                    "Usage: qln [options] file...\n"
+                                    "       a file named '-' is standard input; '--' ends the options\n"
+                                    "\n" +
+                                    help_option_lines() +
+                                    "Options take their value as the next argument or attached: --algo=sha256, "
+                                    "-asha256;\n"
+                                    "flags bundle: -qr.\n"
+                                    "\n"
+                                    "Exit codes: 0 ok, 1 error, 2 hash mismatch.\n";
+    return text;
+}
+
+}  // namespace qln
