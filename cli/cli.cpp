@@ -48,6 +48,11 @@ bool select_algorithms(const CliOptions& options, const Settings& settings,
         }
         selection.push_back(info);
     }
+    // Only commas: as empty as no list at all, and no more a choice of the default.
+    if (selection.empty()) {
+        console.err("the --algo list is empty\n");
+        return false;
+    }
     return true;
 }
 

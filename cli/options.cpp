@@ -29,7 +29,8 @@ constexpr OptionSpec kOptions[] = {
              "ids match in any letter case, and familiar names work too:\n"
              "sha256 sha-256 sha512-256 blake2b blake2s ripemd160 tiger ...\n"
              "note: the CRC-32 of zip, SFV files and rhash is 'crc32b'",
-     .apply = [](ParseState& s, std::u16string&& v) { s.options.algo_list = utf16_to_utf8(v); }},
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.algo_list = utf16_to_utf8(v); },
+     .empty_refused = "list"},
     {.id = list, .short_name = 'l', .long_name = "--list",
      .help = "list all 76 algorithm ids and exit",
      .answer = Answer::list},

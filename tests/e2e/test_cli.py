@@ -64,6 +64,13 @@ def test_help_text_is_exact():
     (["-a", "hmac:md5", "file"], 1, b"", b"unknown algorithm 'hmac:md5' (see --list)\n"),
     (["-c", "not-a-hash", "file"], 1, b"", b"the --compare value is not a hash\n"),
     (["-c", "0x1234", "file"], 1, b"", b"the --compare value is not a hash\n"),
+    # A list that names nothing is refused as an empty -c is, in every mode: a script whose variable
+    # came out empty fails instead of running the default algorithms.
+    (["-a", "", "file"], 1, b"", b"the --algo list is empty\n"),
+    (["--algo=", "file"], 1, b"", b"the --algo list is empty\n"),
+    (["-a", ",", "file"], 1, b"", b"the --algo list is empty\n"),
+    (["-a", ",,", "--check", "list"], 1, b"", b"the --algo list is empty\n"),
+    (["-a", " ", "file"], 1, b"", b"unknown algorithm ' ' (see --list)\n"),
 ])
 def test_usage(args, status, stdout, stderr):
     r = run_qln(*args)
