@@ -420,7 +420,7 @@ private:
     HeldConsole console_;
     JsonArray json_{console_};
     RunInputs inputs_;
-    RunTally tally_{RunTally::Rule::worst};
+    RunTally tally_;
     const std::vector<ListedFile>* window_ = nullptr;  // the lines being checked
     std::optional<ListedPaths> listed_;                // with --unlisted: every file the lists name
     ListForm update_form_;                             // with --update: how the list's lines are written

@@ -283,7 +283,7 @@ private:
     HeldConsole console_;
     JsonArray json_{console_};
     RunInputs inputs_;
-    RunTally tally_{RunTally::Rule::last_event};
+    RunTally tally_;
     std::vector<RunItem> items_;
     bool walked_ = false;  // a folder was walked
     ChecksumIndex checksum_files_;

@@ -12,9 +12,9 @@
 namespace qln {
 
 // Hashes options.files in order ("-" is standard input) with `selection`, and compares each with
-// `expected` (lower-case hexadecimal; empty: no comparison). The status is that of the last event:
-// 1 after a file that could not be read, 2 after a mismatch; with --verify, 1 unless a mismatch
-// already made it 2 when no file had a checksum file.
+// `expected` (lower-case hexadecimal; empty: no comparison). The status is the worst that happened,
+// in any order of the files: 2 when a file did not match, else 1 when a file could not be read or
+// (with --verify) no file had a checksum file, else 0.
 ExitStatus run_hashing(const CliOptions& options, const Settings& settings,
                        const std::vector<const AlgorithmInfo*>& selection, const std::string& expected,
                        ConsoleOutput& console, const FileOpener& opener = nullptr);

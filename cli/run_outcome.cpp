@@ -39,7 +39,7 @@ void RunTally::count_unlisted() {
     note(ExitStatus::error);
 }
 
-void RunTally::note(ExitStatus event) { status_ = rule_ == Rule::last_event ? event : std::max(status_, event); }
+void RunTally::note(ExitStatus event) { status_ = std::max(status_, event); }
 
 bool RunTally::none_verified(size_t since) {
     if (verified_ != since) return false;

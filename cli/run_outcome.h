@@ -24,15 +24,11 @@ inline int exit_code(ExitStatus status) { return static_cast<int>(status); }
 std::vector<EntryVerdict> judge_entries(const std::vector<ChecksumEntry>& entries,
                                         const std::vector<HashEntry>& results);
 
-// The verdicts of a run, counted, and its exit status.
+// The verdicts of a run, counted, and its exit status: the worst that happened, in any order of
+// the files, as sha256sum -c gives it. A mismatch anywhere makes 2, though a later file could not
+// be read: a script testing for 2 must not miss a tampered file for the one after it.
 class RunTally {
 public:
-    // How the events of a run make its status. The hashing run ends with the status of the last
-    // event, so a mismatch followed by an unreadable file ends in an error; --check, as sha256sum
-    // -c does, ends in a mismatch when any file did not match, whatever else happened.
-    enum class Rule { last_event, worst };
-    explicit RunTally(Rule rule) : rule_(rule) {}
-
     // One file's verdict: match and mismatch count as verified; mismatch, missing and error
     // count against the run.
     void count(Verdict verdict);
@@ -54,7 +50,6 @@ public:
     std::string summary() const;
 
 private:
-    Rule rule_;
     ExitStatus status_ = ExitStatus::ok;
     size_t checked_ = 0;   // files given a verdict
     size_t verified_ = 0;  // files read and compared

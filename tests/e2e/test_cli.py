@@ -216,11 +216,32 @@ def test_compare(files):
     assert (r.status, r.out) == (0, b"")
 
 
-def test_exit_status_is_set_by_the_last_event(files):
-    abc = host_path(files / "abc.txt")
-    missing = host_path(files / "missing.bin")
-    assert run_qln("-q", "-a", "md5", "-c", "00" * 16, abc, missing).status == 1
-    assert run_qln("-q", "-a", "md5", "-c", "00" * 16, missing, abc).status == 2
+# The status tells the worst that happened, in any order of the files: a mismatch anywhere is 2,
+# though a file before or after it could not be read; an unreadable file alone is 1.
+@pytest.mark.parametrize("mode", ["compare", "verify"])
+@pytest.mark.parametrize("quiet", [[], ["-q"]])
+@pytest.mark.parametrize("order, status", [
+    (["tampered", "missing"], 2),
+    (["missing", "tampered"], 2),
+    (["good", "tampered", "missing", "good"], 2),
+    (["missing", "good"], 1),
+    (["good", "missing"], 1),
+    (["good", "tampered"], 2),
+    (["good"], 0),
+])
+def test_exit_status_is_the_worst_event(files, mode, quiet, order, status):
+    (files / "good").write_bytes(b"abc")
+    (files / "tampered").write_bytes(b"abd")
+    if mode == "compare":
+        check = ["-c", ABC_MD5]
+    else:
+        check = ["--verify"]
+        for name in ("good", "tampered"):
+            (files / f"{name}.md5").write_text(f"{ABC_MD5}  {name}\n")
+    r = run_qln(*quiet, "-a", "md5", *check, *(host_path(files / name) for name in order))
+    assert r.status == status, r
+    if quiet:
+        assert r.out == b""
 
 
 def test_csv_header_once_before_first_hashed_file(files):
