@@ -37,6 +37,9 @@ constexpr OptionSpec kOptions[] = {
     {.id = format, .short_name = 'f', .long_name = "--format", .value_name = "FMT", .value_kind = ValueKind::format,
      .help = "text (default), sum, csv or json\n"
              "'sum' prints '<hash> *<name>' lines (md5sum style)",
+     .manual = "In the `sum` format an `xxh3-64` hash is written behind xxhsum's `XXH3_`\n"
+               "(`XXH3_3d5a... *a.txt`), as xxhsum 0.8.3 writes and reads it, because 16 plain digits are XXH64\n"
+               "to `xxhsum -c`; `xxh3-128` lines are plain and `xxhsum -c` reads them as XXH128.",
      .apply = [](ParseState& s, std::u16string&& v) { s.format = utf16_to_utf8(v); }},
     {.id = upper, .short_name = 'u', .long_name = "--upper",
      .help = "upper-case hexadecimal",
@@ -52,10 +55,20 @@ constexpr OptionSpec kOptions[] = {
     {.id = hmac_file, .long_name = "--hmac-file", .value_name = "FILE", .value_kind = ValueKind::file,
      .help = "the same with the key read from FILE ('-': standard input),\n"
              "out of sight of the process list; a final line break is dropped",
+     .manual = "`--hmac-file FILE` reads the HMAC key from a file (`-`: standard input), where `--hmac KEY`\n"
+               "would show it to every user of the machine in the process list. The key is the file's bytes\n"
+               "without one final line break (LF or CR LF), so `echo key > k` gives the key `key`; an empty key,\n"
+               "or both options at once, is an error, and the key appears in no output.",
      .apply = [](ParseState& s, std::u16string&& v) { s.options.hmac_file = std::move(v); },
      .counts_as = hmac},
     {.id = compare, .short_name = 'c', .long_name = "--compare", .value_name = "HASH", .value_kind = ValueKind::text,
      .help = "compare against HASH (exit code 2 on mismatch)",
+     .manual = "`-c` reads a value as a user pastes it: a hash on its own, a checksum line, or byte groups as\n"
+               "`openssl dgst -c` and certificate fingerprints print them (`ab:cd:ef:01`, `AB CD EF 01`). With\n"
+               "`--hmac KEY` it is compared with the HMAC results only: the plain digest, which anyone can\n"
+               "compute, does not pass for an authenticity check. An empty value (`-c ''`) or key (`--hmac ''`)\n"
+               "is an error, so a script whose variable came out empty fails instead of checking nothing; so is\n"
+               "an empty `-a ''` (or one of commas only), which would otherwise run the default algorithms.",
      .apply = [](ParseState& s, std::u16string&& v) { s.options.compare_value = utf16_to_utf8(v); },
      .empty_refused = "value"},
     {.id = verify, .long_name = "--verify",
@@ -74,7 +87,8 @@ constexpr OptionSpec kOptions[] = {
     {.id = unlisted, .long_name = "--unlisted", .value_name = "DIR", .value_kind = ValueKind::folder,
      .help = "with --check: then walk DIR as -r does and report each file no\n"
              "list names ('UNLISTED: name', exit code 1); may be repeated",
-     .apply = [](ParseState& s, std::u16string&& v) { s.options.unlisted.push_back(std::move(v)); }},
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.unlisted.push_back(std::move(v)); },
+     .repeatable = true},
     {.id = update, .long_name = "--update",
      .help = "with --unlisted: add lines for those files to the one list, in\n"
              "its own form, unless a listed file failed the check",
@@ -85,10 +99,33 @@ constexpr OptionSpec kOptions[] = {
     {.id = recursive, .short_name = 'r', .long_name = "--recursive",
      .help = "hash the files in the folders named and in their sub-folders,\n"
              "in name order; links to folders are not followed",
+     .manual = "`-r` walks the folders named on the command line: every file in them and in their sub-folders,\n"
+               "each folder's entries in the byte order of their names (UTF-8 on Windows), a sub-folder where\n"
+               "its name falls, depth first. Names are the paths the walk builds from the folder as typed\n"
+               "(`photos/2024/a.jpg`), joined with the separator typed in it, else the system's. In the `sum`\n"
+               "format that path is written instead of the base name, so the list checks from the folder it was\n"
+               "made in. A link to a file is hashed; a link to a folder, or a junction, is not entered, so a\n"
+               "walk never loops. A sub-folder that cannot be read is reported as\n"
+               "`qln: photos/private: Permission denied` (exit status 1) and the walk goes on. Files named\n"
+               "beside folders are hashed as before, and without `-r` a folder is an error.",
      .apply = [](ParseState& s, std::u16string&&) { s.options.recursive = true; },
      .message_name = "-r"},
     {.id = progress, .long_name = "--progress",
      .help = "show the progress line even when standard error is not a terminal",
+     .manual = "While a file takes more than a second, and standard error is a terminal (a console on Windows),\n"
+               "a line on standard error shows its name (shortened in the middle to 40 characters), the percent\n"
+               "done, MB/s and the time left. With `-r`, `--check` or more than one file the line is for the\n"
+               "whole run, once it takes more than a second: files done of the total, bytes read (of the total),\n"
+               "MB/s, the time left, and the name and percent of a large file (16 MiB or more) being read, as in\n"
+               "`3/120 files  1.20/4.00 GB  210.4 MB/s  0:13 left  iso/debian.iso   42%`. The totals of\n"
+               "`--check` are read ahead from its lists; with a list on standard input they are not known and\n"
+               "the line counts what was done. The line is rewritten in place at most ten times a second,\n"
+               "cleared before any result is printed and at the end, and never takes more than the terminal's\n"
+               "width less one column (the name is shortened further, then fields are left out), so a narrow\n"
+               "terminal does not wrap it. When the terminal does not tell its width, the `COLUMNS` environment\n"
+               "variable gives it, else 80. `--progress` shows it from the start even when standard error is not\n"
+               "a terminal, `--no-progress` never; `-q` never shows it. Standard output is the same with or\n"
+               "without it.",
      .apply = [](ParseState& s, std::u16string&&) { s.options.progress = CliOptions::Progress::on; }},
     {.id = no_progress, .long_name = "--no-progress",
      .help = "never show the progress line (shown on a terminal once a file,\n"

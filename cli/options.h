@@ -89,6 +89,7 @@ struct OptionSpec {
     const char* manual = "";  // what the manual page says besides the help, or empty
     Answer answer = Answer::none;
     ApplyOption apply = nullptr;      // sets what the option asks for (not for answers)
+    bool repeatable = false;          // given again it adds to the first (--unlisted); else the last wins
     const char* empty_refused = "";   // "value": an empty value is "the --compare value is empty"
     OptionId counts_as = id;          // in the rules: --hmac-file gives the --hmac key another way
     const char* message_name = "";    // how rule messages name it, when not by its long name ("-r")

@@ -36,7 +36,9 @@ TEST(OptionTable, SpellingsAreUniqueAndFindTheirRow) {
             EXPECT_TRUE(spellings.insert(short_form).second);
             EXPECT_EQ(find_option(utf8_to_utf16(short_form)), &spec);
         }
-        if (spec.other_spelling[0] != '\0') EXPECT_EQ(find_option(utf8_to_utf16(spec.other_spelling)), &spec);
+        if (spec.other_spelling[0] != '\0') {
+            EXPECT_EQ(find_option(utf8_to_utf16(spec.other_spelling)), &spec);
+        }
         // An option either answers at once or sets something; a value goes somewhere.
         EXPECT_NE(spec.answer == Answer::none, spec.apply == nullptr);
         EXPECT_EQ(spec.takes_value(), spec.value_kind != ValueKind::none);
