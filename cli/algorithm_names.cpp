@@ -56,6 +56,12 @@ const AlgorithmInfo* algorithm_by_name(std::string_view name) {
     return found;
 }
 
+std::vector<std::string> familiar_algorithm_names() {
+    std::vector<std::string> names;
+    for_each_alias([&](std::string_view alias, const AlgorithmInfo&) { names.emplace_back(alias); });
+    return names;
+}
+
 bool means_all_algorithms(std::string_view list) { return lower(list) == "all"; }
 
 std::optional<std::string> suggest_algorithm(std::string_view name) {

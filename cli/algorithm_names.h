@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/catalogue.h"
 
@@ -22,6 +23,10 @@ namespace qln {
 //
 // "crc32" stays the catalogue's own CRC-32; the CRC-32 of zip, SFV and rhash is "crc32b".
 const AlgorithmInfo* algorithm_by_name(std::string_view name);
+
+// The further names algorithm_by_name takes besides the ids, in catalogue order (for the shell
+// completions).
+std::vector<std::string> familiar_algorithm_names();
 
 // True when the -a value is "all", in any letter case: every catalogue algorithm.
 bool means_all_algorithms(std::string_view list);
