@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Packs the Windows deliverables into build/dist/Quillon-<version>-win64.zip: qln.exe, the Lister
-# plug-in with the pluginst.inf that lets Total Commander offer to install it, and a short readme.
-# The version is the one the build was made with (its configured qln_version.h, from CMakeLists.txt).
-# Usage: ./release.sh [windows build dir]   (default: build/windows)
+# plug-in with the pluginst.inf that lets Total Commander offer to install it, and a short readme;
+# and puts the Debian package of the native build beside it (build/dist/qln_<version>_amd64.deb).
+# The version is the one the builds were made with (their configured qln_version.h, from
+# CMakeLists.txt).
+# Usage: ./release.sh [windows build dir] [native build dir]   (default: build/windows build/release)
 set -eu
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build=${1:-$here/build/windows}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
+native=${2:-$here/build/release}
+case $native in /*) ;; *) native=$PWD/$native ;; esac
 
 for f in "$build/qln.exe" "$build/Quillon.wlx64" "$build/generated/qln_version.h" "$here/plugin/pluginst.inf"; do
     [ -f "$f" ] || { echo "release: missing $f (build the Windows preset first)" >&2; exit 1; }
 done
+[ -f "$native/CMakeCache.txt" ] || { echo "release: missing $native (configure the release preset first)" >&2; exit 1; }
 version=$(sed -n 's/^#define QLN_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/qln_version.h")
 [ -n "$version" ] || { echo "release: no version in $build/generated/qln_version.h" >&2; exit 1; }
 dist=$here/build/dist
@@ -62,3 +67,16 @@ with zipfile.ZipFile(target) as z:
     for info in z.infolist():
         print(f"  {info.file_size:>10}  {info.filename}")
 PY
+
+# The Debian package, made by CPack from the native build (cmake --build DIR --target package).
+native_version=$(sed -n 's/^#define QLN_VERSION_TEXT "\(.*\)"$/\1/p' "$native/generated/qln_version.h" 2>/dev/null)
+if [ "$native_version" != "$version" ]; then
+    echo "release: $native is version ${native_version:-unknown}, $build is $version" >&2
+    exit 1
+fi
+log=$dist/package.log
+cmake --build "$native" --target package >"$log" 2>&1 || { cat "$log" >&2; echo "release: the package failed" >&2; exit 1; }
+deb=qln_${version}_amd64.deb
+cp "$native/$deb" "$dist/$deb"
+echo "release: $dist/$deb"
+dpkg-deb -c "$dist/$deb" | awk '$1 !~ /^d/ { printf "  %10s  %s\n", $3, $6 }'

@@ -33,7 +33,9 @@ ensure_packages() {
 
 # What the native build needs.
 QLN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest)
-# What the Windows build and its tests under Wine and Xvfb need, plus the reference tools.
+# What the Windows build and its tests under Wine and Xvfb need, plus the reference tools, and what
+# the Debian package and the tests of the installed manual page and completions need.
 QLN_TEST_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth imagemagick python3 python3-pytest
                    php-cli openssl rhash b3sum xxhash coreutils time clang libclang-rt-14-dev
-                   python3-pycryptodome)
+                   python3-pycryptodome
+                   dpkg-dev man-db mandoc lintian zsh bash-completion)
