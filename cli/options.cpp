@@ -156,6 +156,7 @@ constexpr bool rows_in_id_order() {
     return true;
 }
 static_assert(std::size(kOptions) == kOptionCount, "one row for every option");
+static_assert(rows_in_id_order(), "the rows follow OptionId, so that an id is its row's index");
 
 constexpr const char* kFormatNames[] = {"text", "sum", "csv", "json"};
 static_assert(std::size(kFormatNames) == std::size(kOutputFormats));
@@ -238,10 +239,7 @@ std::optional<OutputFormat> format_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::span<const OptionSpec> option_table() {
-    static_assert(rows_in_id_order(), "the rows follow OptionId");
-    return kOptions;
-}
+std::span<const OptionSpec> option_table() { return kOptions; }
 
 const OptionSpec& option_spec(OptionId id) { return kOptions[static_cast<size_t>(id)]; }
 
