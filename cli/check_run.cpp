@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/file_arguments.h"
 #include "cli/folder_walk.h"
 #include "cli/progress.h"
 #include "cli/run_inputs.h"
@@ -53,7 +54,14 @@ public:
         if (progress_ != nullptr) count_run(lists);
         const bool json = options_.json && !options_.quiet;
         if (json) json_.open();
-        for (const std::u16string& list : lists) check_list(list);
+        for (size_t i = 0; i < lists.size(); ++i) {
+            if (auto unmatched = options_.unmatched.find(i); unmatched != options_.unmatched.end()) {
+                err(unmatched_line(lists[i], unmatched->second));
+                tally_.note(ExitStatus::error);
+            } else {
+                check_list(lists[i]);
+            }
+        }
         if (listed_) find_unlisted(lists.front());
         if (json) json_.close();
         console_.flush();

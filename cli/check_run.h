@@ -19,6 +19,7 @@ struct CheckOptions {
     CliOptions::Progress progress = CliOptions::Progress::automatic;  // the line for the run on standard error
     std::vector<std::u16string> unlisted;  // folders walked, after the lists, for files no list names
     bool update = false;                   // lines for those files are added to the one list
+    std::map<size_t, uint32_t> unmatched;  // lists given as wildcards that matched none, as in CliOptions
 };
 
 // Checks the lists in order ("-" is standard input), then walks the `unlisted` folders as -r

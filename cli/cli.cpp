@@ -5,6 +5,7 @@
 
 #include "cli/algorithm_names.h"
 #include "cli/check_run.h"
+#include "cli/file_arguments.h"
 #include "cli/hash_run.h"
 #include "cli/run_outcome.h"
 #include "cli/shown_names.h"
@@ -132,6 +133,7 @@ CheckOptions check_options(const CliOptions& options, const std::vector<const Al
     check.progress = options.progress;
     check.unlisted = options.unlisted;
     check.update = options.update;
+    check.unmatched = options.unmatched;
     // A line that says nothing of its algorithm may take the one the user named.
     if (!options.algo_list.empty() && selection.size() == 1) check.chosen = selection.front();
     return check;
@@ -175,6 +177,7 @@ ExitStatus run_arguments(const std::vector<std::u16string>& args, Settings setti
         case ParseEnd::list: print_catalogue(console); return ExitStatus::ok;
         case ParseEnd::refused: return ExitStatus::error;
     }
+    expand_file_arguments(options);
     std::vector<const AlgorithmInfo*> selection;
     if (!select_algorithms(options, settings, selection, console) || !check_option_rules(given, options, console) ||
         !check_values(options, console) || !read_hmac_key(options, console, opener))

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "cli/file_arguments.h"
 #include "cli/folder_walk.h"
 #include "cli/progress.h"
 #include "cli/run_inputs.h"
@@ -22,20 +23,25 @@ namespace qln {
 namespace {
 
 // One thing a run reads: a file named on the command line, a file a walk through a folder found,
-// standard input, or a folder of the walk that could not be listed (reported in its place).
+// standard input; or, reported in its place, a folder of the walk that could not be listed or a
+// wildcard that matched nothing.
 struct RunItem {
-    enum class Kind { file, walked_file, standard_input, unreadable_folder };
+    enum class Kind { file, walked_file, standard_input, unreadable_folder, unmatched };
     std::u16string path;  // as typed or as the walk built it; "-" for standard input
     Kind kind = Kind::file;
-    uint32_t error = 0;  // why an unreadable folder could not be listed
+    uint32_t error = 0;  // why an unreadable folder could not be listed, or a wildcard's folder searched
+    bool is_file() const { return kind != Kind::unreadable_folder && kind != Kind::unmatched; }
 };
 
 // The items of a run, in command-line order, each folder's files (with -r) where it was named.
 std::vector<RunItem> run_items(const CliOptions& options, bool& walked) {
     std::vector<RunItem> items;
     walked = false;
-    for (const std::u16string& file : options.files) {
-        if (file == u"-") {
+    for (size_t i = 0; i < options.files.size(); ++i) {
+        const std::u16string& file = options.files[i];
+        if (auto unmatched = options.unmatched.find(i); unmatched != options.unmatched.end()) {
+            items.push_back({file, RunItem::Kind::unmatched, unmatched->second});
+        } else if (file == u"-") {
             items.push_back({file, RunItem::Kind::standard_input});
         } else if (options.recursive && folder_exists(file)) {
             walked = true;
@@ -76,7 +82,7 @@ public:
         hash_batch(
             items_.size(), [this](size_t i) { return prepare_file(i); },
             [this](size_t i, HashOutcome* outcome) {
-                if (progress_ != nullptr) progress_->finish(i, items_[i].kind != RunItem::Kind::unreadable_folder);
+                if (progress_ != nullptr) progress_->finish(i, items_[i].is_file());
                 finish_item(i, outcome);
             },
             batch);
@@ -107,7 +113,7 @@ private:
         uint64_t files = 0, bytes = 0;
         bool bytes_known = true;
         for (const RunItem& item : items_) {
-            if (item.kind == RunItem::Kind::unreadable_folder) continue;
+            if (!item.is_file()) continue;
             ++files;
             if (item.kind == RunItem::Kind::standard_input)
                 bytes_known = false;
@@ -125,6 +131,9 @@ private:
         } else if (item.kind == RunItem::Kind::unreadable_folder) {
             err("qln: " + shown_name(item.path) + ": " + display_utf8(system_error_text(item.error)) + "\n");
             tally_.note(ExitStatus::error);
+        } else if (item.kind == RunItem::Kind::unmatched) {
+            err(unmatched_line(item.path, item.error));
+            tally_.note(ExitStatus::error);
         } else if (item.kind == RunItem::Kind::standard_input) {
             err(options_.verify ? "-: standard input has no checksum file beside it\n"
                                 : RunInputs::read_already_line());
@@ -137,7 +146,7 @@ private:
     std::optional<HashRequest> prepare_file(size_t index) {
         const RunItem& item = items_[index];
         const std::u16string& file = item.path;
-        if (item.kind == RunItem::Kind::unreadable_folder) return std::nullopt;
+        if (!item.is_file()) return std::nullopt;
         if (item.kind == RunItem::Kind::standard_input && (options_.verify || !inputs_.claim_standard_input()))
             return std::nullopt;
         HashRequest request;

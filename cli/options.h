@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct CliOptions {
     bool update = false;                   // --update: those files are added to the list
     enum class Progress { automatic, on, off } progress = Progress::automatic;
     std::vector<std::u16string> files;  // "-" is standard input
+    // Wildcards among `files` that matched nothing, by their place there, each with the reason its
+    // folder could not be searched (0 when it was searched).
+    std::map<size_t, uint32_t> unmatched;
 };
 
 // One per row of the table, in its order (the order of --help).

@@ -84,6 +84,16 @@ struct FolderEntry {
 bool list_folder_entries(const std::u16string& folder, std::vector<FolderEntry>& entries, uint32_t& error);
 // True when `path` names a folder, following links.
 bool folder_exists(const std::u16string& path);
+// The names a command-line argument stands for. Windows shells hand wildcards to the program as
+// typed, and Windows programs expand them themselves, as the C runtime's wildcard expansion does:
+// there an argument whose last component holds '*' or '?' (and no character a file name may not
+// hold), and that names nothing as typed, stands for the files and folders of its folder that match
+// by the system's own rules (letter case ignored; hidden and system files too; "." and ".." never),
+// each written as the argument's folder part followed by the name found, in the order the system
+// lists them. None when nothing matches; none, with `error` set, when the folder cannot be searched
+// (a folder part that is not there, or one that may not be read). Every other argument, and every
+// argument on POSIX, where the shell has expanded the wildcards already, stands for itself.
+std::vector<std::u16string> expand_wildcards(const std::u16string& argument, uint32_t& error);
 // True when standard error goes to a terminal (on Windows, a console).
 bool stderr_is_terminal();
 // True when standard output goes to a terminal (on Windows, a console).

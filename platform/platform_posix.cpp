@@ -323,6 +323,12 @@ bool folder_exists(const std::u16string& path) {
     return stat(narrow(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::u16string> expand_wildcards(const std::u16string& argument, uint32_t& error) {
+    // The shell expanded what it would before qln started; a '*' left over is part of a name.
+    error = 0;
+    return {argument};
+}
+
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }

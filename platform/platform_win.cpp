@@ -257,6 +257,41 @@ bool folder_exists(const std::u16string& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::vector<std::u16string> expand_wildcards(const std::u16string& argument, uint32_t& error) {
+    error = 0;
+    size_t name_start = file_name_start(argument);
+    if (name_start == 0 && argument.size() >= 2 && argument[1] == u':') name_start = 2;  // "C:*.iso"
+    const std::u16string_view name = std::u16string_view(argument).substr(name_start);
+    if (name.find_first_of(u"*?") == std::u16string_view::npos) return {argument};
+    // Only '*' and '?' are wildcards to qln. A name that also holds what no file name may hold
+    // (among them '<', '>' and '"', which the system would take as wildcards of its own) matches
+    // nothing: it stays as typed, and opening it says what is wrong with it.
+    for (char16_t c : name)
+        if (c < 0x20 || std::u16string_view(u"<>:\"|").find(c) != std::u16string_view::npos) return {argument};
+    if (path_exists(argument)) return {argument};
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileExW(native_path(argument).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_NO_MORE_FILES) error = code;
+        return names;
+    }
+    const std::u16string folder = argument.substr(0, name_start);
+    do {
+        const std::u16string found = u(data.cFileName);
+        if (found != u"." && found != u"..") names.push_back(folder + found);
+    } while (FindNextFileW(h, &data));
+    const DWORD code = GetLastError();
+    FindClose(h);
+    if (code != ERROR_NO_MORE_FILES) {
+        error = code;  // a folder read in part could leave out any of the files meant
+        names.clear();
+    }
+    return names;
+}
+
 bool stderr_is_terminal() {
     DWORD mode = 0;
     HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
