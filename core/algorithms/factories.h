@@ -19,7 +19,7 @@ HasherPtr make_crc16_ccitt();
 HasherPtr make_crc64();
 HasherPtr make_crc64_xz();
 
-// fast.cpp
+// adler32.cpp, fnv.cpp, murmur.cpp, xxhash.cpp, xxh3.cpp
 HasherPtr make_adler32();
 HasherPtr make_fnv1_32();
 HasherPtr make_fnv1a_32();

@@ -1,4 +1,4 @@
-// XXH3's long-input loop in two 256-bit registers. Built with -mavx2; fast.cpp calls in only when
+// XXH3's long-input loop in two 256-bit registers. Built with -mavx2; xxh3.cpp calls in only when
 // the processor and the OS support AVX2.
 #include "core/algorithms/accel.h"
 

@@ -1,4 +1,4 @@
-// XXH3's long-input loop in one 512-bit register. Built with the AVX-512 flags; fast.cpp calls in only
+// XXH3's long-input loop in one 512-bit register. Built with the AVX-512 flags; xxh3.cpp calls in only
 // when the processor and the OS support AVX-512 (F, VL, BW and DQ).
 #include "core/algorithms/accel.h"
 
