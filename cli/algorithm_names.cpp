@@ -11,14 +11,8 @@ namespace {
 // row's names in the order its record lists them.
 template <typename Visit>
 void for_each_alias(Visit visit) {
-    for (const AlgorithmInfo& info : algorithm_catalogue()) {
-        std::string_view words = info.names.aliases;
-        while (!words.empty()) {
-            const size_t blank = words.find(' ');
-            visit(words.substr(0, blank), info);
-            words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
-        }
-    }
+    for (const AlgorithmInfo& info : algorithm_catalogue())
+        for (const char* alias : info.names.aliases) visit(std::string_view(alias), info);
 }
 
 std::string lower(std::string_view text) {
@@ -76,19 +70,13 @@ std::optional<std::string> suggest_algorithm(std::string_view name) {
                 chosen = &info;
         return chosen ? std::optional<std::string>(chosen->id) : std::nullopt;
     };
-    auto has_word = [&](std::string_view words, std::string_view word) {
-        while (!words.empty()) {
-            const size_t blank = words.find(' ');
-            if (words.substr(0, blank) == word) return true;
-            words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
-        }
-        return false;
+    auto has_tag = [&](const NameList& tags) {
+        return std::any_of(tags.begin(), tags.end(), [&](const char* tag) { return lower(tag) == key; });
     };
 
     // A family ("sha3", "blake2"), a list extension ("b3") or a tag ("rmd160") names its rows.
     if (auto found = likeliest([&](const AlgorithmInfo& info) {
-            return lower(info.group) == key || has_word(info.names.extensions, "." + key) ||
-                   has_word(lower(info.names.tags), key);
+            return lower(info.group) == key || info.names.extensions.holds("." + key) || has_tag(info.names.tags);
         }))
         return found;
     // The start of an id or familiar name ("whirl", "sha").

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <typeinfo>
 
 #include "core/algorithms/haval.h"
 #include "core/algorithms/keccak.h"
@@ -12,10 +11,6 @@ namespace qln {
 
 // The one place that looks inside the three families; each declares it a friend.
 struct RunningStateAccess {
-    static bool same(const Tiger& a, const Tiger& b) { return a.extra_passes_ == b.extra_passes_; }
-    static bool same(const Haval& a, const Haval& b) { return a.passes_ == b.passes_; }
-    static bool same(const Keccak& a, const Keccak& b) { return a.rate_ == b.rate_; }
-
     // The buffered block, its fill and the message length travel with the engine base; the
     // chaining words are the family's own.
     static void copy(const Tiger& from, Tiger& to) {
@@ -35,34 +30,21 @@ struct RunningStateAccess {
     }
 };
 
-namespace {
+template <class Family>
+void take_running_state(const Hasher& from, Hasher& to) {
+    RunningStateAccess::copy(static_cast<const Family&>(from), static_cast<Family&>(to));
+}
+template void take_running_state<Tiger>(const Hasher&, Hasher&);
+template void take_running_state<Haval>(const Hasher&, Hasher&);
+template void take_running_state<Keccak>(const Hasher&, Hasher&);
 
-template <typename T>
-bool same_as(const Hasher& a, const Hasher& b) {
-    const T* x = dynamic_cast<const T*>(&a);
-    const T* y = dynamic_cast<const T*>(&b);
-    return x != nullptr && y != nullptr && RunningStateAccess::same(*x, *y);
+bool same_running_state(const AlgorithmInfo& a, const AlgorithmInfo& b) {
+    const SharedRunningState &x = a.run.shares_state, &y = b.run.shares_state;
+    return x.take != nullptr && x.take == y.take && x.key == y.key;
 }
 
-template <typename T>
-bool copy_as(const Hasher& from, Hasher& to) {
-    const T* x = dynamic_cast<const T*>(&from);
-    T* y = dynamic_cast<T*>(&to);
-    if (x == nullptr || y == nullptr) return false;
-    RunningStateAccess::copy(*x, *y);
-    return true;
-}
-
-}  // namespace
-
-bool same_running_state(const Hasher& a, const Hasher& b) {
-    // A run asks this for every pair of its jobs, so unrelated classes are turned away first.
-    if (typeid(a) != typeid(b)) return false;
-    return same_as<Tiger>(a, b) || same_as<Haval>(a, b) || same_as<Keccak>(a, b);
-}
-
-void copy_running_state(const Hasher& from, Hasher& to) {
-    if (!copy_as<Tiger>(from, to) && !copy_as<Haval>(from, to)) copy_as<Keccak>(from, to);
+void copy_running_state(const AlgorithmInfo& row, const Hasher& from, Hasher& to) {
+    row.run.shares_state.take(from, to);
 }
 
 }  // namespace qln

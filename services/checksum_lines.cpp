@@ -11,17 +11,6 @@
 namespace qln {
 namespace {
 
-// Calls `visit` with each blank-separated word of a catalogue column.
-template <class Visit>
-void for_each_word(const char* words, Visit visit) {
-    std::string_view rest(words);
-    while (!rest.empty()) {
-        const size_t end = std::min(rest.find(' '), rest.size());
-        if (end != 0) visit(rest.substr(0, end));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-}
-
 // A tag as the tag table compares it: ASCII lower case, without any "-".
 std::u16string tag_key(std::u16string_view text) {
     std::u16string out;
@@ -35,26 +24,20 @@ std::u16string widened(std::string_view ascii) { return std::u16string(ascii.beg
 // The catalogue's columns, turned into lookup tables once.
 struct NameTables {
     std::map<std::u16string, const AlgorithmInfo*> tags, extensions, list_names;
-    std::map<size_t, std::vector<const AlgorithmInfo*>> guesses;                 // digest size → in rank order
     std::vector<std::pair<std::u16string, const AlgorithmInfo*>> hash_prefixes;  // lower case
 
     NameTables() {
         // The tags tools write come first: "CRC32" is crc32b, as rhash and SFV mean it, not the
         // catalogue's crc32.
         for (const AlgorithmInfo& info : algorithm_catalogue())
-            for_each_word(info.names.tags, [&](std::string_view w) { tags.emplace(tag_key(widened(w)), &info); });
+            for (const char* tag : info.names.tags) tags.emplace(tag_key(widened(tag)), &info);
         for (const AlgorithmInfo& info : algorithm_catalogue()) {
             tags.emplace(tag_key(widened(info.id)), &info);
-            for_each_word(info.names.extensions, [&](std::string_view w) { extensions.emplace(widened(w), &info); });
-            for_each_word(info.names.list_names, [&](std::string_view w) { list_names.emplace(widened(w), &info); });
-            if (info.names.guess_rank != 0) guesses[info.digest_size].push_back(&info);
+            for (const char* extension : info.names.extensions) extensions.emplace(widened(extension), &info);
+            for (const char* name : info.names.list_names) list_names.emplace(widened(name), &info);
             if (*info.names.hash_prefix != 0)
                 hash_prefixes.emplace_back(ascii_lower(widened(info.names.hash_prefix)), &info);
         }
-        for (auto& [size, rows] : guesses)
-            std::stable_sort(rows.begin(), rows.end(), [](const AlgorithmInfo* a, const AlgorithmInfo* b) {
-                return a->names.guess_rank < b->names.guess_rank;
-            });
     }
 };
 
@@ -162,13 +145,6 @@ const AlgorithmInfo* algorithm_for_tag(std::u16string_view tag) {
     const auto& t = tables().tags;
     auto found = t.find(tag_key(trim_white_space(tag)));
     return found == t.end() ? nullptr : found->second;
-}
-
-std::span<const AlgorithmInfo* const> guessed_algorithms(size_t bytes) {
-    const auto& g = tables().guesses;
-    auto found = g.find(bytes);
-    if (found == g.end()) return {};
-    return std::span<const AlgorithmInfo* const>(found->second.data(), found->second.size());
 }
 
 ListRules list_rules(std::u16string_view file_name, const AlgorithmInfo* chosen) {

@@ -32,9 +32,6 @@ bool is_checksum_list_name(std::u16string_view name);
 // every "-" ignored: "SHA256", "SHA-256" and "SHA2-256" give sha2-256, "CRC32" crc32b, "GOST12-256"
 // streebog-256; null for a tag that names nothing qln computes ("BLAKE2b-256").
 const AlgorithmInfo* algorithm_for_tag(std::u16string_view tag);
-// The algorithms a digest of `bytes` bytes may be when nothing but its length says, in the order
-// tried: for 32 bytes sha2-256, blake3, sha3-256, blake2s-256, sm3, ... Empty for other sizes.
-std::span<const AlgorithmInfo* const> guessed_algorithms(size_t bytes);
 
 // What a list's own file name says about its lines, and the one algorithm the user named.
 struct ListRules {

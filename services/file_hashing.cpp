@@ -62,6 +62,7 @@ struct HashJob {
     HasherPtr hasher;
     std::string id;
     std::string display_name;
+    const AlgorithmInfo* row;  // the plain result's row; null for an HMAC result
 };
 
 constexpr std::string_view kHmacIdPrefix = "hmac:";
@@ -84,17 +85,18 @@ public:
     explicit Jobs(const HashRequest& request) {
         for_each_result(request, [&](const AlgorithmInfo& info, bool hmac) {
             if (!hmac) {
-                jobs_.push_back({info.factory(), info.id, info.display_name});
+                jobs_.push_back({info.factory(), info.id, info.display_name, &info});
                 return;
             }
             ResultName name = hmac_result_name(info);
-            jobs_.push_back({make_hmac(info, request.hmac_key), std::move(name.id), std::move(name.display_name)});
+            jobs_.push_back(
+                {make_hmac(info, request.hmac_key), std::move(name.id), std::move(name.display_name), nullptr});
         });
         leader_.resize(jobs_.size());
         for (size_t i = 0; i < jobs_.size(); ++i) {
             leader_[i] = i;
             for (size_t j : fed_) {
-                if (same_running_state(*jobs_[j].hasher, *jobs_[i].hasher)) {
+                if (jobs_[i].row && jobs_[j].row && same_running_state(*jobs_[j].row, *jobs_[i].row)) {
                     leader_[i] = j;
                     break;
                 }
@@ -104,7 +106,7 @@ public:
     }
 
     size_t size() const { return jobs_.size(); }
-    const std::string& id(size_t job) const { return jobs_[job].id; }
+    const AlgorithmInfo* row(size_t job) const { return jobs_[job].row; }
     // The jobs the input goes to, in job order.
     const std::vector<size_t>& fed() const { return fed_; }
     Hasher& hasher(size_t job) { return *jobs_[job].hasher; }
@@ -113,7 +115,7 @@ public:
     // job order. The jobs are spent.
     void finish(HashOutcome& outcome) {
         for (size_t i = 0; i < jobs_.size(); ++i)
-            if (leader_[i] != i) copy_running_state(*jobs_[leader_[i]].hasher, *jobs_[i].hasher);
+            if (leader_[i] != i) copy_running_state(*jobs_[i].row, *jobs_[leader_[i]].hasher, *jobs_[i].hasher);
         for (HashJob& job : jobs_) outcome.entries.push_back({job.id, job.display_name, job.hasher->final()});
         outcome.ok = true;
     }
@@ -148,9 +150,8 @@ size_t read_chunk(InputFile& file, uint8_t* buffer, bool& failed, uint32_t& erro
     return offset;
 }
 
-// The algorithms whose kernels outrun reading a cached file on any processor the accelerated
-// paths serve (xxHash's 64-bit and XXH3 stripes, several GB/s and more).
-bool outruns_reading(std::string_view id) { return id == "xxh64" || id == "xxh3-64" || id == "xxh3-128"; }
+// Whether a job is a plain result whose kernel outruns reading a cached file (the catalogue says).
+bool outruns_reading(const AlgorithmInfo* row) { return row != nullptr && row->run.outruns_reading; }
 
 // Bytes per read of a run that hashes on the reading thread: well inside a core's cache.
 constexpr size_t kPieceInCache = 262144;
@@ -220,7 +221,7 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     // thread: handing each chunk over costs more than hashing it, and a 2 MiB chunk has left the
     // processor's cache by the time it is hashed. It reads and hashes here, in pieces that stay in
     // the cache (xxh3 1 GiB: 0.12 s this way against 0.20 s with the hand-over, AMD EPYC).
-    if (jobs.fed().size() == 1 && outruns_reading(jobs.id(jobs.fed().front()))) {
+    if (jobs.fed().size() == 1 && outruns_reading(jobs.row(jobs.fed().front()))) {
         const ChunkBuffers chunk_buffers;
         bool too_large = false;
         return hash_file_on_this_thread(request, chunk_buffers.a(), kPieceInCache, progress, cancel, opener, 0,

@@ -1,9 +1,6 @@
 #include "core/algorithms/adler32.h"
 
-#include <memory>
-
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -42,7 +39,5 @@ std::vector<uint8_t> Adler32::final() {
     store_be32(out.data(), (b_ << 16) | a_);
     return out;
 }
-
-HasherPtr make_adler32() { return std::make_unique<Adler32>(); }
 
 }  // namespace qln

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -114,8 +113,5 @@ std::vector<uint8_t> Blake2<Word>::final() {
 
 template class Blake2<uint64_t>;
 template class Blake2<uint32_t>;
-
-HasherPtr make_blake2b_512() { return std::make_unique<Blake2b>(); }
-HasherPtr make_blake2s_256() { return std::make_unique<Blake2s>(); }
 
 }  // namespace qln

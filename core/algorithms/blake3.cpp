@@ -6,7 +6,6 @@
 
 #include "core/algorithms/accel.h"
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 #include "core/cpu_features.h"
 #include "core/work_share.h"
 
@@ -366,7 +365,5 @@ std::vector<uint8_t> Blake3::final() {
     store_words<std::endian::little>(out.data(), root, 8);
     return out;
 }
-
-HasherPtr make_blake3() { return std::make_unique<Blake3>(); }
 
 }  // namespace qln

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -214,8 +213,5 @@ std::vector<uint8_t> Gost94::final() {
     store_words<std::endian::little>(out.data(), h_, 8);
     return out;
 }
-
-HasherPtr make_gost() { return std::make_unique<Gost94>(Gost94::test_tables()); }
-HasherPtr make_gost_crypto() { return std::make_unique<Gost94>(Gost94::cryptopro_tables()); }
 
 }  // namespace qln

@@ -14,7 +14,11 @@ struct GostRoundTables {
 
 class Gost94 : public BlockHasher<Gost94, 32> {
 public:
+    // The S-box sets of RFC 4357: the "test parameters" of GOST R 34.11-94, and CryptoPro's.
+    enum SboxSet { test_sboxes, cryptopro_sboxes };
+
     explicit Gost94(const GostRoundTables& tables) : tables_(tables) {}
+    explicit Gost94(SboxSet set) : Gost94(set == test_sboxes ? test_tables() : cryptopro_tables()) {}
     std::vector<uint8_t> final() override;
     size_t digest_size() const override { return 32; }
     // Adds each block to the control sum, then steps the chaining value with it.

@@ -1,9 +1,6 @@
 #include "core/algorithms/haval.h"
 
-#include <memory>
-
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -248,21 +245,5 @@ std::vector<uint8_t> Haval::final() {
     store_words<std::endian::little>(out.data(), state_, out.size() / 4);
     return out;
 }
-
-HasherPtr make_haval_128_3() { return std::make_unique<Haval>(3, 128); }
-HasherPtr make_haval_128_4() { return std::make_unique<Haval>(4, 128); }
-HasherPtr make_haval_128_5() { return std::make_unique<Haval>(5, 128); }
-HasherPtr make_haval_160_3() { return std::make_unique<Haval>(3, 160); }
-HasherPtr make_haval_160_4() { return std::make_unique<Haval>(4, 160); }
-HasherPtr make_haval_160_5() { return std::make_unique<Haval>(5, 160); }
-HasherPtr make_haval_192_3() { return std::make_unique<Haval>(3, 192); }
-HasherPtr make_haval_192_4() { return std::make_unique<Haval>(4, 192); }
-HasherPtr make_haval_192_5() { return std::make_unique<Haval>(5, 192); }
-HasherPtr make_haval_224_3() { return std::make_unique<Haval>(3, 224); }
-HasherPtr make_haval_224_4() { return std::make_unique<Haval>(4, 224); }
-HasherPtr make_haval_224_5() { return std::make_unique<Haval>(5, 224); }
-HasherPtr make_haval_256_3() { return std::make_unique<Haval>(3, 256); }
-HasherPtr make_haval_256_4() { return std::make_unique<Haval>(4, 256); }
-HasherPtr make_haval_256_5() { return std::make_unique<Haval>(5, 256); }
 
 }  // namespace qln

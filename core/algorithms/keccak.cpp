@@ -1,9 +1,6 @@
 #include "core/algorithms/keccak.h"
 
-#include <memory>
-
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -122,16 +119,5 @@ std::vector<uint8_t> Keccak::final() {
         keccak_f1600(state_);
     }
 }
-
-HasherPtr make_sha3_224() { return std::make_unique<Keccak>(144, 28, 0x06); }
-HasherPtr make_sha3_256() { return std::make_unique<Keccak>(136, 32, 0x06); }
-HasherPtr make_sha3_384() { return std::make_unique<Keccak>(104, 48, 0x06); }
-HasherPtr make_sha3_512() { return std::make_unique<Keccak>(72, 64, 0x06); }
-HasherPtr make_keccak_224() { return std::make_unique<Keccak>(144, 28, 0x01); }
-HasherPtr make_keccak_256() { return std::make_unique<Keccak>(136, 32, 0x01); }
-HasherPtr make_keccak_384() { return std::make_unique<Keccak>(104, 48, 0x01); }
-HasherPtr make_keccak_512() { return std::make_unique<Keccak>(72, 64, 0x01); }
-HasherPtr make_shake_128() { return std::make_unique<Keccak>(168, 32, 0x1F); }
-HasherPtr make_shake_256() { return std::make_unique<Keccak>(136, 64, 0x1F); }
 
 }  // namespace qln

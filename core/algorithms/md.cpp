@@ -1,7 +1,6 @@
 #include "core/algorithms/md.h"
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -126,9 +125,5 @@ std::vector<uint8_t> Ed2k::final() {
     outer_.absorb(last.data(), last.size());
     return outer_.digest();
 }
-
-HasherPtr make_md4() { return std::make_unique<Md4>(); }
-HasherPtr make_md5() { return std::make_unique<Md5>(); }
-HasherPtr make_ed2k() { return std::make_unique<Ed2k>(); }
 
 }  // namespace qln

@@ -1,9 +1,6 @@
 #include "core/algorithms/murmur.h"
 
-#include <memory>
-
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -91,8 +88,5 @@ std::vector<uint8_t> Murmur128::final() {
     store_be64(out.data() + 8, h2);
     return out;
 }
-
-HasherPtr make_murmur3_32() { return std::make_unique<Murmur32>(); }
-HasherPtr make_murmur3_128() { return std::make_unique<Murmur128>(); }
 
 }  // namespace qln

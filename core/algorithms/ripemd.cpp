@@ -1,10 +1,8 @@
 #include "core/algorithms/ripemd.h"
 
-#include <memory>
 #include <utility>
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -167,10 +165,5 @@ std::vector<uint8_t> Ripemd::final() {
     store_words<std::endian::little>(out.data(), h_, words_);
     return out;
 }
-
-HasherPtr make_ripemd_128() { return std::make_unique<Ripemd>(Ripemd::rmd128); }
-HasherPtr make_ripemd_160() { return std::make_unique<Ripemd>(Ripemd::rmd160); }
-HasherPtr make_ripemd_256() { return std::make_unique<Ripemd>(Ripemd::rmd256); }
-HasherPtr make_ripemd_320() { return std::make_unique<Ripemd>(Ripemd::rmd320); }
 
 }  // namespace qln

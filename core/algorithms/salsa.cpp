@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -96,8 +95,5 @@ std::vector<uint8_t> PhpSalsa::final() {
     store_words<std::endian::big>(out.data(), state_, 16);
     return out;
 }
-
-HasherPtr make_salsa10() { return std::make_unique<PhpSalsa>(salsa10_core); }
-HasherPtr make_salsa20() { return std::make_unique<PhpSalsa>(salsa20_core); }
 
 }  // namespace qln

@@ -2,7 +2,6 @@
 
 #include "core/algorithms/accel.h"
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 #include "core/algorithms/sha_constants.h"
 #include "core/cpu_features.h"
 
@@ -138,6 +137,8 @@ Sha256::Sha256(const Words& iv, size_t digest_length) : digest_length_(digest_le
     for (int i = 0; i < 8; ++i) state_[i] = iv[i];
 }
 
+Sha256::Sha256(size_t digest_length) : Sha256(digest_length == 28 ? kSha224Iv : kSha256Iv, digest_length) {}
+
 void Sha256::compress(uint32_t state[8], const uint8_t* data, size_t blocks) {
 #ifdef QLN_X86_KERNELS
     if (cpu_has(kCpuSha | kCpuSse41 | kCpuSsse3)) return accel::sha256_compress_shani(state, data, blocks);
@@ -179,6 +180,13 @@ std::vector<uint8_t> Sha256::final() {
 // ---- Sha512 ----
 
 Sha512::Sha512(const Words& iv, size_t digest_length) : state_(iv), digest_length_(digest_length) {}
+
+Sha512::Sha512(size_t digest_length)
+    : Sha512(digest_length == 28   ? sha512_224_iv()
+             : digest_length == 32 ? sha512_256_iv()
+             : digest_length == 48 ? kSha384Iv
+                                   : kSha512Iv,
+             digest_length) {}
 
 void Sha512::compress(uint64_t state[8], const uint8_t* data, size_t blocks) {
 #ifdef QLN_X86_KERNELS
@@ -242,13 +250,5 @@ const Sha512::Words& sha512_256_iv() {
     static const Sha512::Words iv = sha512t_iv("SHA-512/256");
     return iv;
 }
-
-HasherPtr make_sha1() { return std::make_unique<Sha1>(); }
-HasherPtr make_sha2_224() { return std::make_unique<Sha256>(kSha224Iv, 28); }
-HasherPtr make_sha2_256() { return std::make_unique<Sha256>(kSha256Iv, 32); }
-HasherPtr make_sha2_384() { return std::make_unique<Sha512>(kSha384Iv, 48); }
-HasherPtr make_sha2_512() { return std::make_unique<Sha512>(kSha512Iv, 64); }
-HasherPtr make_sha2_512_224() { return std::make_unique<Sha512>(sha512_224_iv(), 28); }
-HasherPtr make_sha2_512_256() { return std::make_unique<Sha512>(sha512_256_iv(), 32); }
 
 }  // namespace qln

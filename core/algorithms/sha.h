@@ -32,6 +32,8 @@ public:
     using Words = std::array<uint32_t, 8>;
 
     Sha256(const Words& iv, size_t digest_length);
+    // SHA-224 for 28 digest bytes, SHA-256 for 32.
+    explicit Sha256(size_t digest_length);
     std::vector<uint8_t> final() override;
     size_t digest_size() const override { return digest_length_; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_, data, count); }
@@ -49,6 +51,8 @@ public:
     using Words = std::array<uint64_t, 8>;
 
     Sha512(const Words& iv, size_t digest_length);
+    // SHA-512/224 for 28 digest bytes, SHA-512/256 for 32, SHA-384 for 48, SHA-512 for 64.
+    explicit Sha512(size_t digest_length);
     std::vector<uint8_t> final() override;
     size_t digest_size() const override { return digest_length_; }
     void compress_blocks(const uint8_t* data, size_t count) { compress(state_.data(), data, count); }
@@ -64,7 +68,8 @@ private:
 };
 
 // The SHA-512/t initial value for the text "SHA-512/t" (FIPS 180-4 5.3.6): SHA-512 of that text
-// under the SHA-512 initial value XORed with a5a5...a5. Pure; the factories keep their results.
+// under the SHA-512 initial value XORed with a5a5...a5. Pure; sha512_224_iv and sha512_256_iv keep
+// their results.
 Sha512::Words sha512t_iv(std::string_view text);
 
 // The kept initial values of SHA-512/224 and SHA-512/256, computed on first use in the process.

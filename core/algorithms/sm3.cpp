@@ -3,7 +3,6 @@
 #include <array>
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -90,7 +89,5 @@ std::vector<uint8_t> Sm3::final() {
     store_words<std::endian::big>(out.data(), state_, 8);
     return out;
 }
-
-HasherPtr make_sm3() { return std::make_unique<Sm3>(); }
 
 }  // namespace qln

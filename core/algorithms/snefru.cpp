@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -103,8 +102,5 @@ std::vector<uint8_t> Snefru<N>::final() {
 
 template class Snefru<4>;
 template class Snefru<8>;
-
-HasherPtr make_snefru_128() { return std::make_unique<Snefru<4>>(); }
-HasherPtr make_snefru_256() { return std::make_unique<Snefru<8>>(); }
 
 }  // namespace qln

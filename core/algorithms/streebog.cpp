@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -171,8 +170,5 @@ std::vector<uint8_t> Streebog::final() {
     // Streebog-256 is the upper half of the 512-bit result.
     return std::vector<uint8_t>(full + 64 - digest_size_, full + 64);
 }
-
-HasherPtr make_streebog_256() { return std::make_unique<Streebog>(32); }
-HasherPtr make_streebog_512() { return std::make_unique<Streebog>(64); }
 
 }  // namespace qln

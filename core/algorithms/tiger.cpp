@@ -1,7 +1,6 @@
 #include "core/algorithms/tiger.h"
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -87,12 +86,5 @@ std::vector<uint8_t> Tiger::final() {
     store_words<std::endian::little>(full, words, 3);
     return std::vector<uint8_t>(full, full + digest_size_);
 }
-
-HasherPtr make_tiger_128_3() { return std::make_unique<Tiger>(0, 16); }
-HasherPtr make_tiger_128_4() { return std::make_unique<Tiger>(1, 16); }
-HasherPtr make_tiger_160_3() { return std::make_unique<Tiger>(0, 20); }
-HasherPtr make_tiger_160_4() { return std::make_unique<Tiger>(1, 20); }
-HasherPtr make_tiger_192_3() { return std::make_unique<Tiger>(0, 24); }
-HasherPtr make_tiger_192_4() { return std::make_unique<Tiger>(1, 24); }
 
 }  // namespace qln

@@ -1,7 +1,6 @@
 #include "core/algorithms/whirlpool.h"
 
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -110,7 +109,5 @@ std::vector<uint8_t> Whirlpool::final() {
     store_words<std::endian::big>(out.data(), state_, 8);
     return out;
 }
-
-HasherPtr make_whirlpool() { return std::make_unique<Whirlpool>(); }
 
 }  // namespace qln

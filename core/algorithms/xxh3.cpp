@@ -1,11 +1,9 @@
 #include "core/algorithms/xxh3.h"
 
 #include <cstring>
-#include <memory>
 
 #include "core/algorithms/accel.h"
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 #include "core/algorithms/xxhash.h"
 #include "core/cpu_features.h"
 
@@ -289,8 +287,5 @@ std::vector<uint8_t> Xxh3::final() {
     }
     return std::vector<uint8_t>(out, out + digest_size_);
 }
-
-HasherPtr make_xxh3_64() { return std::make_unique<Xxh3>(8); }
-HasherPtr make_xxh3_128() { return std::make_unique<Xxh3>(16); }
 
 }  // namespace qln

@@ -1,9 +1,6 @@
 #include "core/algorithms/xxhash.h"
 
-#include <memory>
-
 #include "core/algorithms/bytes.h"
-#include "core/algorithms/factories.h"
 
 namespace qln {
 namespace {
@@ -95,8 +92,5 @@ std::vector<uint8_t> Xxh64::final() {
     store_be64(out.data(), xxh64_avalanche(h));
     return out;
 }
-
-HasherPtr make_xxh32() { return std::make_unique<Xxh32>(); }
-HasherPtr make_xxh64() { return std::make_unique<Xxh64>(); }
 
 }  // namespace qln

@@ -27,6 +27,23 @@ TEST(Catalogue, IdsAreUniqueLowerCaseAndFindable) {
 TEST(Catalogue, FullCatalogueShape) {
     const auto& c = algorithm_catalogue();
     ASSERT_EQ(c.size(), 76u);
+    // The order every listing, the settings dialog and -a all follow: stored settings and lists
+    // rely on it.
+    const std::vector<std::string> order = {
+        "crc32",       "crc32b",       "crc32c",       "crc16",        "crc16-ccitt", "crc64",       "crc64-xz",
+        "adler32",     "fnv1-32",      "fnv1a-32",     "fnv1-64",      "fnv1a-64",    "murmur3-32",  "murmur3-128",
+        "xxh32",       "xxh64",        "ed2k",         "haval-128-3",  "haval-128-4", "haval-128-5", "haval-160-3",
+        "haval-160-4", "haval-160-5",  "haval-192-3",  "haval-192-4",  "haval-192-5", "haval-224-3", "haval-224-4",
+        "haval-224-5", "haval-256-3",  "haval-256-4",  "haval-256-5",  "md4",         "md5",         "ripemd-128",
+        "ripemd-160",  "ripemd-256",   "ripemd-320",   "sha1",         "sha2-224",    "sha2-256",    "sha2-384",
+        "sha2-512",    "sha2-512-224", "sha2-512-256", "sha3-224",     "sha3-256",    "sha3-384",    "sha3-512",
+        "keccak-224",  "keccak-256",   "keccak-384",   "keccak-512",   "shake-128",   "shake-256",   "blake2b-512",
+        "blake2s-256", "blake3",       "sm3",          "gost",         "gost-crypto", "snefru-128",  "snefru-256",
+        "tiger-128-3", "tiger-128-4",  "tiger-160-3",  "tiger-160-4",  "tiger-192-3", "tiger-192-4", "whirlpool",
+        "salsa10",     "salsa20",      "streebog-256", "streebog-512", "xxh3-64",     "xxh3-128"};
+    std::vector<std::string> ids;
+    for (const AlgorithmInfo& info : c) ids.push_back(info.id);
+    EXPECT_EQ(ids, order);
     EXPECT_STREQ(c.front().id, "crc32");
     EXPECT_STREQ(c[73].id, "streebog-512");
     // Rows added later come after the first 74, unticked, so that stored settings keep their meaning.
@@ -53,15 +70,9 @@ TEST(Catalogue, BuiltOnceAcrossThreads) {
     for (auto* p : seen) EXPECT_EQ(p, seen[0]);
 }
 
-// The words of a KnownNames text.
-std::vector<std::string> words_of(std::string_view text) {
-    std::vector<std::string> words;
-    while (!text.empty()) {
-        const size_t blank = text.find(' ');
-        words.emplace_back(text.substr(0, blank));
-        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
-    }
-    return words;
+// The names of a catalogue column.
+std::vector<std::string> words_of(const NameList& names) {
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 // A tag as checksum lists compare it: ASCII lower case, every "-" left out.
@@ -112,11 +123,11 @@ TEST(CatalogueNames, WordsAreWellFormedAndEachBelongsToOneRow) {
     };
     for (const AlgorithmInfo& info : algorithm_catalogue()) {
         const KnownNames& n = info.names;
-        for (const char* text : {n.tags, n.aliases, n.extensions, n.list_names}) {
-            const std::string_view t = text;
-            EXPECT_TRUE(t.empty() || (t.front() != ' ' && t.back() != ' ' && t.find("  ") == t.npos))
-                << info.id << ": '" << t << "'";
-        }
+        // Words tools and lists write: never empty, never with a blank inside.
+        for (const NameList* column : {&n.tags, &n.aliases, &n.extensions, &n.list_names})
+            for (const std::string& word : words_of(*column))
+                EXPECT_TRUE(!word.empty() && word.find_first_of(" \t") == std::string::npos)
+                    << info.id << ": '" << word << "'";
         for (const std::string& tag : words_of(n.tags)) {
             const std::string key = tag_key(tag);
             EXPECT_NE(key, tag_key(info.id)) << info.id << " lists its own id as a tag";
@@ -303,14 +314,21 @@ TEST(HashText, NormalizeExpectedHash) {
     for (const auto& c : cases) EXPECT_EQ(normalize_expected_hash(c.in), c.out) << std::string(c.out);
 }
 
+// The length of a --compare value names the algorithm --check tries first for a hash of that
+// length: one rule, so 16 digits (xxhsum's default) and 48 (Tiger) name one too.
 TEST(HashText, AlgorithmForHashLength) {
     struct {
         size_t n;
         const char* id;
-    } known[] = {{8, "crc32b"},    {32, "md5"},      {40, "sha1"},     {56, "sha2-224"},
-                 {64, "sha2-256"}, {96, "sha2-384"}, {128, "sha2-512"}};
-    for (const auto& k : known) EXPECT_EQ(algorithm_for_hash_length(k.n).value_or(""), k.id);
-    for (size_t n : {0u, 7u, 16u, 48u, 129u}) EXPECT_FALSE(algorithm_for_hash_length(n).has_value()) << n;
+    } known[] = {{8, "crc32b"},    {16, "xxh64"},    {32, "md5"},      {40, "sha1"},     {48, "tiger-192-3"},
+                 {56, "sha2-224"}, {64, "sha2-256"}, {96, "sha2-384"}, {128, "sha2-512"}};
+    for (const auto& k : known) {
+        EXPECT_EQ(algorithm_for_hash_length(k.n).value_or(""), k.id);
+        ASSERT_FALSE(guessed_algorithms(k.n / 2).empty()) << k.n;
+        EXPECT_STREQ(guessed_algorithms(k.n / 2).front()->id, k.id);
+    }
+    for (size_t n : {0u, 2u, 4u, 7u, 15u, 20u, 33u, 80u, 129u, 256u})
+        EXPECT_FALSE(algorithm_for_hash_length(n).has_value()) << n;
 }
 
 }  // namespace

@@ -41,22 +41,30 @@ bool grouped(const std::string& a, const std::string& b) {
 
 TEST(RunningState, RecognisesExactlyTheSharingPairs) {
     const auto& rows = algorithm_catalogue();
-    for (const AlgorithmInfo& a : rows) {
-        HasherPtr x = a.factory();
-        for (const AlgorithmInfo& b : rows) {
-            HasherPtr y = b.factory();
-            EXPECT_EQ(same_running_state(*x, *y), grouped(a.id, b.id)) << a.id << " / " << b.id;
-        }
-    }
+    for (const AlgorithmInfo& a : rows)
+        for (const AlgorithmInfo& b : rows)
+            EXPECT_EQ(same_running_state(a, b), grouped(a.id, b.id)) << a.id << " / " << b.id;
 }
 
+// HMAC results of sharing rows are fed each on their own: their inner hashers start from different
+// keys. A run that shared them would give one HMAC the other's value.
 TEST(RunningState, HmacNeverShares) {
-    const AlgorithmInfo& tiger = *find_algorithm("tiger-192-3");
-    HasherPtr a = make_hmac(tiger, "key");
-    HasherPtr b = make_hmac(tiger, "key");
-    ASSERT_TRUE(a && b);
-    EXPECT_FALSE(same_running_state(*a, *b));
-    EXPECT_FALSE(same_running_state(*a, *tiger.factory()));
+    const std::vector<uint8_t> data = pseudo_random_bytes(3000, 5);
+    HashRequest request;
+    for (const char* id : {"tiger-192-3", "tiger-160-3", "sha3-256", "keccak-256"})
+        request.algorithms.push_back(find_algorithm(id));
+    request.hmac_key = "key";
+    request.hmac_enabled = true;
+    HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, test::memory_opener(data));
+    ASSERT_TRUE(outcome.ok);
+    ASSERT_EQ(outcome.entries.size(), 2 * request.algorithms.size());
+    for (size_t i = 0; i < request.algorithms.size(); ++i) {
+        HasherPtr lone = make_hmac(*request.algorithms[i], "key");
+        ASSERT_TRUE(lone);
+        lone->update(data.data(), data.size());
+        const HashEntry& entry = outcome.entries[request.algorithms.size() + i];
+        EXPECT_EQ(to_hex(entry.digest, false), to_hex(lone->final(), false)) << entry.id;
+    }
 }
 
 // The copied state must carry the partial block and the length as well as the chaining words,
@@ -76,7 +84,7 @@ TEST(RunningState, CopiedStateFinishesLikeAFedOne) {
                     leader->update(data.data(), length / 3);
                     leader->update(data.data() + length / 3, length - length / 3);
                     lone->update(data.data(), length);
-                    copy_running_state(*leader, *follower);
+                    copy_running_state(follower_row, *leader, *follower);
                     EXPECT_EQ(to_hex(follower->final(), false), to_hex(lone->final(), false))
                         << follower_id << " from " << leader_id << ", " << length << " bytes";
                 }
