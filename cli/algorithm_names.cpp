@@ -22,6 +22,19 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+// A name as a suggestion compares it: lower case, letters and digits only ("CRC-64/ECMA-182" and
+// "crc64ecma182" are one name).
+std::string squashed(std::string_view text) {
+    std::string out;
+    for (char c : lower(text))
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(c);
+    return out;
+}
+
+bool holds_squashed(const NameList& names, std::string_view key) {
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return squashed(name) == key; });
+}
+
 // Edits from a to b: inserting, deleting or replacing a character, or swapping two neighbours
 // ("sha265" is one edit from "sha256"), each edited part edited once.
 size_t edit_distance(std::string_view a, std::string_view b) {
@@ -60,7 +73,8 @@ bool means_all_algorithms(std::string_view list) { return lower(list) == "all"; 
 
 std::optional<std::string> suggest_algorithm(std::string_view name) {
     const std::string key = lower(name);
-    if (key.empty()) return std::nullopt;
+    const std::string bare = squashed(key);
+    if (bare.empty()) return std::nullopt;
     const auto& catalogue = algorithm_catalogue();
     // Of several rows a name may mean, the one qln computes by default, else the first.
     auto likeliest = [&](auto means) -> std::optional<std::string> {
@@ -70,36 +84,48 @@ std::optional<std::string> suggest_algorithm(std::string_view name) {
                 chosen = &info;
         return chosen ? std::optional<std::string>(chosen->id) : std::nullopt;
     };
-    auto has_tag = [&](const NameList& tags) {
-        return std::any_of(tags.begin(), tags.end(), [&](const char* tag) { return lower(tag) == key; });
-    };
 
-    // A family ("sha3", "blake2"), a list extension ("b3") or a tag ("rmd160") names its rows.
+    // What people call a row or its family ("gost2012", "crc-64/ecma-182"); then an id or familiar
+    // name written with other marks ("sha2_256"); then a family ("sha-3", "blake2"), a list
+    // extension ("b3") or a tag ("rmd160"), each naming its rows.
+    if (auto found =
+            likeliest([&](const AlgorithmInfo& info) { return holds_squashed(info.names.common_names, bare); }))
+        return found;
     if (auto found = likeliest([&](const AlgorithmInfo& info) {
-            return lower(info.group) == key || info.names.extensions.holds("." + key) || has_tag(info.names.tags);
+            return squashed(info.id) == bare || holds_squashed(info.names.aliases, bare);
+        }))
+        return found;
+    if (auto found = likeliest([&](const AlgorithmInfo& info) {
+            return squashed(info.group) == bare || holds_squashed(info.names.extensions, bare) ||
+                   holds_squashed(info.names.tags, bare);
         }))
         return found;
     // The start of an id or familiar name ("whirl", "sha").
     std::vector<std::pair<std::string, std::string>> known;  // every name a user may mean, with its id
     for (const AlgorithmInfo& info : catalogue) known.emplace_back(info.id, info.id);
     for_each_alias([&](std::string_view alias, const AlgorithmInfo& info) { known.emplace_back(alias, info.id); });
-    if (key.size() >= 2)
+    for (const AlgorithmInfo& info : catalogue)
+        for (const char* common : info.names.common_names) known.emplace_back(lower(common), info.id);
+    if (bare.size() >= 2)
         if (auto found = likeliest([&](const AlgorithmInfo& info) {
-                return std::any_of(known.begin(), known.end(),
-                                   [&](const auto& k) { return k.second == info.id && k.first.rfind(key, 0) == 0; });
+                return std::any_of(known.begin(), known.end(), [&](const auto& k) {
+                    return k.second == info.id && squashed(k.first).rfind(bare, 0) == 0;
+                });
             }))
             return found;
 
     // Fewest edits; a family written out before a size that does not exist ("blake2b-256") keeps
-    // its family; between names as near, one that goes on from what was typed.
+    // its family; between names as near, one that goes on from what was typed, then one computed by
+    // default ("md6": md5, not md4).
     const size_t dash = key.rfind('-');
     const std::string family = dash == std::string::npos ? std::string() : key.substr(0, dash + 1);
     std::optional<std::string> best;
-    std::tuple<bool, size_t, bool> best_rank{true, 3, false};  // at most two edits outside the family
+    std::tuple<bool, size_t, bool, bool> best_rank{true, 3, false, false};  // at most two edits outside the family
     for (const auto& [known_name, id] : known) {
         const bool in_family = family.size() >= 4 && known_name.rfind(family, 0) == 0;
         const size_t edits = edit_distance(key, known_name);
-        const std::tuple<bool, size_t, bool> rank{!in_family, edits, known_name.rfind(key, 0) != 0};
+        const std::tuple<bool, size_t, bool, bool> rank{!in_family, edits, known_name.rfind(key, 0) != 0,
+                                                        !find_algorithm(id)->default_enabled};
         if ((edits <= 2 || in_family) && rank < best_rank) {
             best_rank = rank;
             best = id;

@@ -32,11 +32,13 @@ std::vector<std::string> familiar_algorithm_names();
 bool means_all_algorithms(std::string_view list);
 
 // The catalogue id to suggest for a name that matched nothing (letter case ignored), the first of:
-// a family, list extension or tag it is ("sha3", "b3", "rmd160"); an id or familiar name it begins
-// (two characters at least); the nearest id or familiar name within two edits (insert, delete,
-// replace a character, swap two), or at any distance among the ids of the family written before its
-// last "-" ("blake2b-256" -> blake2b-512); a familiar name it begins with ("sha256sum"). Where
-// several rows fit alike, the one computed by default, else the first. Nothing when none is close.
+// a common name of a row or its family ("gost2012", "CRC-64/ECMA-182"); an id or familiar name
+// written with other marks ("sha2_256"); a family, list extension or tag it is ("sha-3", "b3",
+// "rmd160"), these compared as letters and digits only; an id, familiar or common name it begins
+// (two characters at least); the nearest of them within two edits (insert, delete, replace a
+// character, swap two), or at any distance among the ids of the family written before its last "-"
+// ("blake2b-256" -> blake2b-512); one of them it begins with ("sha256sum"). Where several rows fit
+// alike, the one computed by default, else the first. Nothing when none is close.
 std::optional<std::string> suggest_algorithm(std::string_view name);
 
 }  // namespace qln

@@ -219,6 +219,10 @@ def test_all_in_any_case_and_did_you_mean(tmp_path):
         ("sha2_256", "did you mean 'sha2-256'?\n"),
         ("sha256sum", "did you mean 'sha2-256'?\n"),
         ("blake2", "did you mean 'blake2b-512'?\n"),
+        # A family's common name points at the family meant.
+        ("gost2012", "did you mean 'streebog-256'?\n"),
+        ("crc64-ecma", "did you mean 'crc64'?\n"),
+        ("sha-3", "did you mean 'sha3-256'?\n"),
         ("nonsense", ""),
     ]
     for name, hint in cases:

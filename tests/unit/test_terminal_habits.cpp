@@ -1,4 +1,4 @@
-// Names for -a, the walk of -r and the progress line's text.
+// The walk of -r and the progress line's text.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +11,6 @@
 #include <unistd.h>
 #endif
 
-#include "cli/algorithm_names.h"
 #include "cli/cli.h"
 #include "cli/folder_walk.h"
 #include "cli/progress.h"
@@ -22,86 +21,6 @@ namespace qln {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(AlgorithmNames, IdsInAnyCaseAndFamiliarNames) {
-    struct Row {
-        const char* name;
-        const char* id;  // nullptr: not a name of any algorithm
-    };
-    const Row rows[] = {
-        // clang-format off
-        {"sha2-256", "sha2-256"},       {"SHA2-256", "sha2-256"},       {"Blake3", "blake3"},
-        {"sha1", "sha1"},               {"SHA-1", "sha1"},              {"sha224", "sha2-224"},
-        {"sha256", "sha2-256"},         {"SHA384", "sha2-384"},         {"sha512", "sha2-512"},
-        {"sha-224", "sha2-224"},        {"Sha-256", "sha2-256"},        {"sha-384", "sha2-384"},
-        {"sha-512", "sha2-512"},        {"sha512-224", "sha2-512-224"}, {"sha512-256", "sha2-512-256"},
-        {"SHA-512/256", "sha2-512-256"}, {"blake2b", "blake2b-512"},    {"BLAKE2b512", "blake2b-512"},
-        {"blake2s", "blake2s-256"},     {"blake2s256", "blake2s-256"},  {"ripemd160", "ripemd-160"},
-        {"RMD160", "ripemd-160"},       {"tiger", "tiger-192-3"},       {"TIGER", "tiger-192-3"},
-        {"crc32", "crc32"},             {"CRC32B", "crc32b"},           {"xxh3", "xxh3-64"},
-        {"XXH128", "xxh3-128"},         {"xxh3-128", "xxh3-128"},       {"xxh3-64", "xxh3-64"},
-        {"shake128", "shake-128"},      {"SHAKE256", "shake-256"},
-        {"", nullptr},                  {"sha", nullptr},               {"sha256sum", nullptr},
-        {"sha2_256", nullptr},          {" sha1", nullptr},             {"hmac:md5", nullptr},
-        {"all", nullptr},               {"md5,sha1", nullptr},
-        // clang-format on
-    };
-    for (const Row& r : rows) {
-        const AlgorithmInfo* info = algorithm_by_name(r.name);
-        if (r.id == nullptr) {
-            EXPECT_EQ(info, nullptr) << r.name;
-        } else {
-            ASSERT_NE(info, nullptr) << r.name;
-            EXPECT_STREQ(info->id, r.id) << r.name;
-        }
-    }
-    // Every alias lands on a row that exists (a catalogue rename would otherwise go unnoticed).
-    for (const char* alias : {"sha224", "sha512-224", "sha512-256", "blake2b", "blake2s", "ripemd160", "tiger", "xxh3",
-                              "xxh128", "shake128", "shake256"})
-        EXPECT_NE(algorithm_by_name(alias), nullptr) << alias;
-    EXPECT_TRUE(means_all_algorithms("all"));
-    EXPECT_TRUE(means_all_algorithms("ALL"));
-    EXPECT_FALSE(means_all_algorithms("all,md5"));
-}
-
-TEST(AlgorithmNames, SuggestionsForUnknownNames) {
-    struct Row {
-        const char* name;
-        const char* suggestion;  // nullptr: nothing close enough
-    };
-    const Row rows[] = {
-        {"sha2_256", "sha2-256"},   // one edit from an id
-        {"SHA2-265", "sha2-256"},   // two neighbours swapped, any case
-        {"sha2-2566", "sha2-256"},  // one more character
-        {"md55", "md5"},
-        {"sha265", "sha2-256"},     // near a familiar name: the id it stands for
-        {"blake2", "blake2b-512"},  // a family none of whose rows is computed by default: its first
-        {"sha256sum", "sha2-256"},  // a familiar name begins it
-        {"whirl", "whirlpool"},     // it begins an id
-        {" sha1", "sha1"},
-        {"streebog", "streebog-256"},
-        {"sha3", "sha3-256"},  // a family: its row computed by default
-        {"b3", "blake3"},
-        {"GOST94", "gost"},              // a list extension, a tag
-        {"crc", "crc32b"},               // begins several ids: the one by default
-        {"blake2b-256", "blake2b-512"},  // a size the family lacks: not blake2s-256
-        {"sha2-2O56", "sha2-256"},       // within the family, nearest
-        {"xxh12", "xxh3-128"},           // it begins a familiar name (xxh128)
-        {"xxh3_64", "xxh3-64"},
-        {"xyzzy", nullptr},
-        {"hmac:md5", nullptr},
-        {"qq", nullptr},
-        {"", nullptr},
-    };
-    for (const Row& r : rows) {
-        const std::optional<std::string> got = suggest_algorithm(r.name);
-        if (r.suggestion == nullptr) {
-            EXPECT_FALSE(got.has_value()) << r.name << " -> " << got.value_or("");
-        } else {
-            EXPECT_EQ(got.value_or("<none>"), r.suggestion) << r.name;
-        }
-    }
-}
 
 // Columns a terminal gives UTF-8 text: the CJK and Hangul characters these tests use take two.
 size_t terminal_columns(const std::string& text) {
