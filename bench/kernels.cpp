@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/algorithms/kernels.h"
 #include "core/catalogue.h"
 #include "core/cpu_features.h"
 
@@ -63,14 +64,13 @@ struct Variant {
 struct Digest {
     const char* id;       // qln's catalogue id
     const char* openssl;  // OpenSSL's digest name
-    uint32_t paths[3];    // qln's accelerated paths, most capable first (0: unused)
-    const char* names[3];
+    qln::KernelFamily family;
 };
 
 const Digest kDigests[] = {
-    {"sha1", "SHA1", {kCpuSha | kCpuSse41 | kCpuSsse3}, {"sha-ext"}},
-    {"sha2-256", "SHA256", {kCpuSha | kCpuSse41 | kCpuSsse3}, {"sha-ext"}},
-    {"sha2-512", "SHA512", {kCpuAvx512 | kCpuBmi2, kCpuAvx2 | kCpuBmi2}, {"avx512", "avx2"}},
+    {"sha1", "SHA1", qln::KernelFamily::sha1},
+    {"sha2-256", "SHA256", qln::KernelFamily::sha256},
+    {"sha2-512", "SHA512", qln::KernelFamily::sha512},
 };
 
 // Feeds `total` bytes: `piece` bytes of `data` over and over, or `data` once when piece == total.
@@ -162,9 +162,10 @@ int main(int argc, char** argv) {
         const qln::AlgorithmInfo* info = qln::find_algorithm(d.id);
         std::vector<Variant> variants;
         variants.push_back({"OpenSSL", 0, EVP_get_digestbyname(d.openssl), {}});
-        for (int p = 0; p < 3 && d.paths[p] != 0; ++p)
-            if ((detected & d.paths[p]) == d.paths[p])
-                variants.push_back({std::string("qln ") + d.names[p], d.paths[p], nullptr, {}});
+        // Each of the family's kernels this processor runs, limited to what that kernel needs.
+        for (const qln::KernelRow& row : qln::kernel_rows())
+            if (row.family == d.family && (detected & row.needs) == row.needs)
+                variants.push_back({std::string("qln ") + row.path, row.needs, nullptr, {}});
         variants.push_back({"qln portable", 0, nullptr, {}});
 
         // Every variant must give OpenSSL's digest, or its speed means nothing.

@@ -9,6 +9,7 @@
 #include "cli/hash_run.h"
 #include "cli/run_outcome.h"
 #include "cli/shown_names.h"
+#include "core/algorithms/kernels.h"
 #include "core/catalogue.h"
 #include "platform/platform.h"
 #include "qln_version.h"
@@ -173,7 +174,7 @@ ExitStatus run_arguments(const std::vector<std::u16string>& args, Settings setti
         case ParseEnd::run: break;
         case ParseEnd::help: console.out(help_text()); return ExitStatus::ok;
         case ParseEnd::no_files: console.out(help_text()); return ExitStatus::error;
-        case ParseEnd::version: console.out("qln " QLN_VERSION_TEXT "\n"); return ExitStatus::ok;
+        case ParseEnd::version: console.out("qln " QLN_VERSION_TEXT "\n" + kernel_report()); return ExitStatus::ok;
         case ParseEnd::list: print_catalogue(console); return ExitStatus::ok;
         case ParseEnd::refused: return ExitStatus::error;
     }

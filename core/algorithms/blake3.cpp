@@ -4,9 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/algorithms/accel.h"
 #include "core/algorithms/bytes.h"
-#include "core/cpu_features.h"
+#include "core/algorithms/kernels.h"
 #include "core/work_share.h"
 
 namespace qln {
@@ -187,10 +186,9 @@ bool Blake3::hash_short_run(const uint8_t* data, uint64_t length, uint64_t& cons
     const uint8_t* base = data + consumed;
     for (size_t j = 0; j < wide; ++j) inputs[j] = base + j * chunk_size;
     HashMany few = hash_many;
-#ifdef QLN_X86_KERNELS
     // Lanes that carry nothing still cost: the narrower kernel when it is enough.
-    if (wide <= accel::kBlake3Avx2Lanes && cpu_has(kCpuAvx2)) few = accel::blake3_hash_many_avx2;
-#endif
+    const KernelSet& k = kernels();
+    if (k.blake3_short != nullptr && wide <= k.blake3_short_lanes) few = k.blake3_short;
     few(inputs, static_cast<size_t>(wide), chunk_size / block_bytes, kIv, chunk_counter_, true, 0, kChunkStart,
         kChunkEnd, cvs);
     for (size_t j = 0; j < available; ++j) {
@@ -210,17 +208,9 @@ bool Blake3::hash_short_run(const uint8_t* data, uint64_t length, uint64_t& cons
 }
 
 uint64_t Blake3::update_wide(const uint8_t* data, uint64_t length) {
-    HashMany hash_many = nullptr;
-    size_t lanes = 16;
-#ifdef QLN_X86_KERNELS
-    if (cpu_has(kCpuAvx512)) {
-        hash_many = accel::blake3_hash_many_avx512;
-        lanes = accel::kBlake3Avx512Lanes;
-    } else if (cpu_has(kCpuAvx2)) {
-        hash_many = accel::blake3_hash_many_avx2;
-        lanes = accel::kBlake3Avx2Lanes;
-    }
-#endif
+    const KernelSet& k = kernels();
+    HashMany hash_many = k.blake3;
+    size_t lanes = hash_many != nullptr ? k.blake3_lanes : 16;
     if (!hash_many) {
         if (!work_) return 0;
         hash_many = hash_many_portable;

@@ -1,5 +1,5 @@
-// BLAKE3: eight inputs at a time in 256-bit registers. Built with -mavx2; blake3.cpp calls in only
-// when the processor and the OS support AVX2.
+// BLAKE3: eight inputs at a time in 256-bit registers, built with -mavx2; the kernel table
+// (kernels.cpp) runs it only where the processor and the OS support AVX2.
 #include "core/algorithms/accel.h"
 
 #ifdef QLN_X86_KERNELS

@@ -1,5 +1,5 @@
-// BLAKE3: sixteen inputs at a time in 512-bit registers. Built with the AVX-512 flags; blake3.cpp
-// calls in only when the processor and the OS support AVX-512 (F, VL, BW, DQ).
+// BLAKE3: sixteen inputs at a time in 512-bit registers, built with the AVX-512 flags; the kernel
+// table (kernels.cpp) runs it only where the processor and the OS support AVX-512.
 #include "core/algorithms/accel.h"
 
 #ifdef QLN_X86_KERNELS

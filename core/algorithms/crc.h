@@ -7,9 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/algorithms/accel.h"
 #include "core/algorithms/bytes.h"
-#include "core/cpu_features.h"
+#include "core/algorithms/kernels.h"
 #include "core/hasher.h"
 
 namespace qln {
@@ -202,26 +201,24 @@ public:
     void update(const uint8_t* data, uint64_t length) override {
         const auto& t = *tables_;
         Word r = reg_;
-#ifdef QLN_X86_KERNELS
-        if (length >= crc_detail::kFoldThreshold && cpu_has(kCpuPclmul | kCpuSse41 | kCpuSsse3)) {
+        if (const auto fold = length >= crc_detail::kFoldThreshold ? kernels().crc_fold : nullptr) {
             // Fold all whole 16-byte blocks; the block that stands for them and the tail then
             // take the byte-wise path below, from a zero register.
             uint8_t folded[16];
             const uint64_t blocks = length / 16;
-            accel::crc_fold_pclmul(crc_detail::fold_keys<Spec>, Spec::reflected, Spec::width, r, data,
-                                   static_cast<size_t>(blocks), folded);
+            fold(crc_detail::fold_keys<Spec>, Spec::reflected, Spec::width, r, data, static_cast<size_t>(blocks),
+                 folded);
             data += blocks * 16;
             length -= blocks * 16;
             reg_ = 0;
             update(folded, 16);
             r = reg_;
         } else if constexpr (std::is_same_v<Spec, SpecCrc32c>) {
-            if (cpu_has(kCpuSse42)) {
-                reg_ = accel::crc32c_sse42(r, data, static_cast<size_t>(length));
+            if (const auto hardware = kernels().crc32c) {
+                reg_ = hardware(r, data, static_cast<size_t>(length));
                 return;
             }
         }
-#endif
         if constexpr (Spec::width == 32) {
             for (; length >= 8; data += 8, length -= 8) {
                 if constexpr (Spec::reflected) {

@@ -1,9 +1,8 @@
 #include "core/algorithms/sha.h"
 
-#include "core/algorithms/accel.h"
 #include "core/algorithms/bytes.h"
+#include "core/algorithms/kernels.h"
 #include "core/algorithms/sha_constants.h"
-#include "core/cpu_features.h"
 
 namespace qln {
 namespace {
@@ -101,9 +100,7 @@ Sha1::Sha1() {
 }
 
 void Sha1::compress(uint32_t state[5], const uint8_t* data, size_t blocks) {
-#ifdef QLN_X86_KERNELS
-    if (cpu_has(kCpuSha | kCpuSse41 | kCpuSsse3)) return accel::sha1_compress_shani(state, data, blocks);
-#endif
+    if (const auto kernel = kernels().sha1) return kernel(state, data, blocks);
     for (; blocks != 0; --blocks, data += 64) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
@@ -140,9 +137,7 @@ Sha256::Sha256(const Words& iv, size_t digest_length) : digest_length_(digest_le
 Sha256::Sha256(size_t digest_length) : Sha256(digest_length == 28 ? kSha224Iv : kSha256Iv, digest_length) {}
 
 void Sha256::compress(uint32_t state[8], const uint8_t* data, size_t blocks) {
-#ifdef QLN_X86_KERNELS
-    if (cpu_has(kCpuSha | kCpuSse41 | kCpuSsse3)) return accel::sha256_compress_shani(state, data, blocks);
-#endif
+    if (const auto kernel = kernels().sha256) return kernel(state, data, blocks);
     for (; blocks != 0; --blocks, data += 64) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
@@ -189,10 +184,7 @@ Sha512::Sha512(size_t digest_length)
              digest_length) {}
 
 void Sha512::compress(uint64_t state[8], const uint8_t* data, size_t blocks) {
-#ifdef QLN_X86_KERNELS
-    if (cpu_has(kCpuAvx512 | kCpuBmi2)) return accel::sha512_compress_avx512(state, data, blocks);
-    if (cpu_has(kCpuAvx2 | kCpuBmi2)) return accel::sha512_compress_avx2(state, data, blocks);
-#endif
+    if (const auto kernel = kernels().sha512) return kernel(state, data, blocks);
     for (; blocks != 0; --blocks, data += 128) {
         uint64_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = load_be64(data + 8 * i);

@@ -1,5 +1,5 @@
-// SHA-1 and SHA-256 block compression with the x86 SHA extensions. Built with -msha -msse4.1
-// -mssse3; sha.cpp calls in only when the processor has them.
+// SHA-1 and SHA-256 block compression with the x86 SHA extensions, built with their flags; the
+// kernel table (kernels.cpp) runs it only where the processor has them.
 #include "core/algorithms/accel.h"
 
 #ifdef QLN_X86_KERNELS

@@ -4,8 +4,8 @@
 
 #include "core/algorithms/accel.h"
 #include "core/algorithms/bytes.h"
+#include "core/algorithms/kernels.h"
 #include "core/algorithms/xxhash.h"
-#include "core/cpu_features.h"
 
 namespace qln {
 namespace {
@@ -190,11 +190,7 @@ void xxh3_accumulate_portable(uint64_t acc[8], const uint8_t* data, size_t strip
 }
 
 void xxh3_accumulate(uint64_t acc[8], const uint8_t* data, size_t stripes, size_t first) {
-#ifdef QLN_X86_KERNELS
-    if (cpu_has(kCpuAvx512)) return accel::xxh3_accumulate_avx512(acc, data, stripes, first, kXxh3Secret);
-    if (cpu_has(kCpuAvx2)) return accel::xxh3_accumulate_avx2(acc, data, stripes, first, kXxh3Secret);
-    if (cpu_has(kCpuSse2)) return accel::xxh3_accumulate_sse2(acc, data, stripes, first, kXxh3Secret);
-#endif
+    if (const auto kernel = kernels().xxh3) return kernel(acc, data, stripes, first, kXxh3Secret);
     xxh3_accumulate_portable(acc, data, stripes, first);
 }
 

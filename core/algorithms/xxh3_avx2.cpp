@@ -1,5 +1,5 @@
-// XXH3's long-input loop in two 256-bit registers. Built with -mavx2; xxh3.cpp calls in only when
-// the processor and the OS support AVX2.
+// XXH3's long-input loop in two 256-bit registers, built with -mavx2; the kernel table
+// (kernels.cpp) runs it only where the processor and the OS support AVX2.
 #include "core/algorithms/accel.h"
 
 #ifdef QLN_X86_KERNELS

@@ -1,5 +1,5 @@
-// XXH3's long-input loop in one 512-bit register. Built with the AVX-512 flags; xxh3.cpp calls in only
-// when the processor and the OS support AVX-512 (F, VL, BW and DQ).
+// XXH3's long-input loop in one 512-bit register, built with the AVX-512 flags; the kernel table
+// (kernels.cpp) runs it only where the processor and the OS support AVX-512.
 #include "core/algorithms/accel.h"
 
 #ifdef QLN_X86_KERNELS

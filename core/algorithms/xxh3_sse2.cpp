@@ -1,5 +1,6 @@
-// XXH3's long-input loop in four 128-bit registers. SSE2 is part of every x86-64 processor; xxh3.cpp
-// still calls in only when the CPU probe allows it, so that the portable loop can be chosen too.
+// XXH3's long-input loop in four 128-bit registers. SSE2 is part of every x86-64 processor; the
+// kernel table still runs it only when the CPU probe allows it, so that the portable loop can be
+// chosen too.
 #include "core/algorithms/accel.h"
 
 #ifdef QLN_X86_KERNELS

@@ -50,7 +50,6 @@ def test_help_text_is_exact():
     (["nosuchfile", "-h"], 0, "HELP", b""),
     (["-h", "-x"], 0, "HELP", b""),
     (["-x", "-h"], 1, b"", b"unknown option -x\n"),
-    (["--version", "file"], 0, f"qln {VERSION}\n".encode(), b""),
     (["-a"], 1, b"", b"missing value for -a\n"),
     (["--algo"], 1, b"", b"missing value for --algo\n"),
     (["file", "--compare"], 1, b"", b"missing value for --compare\n"),
@@ -77,6 +76,34 @@ def test_usage(args, status, stdout, stderr):
     assert r.status == status, r
     assert r.out == (help_text() if stdout == "HELP" else stdout)
     assert r.err == stderr
+
+
+KERNEL_FAMILIES = ["SHA-1", "SHA-256", "SHA-512", "CRC", "CRC-32C", "BLAKE3", "BLAKE3 short-run", "XXH3"]
+
+
+@pytest.mark.parametrize("cap, paths", [
+    # The portable code everywhere; SSE2, which every x86-64 processor has, for XXH3 alone.
+    ("none", {}),
+    ("sse2", {"XXH3": "sse2"}),
+])
+def test_version_then_the_kernel_each_family_runs(cap, paths):
+    r = run_qln("--version", "file", env={"QLN_CPU": cap})
+    assert (r.status, r.err) == (0, b""), r
+    lines = r.text.split("\n")
+    assert lines[0] == f"qln {VERSION}"
+    assert lines[1:] == [f"{family} kernel: {paths.get(family, 'portable')}" for family in KERNEL_FAMILIES] + [""]
+
+
+def test_version_names_a_path_for_every_family():
+    """Without a cap each family names its path by the feature names QLN_CPU takes."""
+    r = run_qln("--version")
+    assert r.status == 0, r
+    lines = r.text.split("\n")
+    assert lines[0] == f"qln {VERSION}" and lines[-1] == ""
+    known = {"portable", "sha", "avx512", "avx2", "pclmul", "sse4.2", "sse2"}
+    for family, line in zip(KERNEL_FAMILIES, lines[1:-1], strict=True):
+        name, path = line.split(" kernel: ")
+        assert name == family and path in known, line
 
 
 def test_listing_is_the_catalogue_in_order():

@@ -1,11 +1,16 @@
-// Accelerated paths: the CPU probe and its limit, and every algorithm on every path the machine can
-// run giving the same digests as the portable code, on many lengths and split feedings. The
+// Accelerated paths: the CPU probe and its limit, the kernel table that picks each family's path,
+// and every algorithm on every path the machine can run giving the same digests as the portable
+// code, on many lengths and split feedings. The
 // published vectors run on every path too (test_published_vectors.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/algorithms/kernels.h"
 #include "core/cpu_features.h"
 #include "test_helpers.h"
 
@@ -43,6 +48,90 @@ TEST_F(AccelPaths, LimitNarrowsTheProbedFeatures) {
     EXPECT_EQ(cpu_features(), detected);
     EXPECT_EQ(cpu_feature_names(0), "none");
     EXPECT_EQ(cpu_feature_names(kCpuSse42 | kCpuAvx512), "sse4.2,avx512");
+}
+
+// Which kernel each family runs for a set of features, whatever this processor has: the first of
+// its rows whose needs the set includes, most capable first, and the portable code without one.
+TEST(KernelTable, EachFamilyRunsItsFirstKernelTheFeaturesAllow) {
+    if (kernel_rows().empty()) GTEST_SKIP() << "a build without the accelerated kernels";
+    using F = KernelFamily;
+    const uint32_t sha = kCpuSha | kCpuSse41 | kCpuSsse3, pclmul = kCpuPclmul | kCpuSse41 | kCpuSsse3;
+    struct Case {
+        uint32_t features;
+        std::vector<std::pair<F, const char*>> paths;  // families not named run their portable code
+    };
+    const Case cases[] = {
+        {0, {}},
+        {kCpuSse2, {{F::xxh3, "sse2"}}},
+        {kCpuSse2 | kCpuSse42, {{F::crc32c, "sse4.2"}, {F::xxh3, "sse2"}}},
+        {sha, {{F::sha1, "sha"}, {F::sha256, "sha"}}},
+        {kCpuSha | kCpuSse41, {}},  // the SHA kernels also need SSSE3
+        {pclmul, {{F::crc_fold, "pclmul"}}},
+        {kCpuAvx2, {{F::blake3, "avx2"}, {F::blake3_short, "avx2"}, {F::xxh3, "avx2"}}},
+        {kCpuAvx2 | kCpuBmi2, {{F::sha512, "avx2"}, {F::blake3, "avx2"}, {F::blake3_short, "avx2"}, {F::xxh3, "avx2"}}},
+        {kCpuAvx512 | kCpuBmi2, {{F::sha512, "avx512"}, {F::blake3, "avx512"}, {F::xxh3, "avx512"}}},
+        {kCpuAllFeatures,
+         {{F::sha1, "sha"},
+          {F::sha256, "sha"},
+          {F::sha512, "avx512"},
+          {F::crc_fold, "pclmul"},
+          {F::crc32c, "sse4.2"},
+          {F::blake3, "avx512"},
+          {F::blake3_short, "avx2"},
+          {F::xxh3, "avx512"}}},
+    };
+    for (const Case& c : cases) {
+        for (size_t f = 0; f < kKernelFamilies; ++f) {
+            const auto family = static_cast<F>(f);
+            std::string want = "portable";
+            for (const auto& [named, path] : c.paths)
+                if (named == family) want = path;
+            EXPECT_EQ(kernel_path(family, c.features), want)
+                << kernel_family_name(family) << " with " << cpu_feature_names(c.features);
+        }
+    }
+    // The entry points follow the same choice.
+    const KernelSet none = kernels_for(0), all = kernels_for(kCpuAllFeatures);
+    EXPECT_TRUE(!none.sha1 && !none.sha256 && !none.sha512 && !none.crc_fold && !none.crc32c && !none.blake3 &&
+                !none.blake3_short && !none.xxh3);
+    EXPECT_TRUE(all.sha1 && all.sha256 && all.sha512 && all.crc_fold && all.crc32c && all.blake3 && all.blake3_short &&
+                all.xxh3);
+    EXPECT_EQ(all.blake3_lanes, 16u);
+    EXPECT_EQ(all.blake3_short_lanes, 8u);
+    EXPECT_EQ(kernels_for(kCpuAvx2).blake3_lanes, 8u);
+}
+
+// Every row is reachable: a set of exactly what it needs chooses it, so no row above it in its
+// family needs less (which would leave it dead), and the unit tests run each one the machine has.
+TEST_F(AccelPaths, EveryKernelRowIsChosenByItsOwnNeedsAndTested) {
+    const std::vector<uint32_t> paths = paths_to_test();
+    for (const KernelRow& row : kernel_rows()) {
+        EXPECT_STREQ(kernel_path(row.family, row.needs), row.path) << kernel_family_name(row.family);
+        if ((detected_cpu_features() & row.needs) != row.needs) continue;
+        EXPECT_TRUE(std::any_of(paths.begin(), paths.end(),
+                                [&](uint32_t p) { return std::string_view(kernel_path(row.family, p)) == row.path; }))
+            << kernel_family_name(row.family) << " " << row.path << " is never tested";
+    }
+}
+
+// What runs follows the limit the tests set, and what qln --version says is what runs.
+TEST_F(AccelPaths, KernelsFollowTheLimitAndTheReportSaysWhatRuns) {
+    limit_cpu_features(0);
+    EXPECT_EQ(kernels().features, 0u);
+    EXPECT_EQ(kernels().sha256, nullptr);
+    const std::string none = kernel_report();
+    EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), static_cast<long>(kKernelFamilies));
+    EXPECT_NE(none.find("SHA-256 kernel: portable\n"), std::string::npos) << none;
+    EXPECT_EQ(none.find(": sha"), std::string::npos) << none;
+    limit_cpu_features(kCpuAllFeatures);
+    EXPECT_EQ(kernels().features, cpu_features());
+    const std::string all = kernel_report();
+    for (size_t f = 0; f < kKernelFamilies; ++f) {
+        const auto family = static_cast<KernelFamily>(f);
+        const std::string line =
+            std::string(kernel_family_name(family)) + " kernel: " + kernel_path(family, cpu_features()) + "\n";
+        EXPECT_NE(all.find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(AccelPaths, EveryAlgorithmMatchesThePortablePath) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/algorithms/kernels.h"
 #include "core/catalogue.h"
 #include "core/cpu_features.h"
 #include "platform/platform.h"
@@ -80,7 +81,9 @@ inline std::vector<uint8_t> digest_of(const AlgorithmInfo& info, const std::vect
 
 // The distinct feature sets the code paths of this machine need, the portable one (none) first:
 // SSE2 and the CRC32 instruction, then the SHA extensions with carry-less multiplication, then AVX2,
-// then everything. Each algorithm picks its best path within the set it is limited to.
+// then everything; and, for a kernel of the table none of these reaches (the AVX2 SHA-512 kernel on a
+// processor with AVX-512), exactly what that kernel needs. Each algorithm picks its best path within
+// the set it is limited to.
 inline std::vector<uint32_t> paths_to_test() {
     const uint32_t masks[] = {
         kCpuSse2 | kCpuSse42,
@@ -89,11 +92,17 @@ inline std::vector<uint32_t> paths_to_test() {
         kCpuAllFeatures,
     };
     std::vector<uint32_t> paths{0};
-    for (uint32_t mask : masks) {
+    auto add = [&](uint32_t mask) {
         const uint32_t p = detected_cpu_features() & mask;
-        bool seen = false;
-        for (uint32_t q : paths) seen = seen || q == p;
-        if (!seen) paths.push_back(p);
+        if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(p);
+    };
+    for (uint32_t mask : masks) add(mask);
+    for (const KernelRow& row : kernel_rows()) {
+        if ((detected_cpu_features() & row.needs) != row.needs) continue;
+        const bool reached = std::any_of(paths.begin(), paths.end(), [&](uint32_t p) {
+            return kernel_path(row.family, p) == std::string_view(row.path);
+        });
+        if (!reached) add(row.needs);
     }
     return paths;
 }
