@@ -63,8 +63,15 @@ constexpr OptionSpec kOptions[] = {
      .counts_as = hmac},
     {.id = compare, .short_name = 'c', .long_name = "--compare", .value_name = "HASH", .value_kind = ValueKind::text,
      .help = "compare against HASH (exit code 2 on mismatch)",
-     .manual = "`-c` reads a value as a user pastes it: a hash on its own, a checksum line, or byte groups as\n"
-               "`openssl dgst -c` and certificate fingerprints print them (`ab:cd:ef:01`, `AB CD EF 01`). With\n"
+     .manual = "`-c` reads a value as a user pastes it: a hash on its own, in byte groups (`ab:cd:ef:01`,\n"
+               "`AB CD EF 01`) or in groups of four or eight digits, or the whole line a tool printed around it:\n"
+               "`openssl dgst` with or without `-c`, `openssl x509 -fingerprint` (`sha256 Fingerprint=95:7E:...`),\n"
+               "the lines of `sha256sum`, `sha256sum --tag`, `cksum -a`, `b3sum`, `rhash` (BSD and SFV forms),\n"
+               "`xxhsum` and `gpg --print-md`, and qln's own `SHA2 256: ...`. A value that is not one hash (two\n"
+               "hashes, a word with other letters among its digits, groups of unlike lengths, the decimal sums of\n"
+               "plain `cksum` and `sum`) is refused, `the --compare value is not a hash` (exit status 1), rather\n"
+               "than compared as another value. Without `-a`, the value's length adds the algorithm `--check` tries\n"
+               "first for a hash of that length (16 digits xxh64, 32 MD5, 48 Tiger, 64 SHA-256, ...). With\n"
                "`--hmac KEY` it is compared with the HMAC results only: the plain digest, which anyone can\n"
                "compute, does not pass for an authenticity check. An empty value (`-c ''`) or key (`--hmac ''`)\n"
                "is an error, so a script whose variable came out empty fails instead of checking nothing; so is\n"

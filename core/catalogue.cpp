@@ -1,7 +1,6 @@
 #include "core/catalogue.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -26,7 +25,6 @@
 #include "core/algorithms/xxh3.h"
 #include "core/algorithms/xxhash.h"
 #include "core/running_state.h"
-#include "core/text_rules.h"
 
 namespace qln {
 namespace {
@@ -206,43 +204,6 @@ constexpr AlgorithmInfo kRows[] = {
 };
 // clang-format on
 
-bool is_separator(char16_t c) {
-    return is_white_space(c) || c == u'(' || c == u')' || c == u'*' || c == u':' || c == u'=';
-}
-
-std::string lower_ascii(std::u16string_view digits) {
-    std::string out;
-    out.reserve(digits.size());
-    for (char16_t c : digits) out.push_back(static_cast<char>(ascii_fold(c)));
-    return out;
-}
-
-// Digests written as byte groups, as "openssl dgst -c" and certificate fingerprints print them:
-// at least four groups of two hexadecimal digits, all joined by ":" or all by blanks. Read as the
-// joined digits; "" when the text is not made only of such groups.
-std::string joined_byte_groups(std::u16string_view text) {
-    constexpr size_t kMinGroups = 4;
-    std::u16string digits;
-    char16_t joint = 0;  // ':' or ' ' once the first separator is seen
-    size_t pos = 0;
-    for (;;) {
-        if (pos + 2 > text.size() || !is_hex_digit(text[pos]) || !is_hex_digit(text[pos + 1])) return {};
-        digits.append(text.substr(pos, 2));
-        pos += 2;
-        if (pos == text.size()) break;
-        char16_t kind = text[pos] == u':' ? u':' : is_blank(text[pos]) ? u' ' : 0;
-        if (kind == 0 || (joint != 0 && kind != joint)) return {};
-        joint = kind;
-        if (kind == u':')
-            ++pos;
-        else
-            while (pos < text.size() && is_blank(text[pos])) ++pos;
-    }
-    return digits.size() >= 2 * kMinGroups ? lower_ascii(digits) : std::string();
-}
-
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 }  // namespace
 
 void register_algorithm(std::vector<AlgorithmInfo>& catalogue, const AlgorithmInfo& info) { catalogue.push_back(info); }
@@ -260,96 +221,6 @@ const AlgorithmInfo* find_algorithm(std::string_view id) {
     for (const AlgorithmInfo& info : algorithm_catalogue())
         if (id == info.id) return &info;
     return nullptr;
-}
-
-std::string to_hex(const std::vector<uint8_t>& bytes, bool upper) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
-std::string to_base64(const std::vector<uint8_t>& bytes) {
-    const char* alphabet = kBase64Alphabet;
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        uint32_t v = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(alphabet[(v >> 6) & 63]);
-        out.push_back(alphabet[v & 63]);
-    }
-    size_t rest = bytes.size() - i;
-    if (rest != 0) {
-        uint32_t v = uint32_t(bytes[i]) << 16;
-        if (rest == 2) v |= uint32_t(bytes[i + 1]) << 8;
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(rest == 2 ? alphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-    return out;
-}
-
-std::optional<std::vector<uint8_t>> from_base64(std::string_view text) {
-    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-    std::vector<uint8_t> out;
-    out.reserve(text.size() * 3 / 4);
-    uint32_t acc = 0;
-    int bits = 0;
-    for (char c : text) {
-        const char* at = c == '\0' ? nullptr : std::strchr(kBase64Alphabet, c);
-        if (at == nullptr) return std::nullopt;
-        acc = (acc << 6) | static_cast<uint32_t>(at - kBase64Alphabet);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<uint8_t>(acc >> bits));
-        }
-    }
-    return out;
-}
-
-std::string hash_text(const std::vector<uint8_t>& digest, bool base64, bool upper) {
-    return base64 ? to_base64(digest) : to_hex(digest, upper);
-}
-
-std::string normalize_expected_hash(std::u16string_view text) {
-    const std::u16string_view trimmed = trim_white_space(text);
-
-    std::string grouped = joined_byte_groups(trimmed);
-    if (!grouped.empty()) return grouped;
-
-    std::u16string_view best;
-    size_t pos = 0;
-    while (pos < trimmed.size()) {
-        while (pos < trimmed.size() && is_separator(trimmed[pos])) ++pos;
-        size_t start = pos;
-        bool all_hex = true;
-        while (pos < trimmed.size() && !is_separator(trimmed[pos])) {
-            if (!is_hex_digit(trimmed[pos])) all_hex = false;
-            ++pos;
-        }
-        size_t length = pos - start;
-        if (length != 0 && all_hex && length > best.size()) best = trimmed.substr(start, length);
-    }
-    if (!best.empty()) return lower_ascii(best);
-
-    // No hex token: accept digits grouped by blanks, dashes or colons, and nothing else.
-    std::u16string digits;
-    for (char16_t c : trimmed) {
-        if (is_hex_digit(c))
-            digits.push_back(c);
-        else if (!is_digit_group_mark(c))
-            return {};
-    }
-    return lower_ascii(digits);
 }
 
 bool NameList::holds(std::string_view name) const {

@@ -1,4 +1,5 @@
-// The ordered, immutable list of algorithm variants, and the text forms of hashes.
+// The ordered, immutable list of algorithm variants (and, through hash_text.h, the text forms of
+// hashes).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/hash_text.h"
 #include "core/hasher.h"
 
 namespace qln {
@@ -102,21 +104,6 @@ void register_algorithm(std::vector<AlgorithmInfo>& catalogue, const AlgorithmIn
 
 // The first record whose id equals `id` byte for byte, or nullptr.
 const AlgorithmInfo* find_algorithm(std::string_view id);
-
-// Lower- or upper-case hexadecimal, two digits per byte, high nibble first.
-std::string to_hex(const std::vector<uint8_t>& bytes, bool upper);
-
-// RFC 4648 Base64 with '=' padding and no line breaks.
-std::string to_base64(const std::vector<uint8_t>& bytes);
-// The bytes of Base64 text as to_base64 writes it; the final '=' padding may be missing. Nothing
-// when a character is outside the alphabet (line breaks and blanks included).
-std::optional<std::vector<uint8_t>> from_base64(std::string_view text);
-
-// The text form every hash is shown and written in: Base64 when `base64`, else hex.
-std::string hash_text(const std::vector<uint8_t>& digest, bool base64, bool upper);
-
-// Reads the hash a user typed or pasted; lower-case hex, or empty when it is not a hash.
-std::string normalize_expected_hash(std::u16string_view text);
 
 // The rows a digest of `bytes` bytes may be when nothing but its length says, by their guess rank:
 // for 32 bytes sha2-256, blake3, sha3-256, blake2s-256, sm3. Empty for other sizes.

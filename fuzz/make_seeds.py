@@ -66,6 +66,12 @@ HASHES = [
     "  ABCDEF  ", "abcd ef01", "abc def01", "AB:CD:EF", "AB-CD-EF", "quick fox", "0x1234abcd",
     f"{MD5} *data.bin", f"SHA256 (data.bin) = {SHA256}", f"{SHA1[:8]}-{SHA1[8:16]}", "\u3000" + CRC + "\ufeff",
     "AB:CD:EF:01", " 90 01 50 98 3c ", "ab:cd ef:01",
+    # Lines tools print around a hash, and values that are not one hash.
+    f"SHA2-256(c.der)= {':'.join(SHA256[i:i + 2] for i in range(0, 64, 2))}",
+    f"sha256 Fingerprint={':'.join(SHA256[i:i + 2] for i in range(0, 64, 2)).upper()}",
+    f"data.bin: {' '.join(SHA1[i:i + 4] for i in range(0, 40, 4)).upper()}",
+    f"XXH3_{SHA1[:16]}  data.bin", f"data.bin {CRC}", f"SHA1 160: {SHA1}", "1112837078 4 abc.txt",
+    f"{MD5} {MD5}", f"{MD5}  a.bin\n{SHA1}  b.bin",
 ]
 for i, text in enumerate(HASHES):
     write("fuzz_normalize_hash", f"ascii-{i}", b"\x00" + text.encode("latin-1", "replace"))

@@ -259,61 +259,6 @@ TEST(CatalogueNames, TagsRealToolsWriteNameTheRowThatComputesTheirHash) {
     }
 }
 
-TEST(HashText, HexAndBase64) {
-    EXPECT_EQ(to_hex({0x0F, 0xA0}, false), "0fa0");
-    EXPECT_EQ(to_hex({0x0F, 0xA0}, true), "0FA0");
-    EXPECT_EQ(to_hex({}, false), "");
-    // clang-format off
-    struct { std::vector<uint8_t> in; const char* out; } cases[] = {
-        {{}, ""}, {{0x00}, "AA=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"},
-        {{'f', 'o', 'o', 'b', 'a', 'r'}, "Zm9vYmFy"}, {{0xFF, 0xFE, 0xFD, 0xFC}, "//79/A=="},
-        // clang-format on
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(to_base64(c.in), c.out);
-        EXPECT_EQ(from_base64(c.out), c.in) << c.out;
-    }
-    // Reading back: the padding may be missing; anything outside the alphabet is no Base64.
-    EXPECT_EQ(from_base64("Zm8"), (std::vector<uint8_t>{'f', 'o'}));
-    EXPECT_EQ(from_base64("//79/A"), (std::vector<uint8_t>{0xFF, 0xFE, 0xFD, 0xFC}));
-    for (const char* bad : {"Zm9v YmFy", "Zm9v\nYmFy", "Zm9-", "Zm9_", "Zm=v", "\xC3\xA9"})
-        EXPECT_FALSE(from_base64(bad).has_value()) << bad;
-    EXPECT_FALSE(from_base64(std::string_view("Zm\0v", 4)).has_value());
-    EXPECT_EQ(hash_text({0xAB}, true, true), hash_text({0xAB}, true, false));
-    EXPECT_EQ(hash_text({0xAB}, false, true), "AB");
-}
-
-TEST(HashText, NormalizeExpectedHash) {
-    struct {
-        const char16_t* in;
-        const char* out;
-    } cases[] = {
-        {u"", ""},
-        {u"   \t ", ""},
-        {u"  ABCDEF  ", "abcdef"},
-        {u"abcd ef01", "abcd"},
-        {u"abc def01", "def01"},
-        {u"AB:CD:EF", "ab"},
-        {u"AB-CD-EF", "abcdef"},
-        {u"quick fox", ""},
-        {u"0x1234", ""},
-        {u"d41d8cd98f00b204e9800998ecf8427e *empty.txt", "d41d8cd98f00b204e9800998ecf8427e"},
-        {u"MD5 (empty.txt) = D41D8CD98F00B204E9800998ECF8427E", "d41d8cd98f00b204e9800998ecf8427e"},
-        {u"\u00e9\u00e9", ""},
-        // byte groups, as openssl dgst -c and certificate fingerprints print them
-        {u"AB:CD:EF:01", "abcdef01"},
-        {u" 90:01:50:98:3c:d2:4f:b0:d6:96:3f:7d:28:e1:7f:72 ", "900150983cd24fb0d6963f7d28e17f72"},
-        {u"ab cd ef 01 23", "abcdef0123"},
-        {u"ab  cd\tef 01", "abcdef01"},
-        {u"AB:CD EF:01", "ab"},  // one kind of joint only
-        {u"AB::CD:EF:01", "ab"},
-        {u"AB:CD:EF:01:", "ab"},
-        {u"AB:CD:EF:0", "ab"},
-        {u"ABC:DE:F0:12", "abc"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(normalize_expected_hash(c.in), c.out) << std::string(c.out);
-}
-
 // The length of a --compare value names the algorithm --check tries first for a hash of that
 // length: one rule, so 16 digits (xxhsum's default) and 48 (Tiger) name one too.
 TEST(HashText, AlgorithmForHashLength) {
