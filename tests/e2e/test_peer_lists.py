@@ -6,6 +6,8 @@ Every case runs natively and against qln.exe under Wine, except names Windows ca
 import base64
 import json
 import hashlib
+import re
+import shutil
 import subprocess
 
 import pytest
@@ -230,3 +232,34 @@ def test_json_names_the_algorithm_a_guess_found(tmp_path):
     assert (got[1]["algorithm"], got[1]["verdict"], got[1]["tried"]) == ("sha2-256", "MISMATCH", tried), r
     assert got[1]["actual"] == hashlib.sha256(b"bad\n").hexdigest(), r
     assert r.status == 2, r
+
+
+def xxhsum_version():
+    proc = subprocess.run(["xxhsum", "--version"], capture_output=True)
+    found = re.search(rb"(\d+)\.(\d+)\.(\d+)", proc.stdout + proc.stderr)
+    return tuple(int(n) for n in found.groups()) if found else (0, 0, 0)
+
+
+# A few lengths of each XXH3 form, and one past a block.
+XXH3_LIST_FILES = {"empty": b"", "three": b"abc", "midsize.bin": bytes(range(200)), "long.bin": bytes(range(256)) * 5}
+
+
+@pytest.mark.parametrize("algo", ["xxh3-64", "xxh3-128"])
+def test_xxhsum_checks_the_list_qln_writes(tmp_path, algo):
+    if not shutil.which("xxhsum"):
+        pytest.skip("xxhsum not installed")
+    for name, content in XXH3_LIST_FILES.items():
+        (tmp_path / name).write_bytes(content)
+    r = run_qln("-a", algo, "-f", "sum", *XXH3_LIST_FILES, cwd=tmp_path)
+    assert r.status == 0, r
+    # xxh3-64 lines carry xxhsum's prefix, which tells them from XXH64.
+    assert all(line.startswith("XXH3_") == (algo == "xxh3-64") for line in r.text.splitlines()), r
+    if algo == "xxh3-64" and xxhsum_version() < (0, 8, 3):
+        pytest.skip("xxhsum reads the XXH3_ lines of its plain form from 0.8.3 on")
+    (tmp_path / "list").write_bytes(r.out)
+    proc = subprocess.run(["xxhsum", "-c", "list"], cwd=tmp_path, capture_output=True)
+    assert proc.returncode == 0, proc
+    assert sorted(proc.stdout.decode().splitlines()) == sorted(f"{name}: OK" for name in XXH3_LIST_FILES), proc
+    # A changed file fails there, so the lines were read as this algorithm's.
+    (tmp_path / "long.bin").write_bytes(b"changed")
+    assert subprocess.run(["xxhsum", "-c", "list"], cwd=tmp_path, capture_output=True).returncode != 0
