@@ -41,14 +41,14 @@ private:
 struct KnownNames {
     // Tags other tools write before "(name) = hash" (rhash --bsd, cksum --tag, openssl dgst,
     // xxhsum --tag), compared with ASCII case and every "-" ignored; the id itself always counts.
-    NameList tags;
+    NameList tags = {};
     // Further names -a takes for it, in lower case ("sha256", "sha-256").
-    NameList aliases;
+    NameList aliases = {};
     // Extensions of per-file lists that hold only this algorithm, lower case with the dot (".sha256").
-    NameList extensions;
+    NameList extensions = {};
     // Names of folder-wide lists that hold only this algorithm, lower case, without ".txt" or ".asc"
     // ("sha256sums").
-    NameList list_names;
+    NameList list_names = {};
     // What a tool writes right before the hash in its plain lines, to tell this algorithm from
     // another of the same digest size (xxhsum's "XXH3_"), compared with ASCII case ignored; "" for
     // none. A plain line with it is this algorithm's, and qln writes it in its own plain lines.
@@ -62,7 +62,7 @@ struct KnownNames {
     // What people call this row or its family that -a does not take, because it is not exact
     // enough or names a standard rather than a variant ("gost2012", "crc64-ecma"): -a suggests this
     // row for them. Compared with ASCII case and every character but letters and digits ignored.
-    NameList common_names;
+    NameList common_names = {};
 };
 
 // Rows whose objects go through the same states until final(): Tiger and HAVAL at one pass count,

@@ -605,7 +605,7 @@ std::string checksum_line(std::string_view hash, std::u16string_view name, std::
         line.append(hash).append(" *").append(bytes).append(suffix).push_back('\n');
         return line;
     }
-    line = "\\";
+    line.push_back('\\');  // not line = "\\": GCC 12 then warns of an overlapping copy that cannot happen
     line.append(hash).append(" *");
     for (char c : bytes) {
         if (c == '\\' && !backslash_separates)
