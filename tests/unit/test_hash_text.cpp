@@ -66,9 +66,8 @@ TEST(ExpectedHash, ReadsWhatToolsPrintAroundAHash) {
         {u"SHA1 Fingerprint=66:15:56:3C:53:1E:2A:69:B8:6D:2B:2E:AC:42:7C:F2:84:5E:82:1A",
          "6615563c531e2a69b86d2b2eac427cf2845e821a"},
         {u"md5 Fingerprint=C0:02:06:AB:CB:41:43:D2:1A:45:BD:CF:EE:9A:CA:99", "c00206abcb4143d21a45bdcfee9aca99"},
-        // sha256sum, plain, -b, --tag; cksum -a, tagged and --untagged; rhash; b3sum; shasum.
+        // sha256sum, plain (-b writes openssl -r's form above), --tag; cksum -a; rhash; b3sum.
         {u"S256  abc.txt", "S256"},
-        {u"S256 *abc.txt", "S256"},
         {u"S256  -", "S256"},            // standard input
         {u"\\S256  a\\nb.txt", "S256"},  // a name GNU escaped
         {u"SHA256 (abc.txt) = S256", "S256"},
