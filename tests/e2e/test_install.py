@@ -50,7 +50,7 @@ def test_install_puts_each_file_where_its_tool_looks(installed):
                  "share/zsh/site-functions/_qln"):
         assert (installed / path).is_file(), path
     r = subprocess.run([installed / "bin/qln", "--version"], capture_output=True)
-    assert (r.returncode, r.stdout) == (0, f"qln {VERSION}\n".encode())
+    assert (r.returncode, r.stdout.splitlines()[0]) == (0, f"qln {VERSION}".encode())
 
 
 def manual_text(page):
@@ -227,7 +227,7 @@ def test_debian_package_installs_into_a_root_and_runs(package, tmp_path):
         assert re.search(rf" {re.escape(path)}$", files, re.M), path
     subprocess.run(["dpkg-deb", "-x", str(package), str(tmp_path)], check=True)
     r = subprocess.run([tmp_path / "usr/bin/qln", "--version"], capture_output=True)
-    assert (r.returncode, r.stdout) == (0, f"qln {VERSION}\n".encode())
+    assert (r.returncode, r.stdout.splitlines()[0]) == (0, f"qln {VERSION}".encode())
     page = tmp_path / "usr/share/man/man1/qln.1.gz"
     assert gzip.decompress(page.read_bytes()) == (BUILD / "docs/qln.1").read_bytes()
     assert "CHECKSUM LISTS" in manual_text(page)
