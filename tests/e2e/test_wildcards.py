@@ -111,9 +111,9 @@ def test_a_pattern_that_matches_nothing_is_reported_in_its_turn(tree):
     assert r.err == b"qln: *.none: no file matches\n"
     r = run_qln("-a", "md5", "*.none", cwd=tree)
     assert (r.status, r.out, r.err) == (1, b"", b"qln: *.none: no file matches\n")
-    # As an unreadable file does, it sets the status where it comes: the last event decides.
-    assert run_qln("-q", "-a", "md5", "-c", "00" * 16, "a.bin", "*.none", cwd=tree).status == 1
-    assert run_qln("-q", "-a", "md5", "-c", "00" * 16, "*.none", "a.bin", cwd=tree).status == 2
+    # As an unreadable file does, it counts as an error, and a mismatch anywhere still gives 2.
+    for names in (["a.bin", "*.none"], ["*.none", "a.bin"]):
+        assert run_qln("-q", "-a", "md5", "-c", "00" * 16, *names, cwd=tree).status == 2, names
     # A list given as a pattern that matches nothing is a list that cannot be read.
     r = run_qln("--check", "*.none", "one.md5", cwd=tree)
     assert (r.status, r.text, r.err) == (1, "OK: a.bin\n", b"qln: *.none: no file matches\n")
