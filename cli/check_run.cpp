@@ -15,7 +15,9 @@
 #include "platform/platform.h"
 #include "platform/system_text.h"
 #include "services/batch_hashing.h"
-#include "services/checksum_lines.h"
+#include "services/line_writer.h"
+#include "services/list_text.h"
+#include "services/listed_names.h"
 #include "services/list_check.h"
 #include "services/reports.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/system_text.h"
+#include "services/listed_names.h"
 
 namespace qln {
 
@@ -18,12 +19,10 @@ namespace {
 
 // The last character of a list that ends with the bytes `tail`, in its encoding; 0 for none.
 char16_t last_character(std::string_view tail, ListEncoding encoding) {
-    const bool utf16 = encoding == ListEncoding::utf16le || encoding == ListEncoding::utf16be;
-    if (tail.size() < (utf16 ? 2u : 1u)) return 0;
-    if (!utf16) return static_cast<unsigned char>(tail.back());
-    const auto low = static_cast<unsigned char>(tail[tail.size() - (encoding == ListEncoding::utf16le ? 2 : 1)]);
-    const auto high = static_cast<unsigned char>(tail[tail.size() - (encoding == ListEncoding::utf16le ? 1 : 2)]);
-    return static_cast<char16_t>(low | (high << 8));
+    const size_t unit = is_utf16(encoding) ? 2 : 1;
+    if (tail.size() < unit) return 0;
+    if (unit == 1) return static_cast<unsigned char>(tail.back());
+    return utf16_unit(tail.data() + tail.size() - 2, encoding);
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ bool ListUpdate::begin(const ListForm& form, std::string& reason) {
         tail.erase(0, tail.size() - std::min<size_t>(tail.size(), 2));
     }
     // Lines written after half a character would be read a byte out of step.
-    const bool utf16 = form_.text.encoding == ListEncoding::utf16le || form_.text.encoding == ListEncoding::utf16be;
+    const bool utf16 = is_utf16(form_.text.encoding);
     if (utf16 && copied_ % 2 != 0) {
         reason = "the list ends in half a character";
         return false;

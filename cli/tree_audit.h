@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "services/checksum_lines.h"
+#include "services/line_writer.h"
 
 namespace qln {
 

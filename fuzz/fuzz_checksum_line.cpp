@@ -8,7 +8,9 @@
 #include "core/text_rules.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
-#include "services/checksum_lines.h"
+#include "services/line_writer.h"
+#include "services/list_text.h"
+#include "services/listed_names.h"
 
 using namespace qln;
 

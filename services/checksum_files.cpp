@@ -6,6 +6,8 @@
 
 #include "core/catalogue.h"
 #include "core/text_rules.h"
+#include "services/list_text.h"
+#include "services/listed_names.h"
 
 namespace qln {
 namespace {
@@ -152,10 +154,6 @@ struct Folder {
 };
 
 }  // namespace
-
-bool is_listed_separator(char16_t c, bool escaped) {
-    return c == u'/' || (c == u'\\' && (!escaped || backslash_separates()));
-}
 
 struct ChecksumIndex::State {
     // Folders kept at once; a run moves from folder to folder, rarely back.

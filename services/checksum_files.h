@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/system_text.h"
-#include "services/checksum_lines.h"
+#include "services/checksum_line.h"
 
 namespace qln {
 
@@ -75,10 +75,5 @@ private:
 // per checksum file, in folder-listing order. Never fails: what cannot be read adds nothing.
 // A path without any folder separator yields nothing.
 std::vector<ChecksumEntry> find_checksum_entries(const std::u16string& path);
-
-// Inside checksum files both "/" and "\" separate folders: lists made on Windows rely on it. The
-// one exception is a backslash that GNU's escaped form spelled out on POSIX, where it belongs to
-// the name ('back\slash.txt').
-bool is_listed_separator(char16_t c, bool escaped);
 
 }  // namespace qln

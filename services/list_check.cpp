@@ -91,35 +91,7 @@ uint64_t ListReading::total_bytes() const {
     return total;
 }
 
-bool leads_outside(std::u16string_view name, bool escaped) {
-    if (name.empty()) return false;
-    if (is_listed_separator(name[0], escaped) || is_path_separator(name[0])) return true;
-    if (backslash_separates() && name.size() >= 2 && name[1] == u':') return true;
-    long depth = 0;
-    size_t start = 0;
-    for (size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && !is_listed_separator(name[i], escaped)) continue;
-        const std::u16string_view part = name.substr(start, i - start);
-        start = i + 1;
-        if (part.empty() || part == u".") continue;
-        if (part == u"..") {
-            if (--depth < 0) return true;
-        } else {
-            ++depth;
-        }
-    }
-    return false;
-}
-
 namespace {
-
-// Where a name is looked for when the list was read from a file.
-ListedNames names_of(const std::u16string& list_path) {
-    ListedNames names;
-    names.list_folder = std::u16string(folder_with_separator(list_path));
-    names.list_folder_only = true;
-    return names;
-}
 
 // Whether a parsed line is a row: a line must name a file, and a name holding U+0000 would name
 // another file than it says.
@@ -145,7 +117,7 @@ void read_list(const std::u16string& list_path, const FileOpener& opener, const 
     }
     ListText text(*file);
     ChecksumLineParser parser(list_rules(base_name(list_path)));
-    const ListedNames names = names_of(list_path);
+    const ListedNames names = ListedNames::in_list_folder(list_path);
     std::u16string line;
     ListedRow next;
     ListedLine where;
@@ -229,7 +201,7 @@ bool each_listed_row(const std::u16string& list_path, const std::function<bool(s
 
 ListedLineReader::ListedLineReader(std::u16string list_path, ListEncoding encoding, FileOpener opener)
     : list_path_(std::move(list_path)), encoding_(encoding), rules_(list_rules(base_name(list_path_))),
-      names_(names_of(list_path_)), opener_(std::move(opener)) {}
+      names_(ListedNames::in_list_folder(list_path_)), opener_(std::move(opener)) {}
 
 bool ListedLineReader::read(const ListedLine& line, ListedRow& row) const {
     uint32_t error = 0;

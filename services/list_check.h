@@ -12,7 +12,9 @@
 
 #include "services/batch_hashing.h"
 #include "services/checksum_files.h"
-#include "services/checksum_lines.h"
+#include "services/checksum_line.h"
+#include "services/list_text.h"
+#include "services/listed_names.h"
 #include "services/file_hashing.h"
 #include "services/verdicts.h"
 
@@ -80,10 +82,6 @@ struct ListReading {
     bool cancelled = false;
     uint64_t total_bytes() const;
 };
-
-// Whether a listed name leads out of the folder it is looked up in: absolute, or more ".." than
-// folders before them. `escaped` as the line was written (is_listed_separator).
-bool leads_outside(std::u16string_view name, bool escaped);
 
 // Reads the list at `list_path` by the rules its name sets (list_rules), resolving each name in the
 // list's folder alone. Lines without a name or with U+0000 in it count as bad, as qln --check

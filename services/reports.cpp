@@ -3,7 +3,7 @@
 #include "core/catalogue.h"
 #include "platform/platform.h"
 #include "platform/system_text.h"
-#include "services/checksum_lines.h"
+#include "services/line_writer.h"
 
 namespace qln {
 namespace {

@@ -354,20 +354,5 @@ TEST_F(ListCheckTest, WhatCountsAsAList) {
     EXPECT_FALSE(is_checksum_list_file(at("SHA1SUMS")));  // not there
 }
 
-TEST(ListCheck, NamesThatLeadOutside) {
-    struct Case {
-        std::u16string name;
-        bool outside;
-    };
-    std::vector<Case> cases = {
-        {u"a.txt", false},         {u"sub/a.txt", false},  {u"sub/../a.txt", false}, {u"./a.txt", false},
-        {u"../a.txt", true},       {u"sub/../../a", true}, {u"/etc/passwd", true},   {u"..", true},
-        {u"sub\\..\\..\\a", true},  // lists made on Windows separate with backslashes
-        {u"a..b", false},
-    };
-    if (path_separator() == u'\\') cases.push_back({u"C:\\x", true});
-    for (const Case& c : cases) EXPECT_EQ(leads_outside(c.name, false), c.outside) << display_utf8(c.name);
-}
-
 }  // namespace
 }  // namespace qln

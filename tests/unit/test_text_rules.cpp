@@ -6,7 +6,7 @@
 #include "core/text_rules.h"
 #include "platform/platform.h"
 #include "platform/system_text.h"
-#include "services/checksum_lines.h"
+#include "services/checksum_line.h"
 
 namespace qln {
 namespace {

@@ -1,0 +1,41 @@
+// The checksum lines qln writes: its own "sum" lines, and lines added to a list in that list's form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "services/checksum_line.h"
+#include "services/list_text.h"
+
+namespace qln {
+
+// The hash as a plain line of `algorithm` holds it: behind the algorithm's hash prefix where it has
+// one ("XXH3_", so that xxhsum tells the line from XXH64), else as it is; `algorithm` may be null.
+std::string hash_in_line(const AlgorithmInfo* algorithm, std::string_view hash);
+
+// A checksum line as coreutils writes it, "<hash> *<name><suffix>\n": the name's own bytes, so that
+// sha256sum -c and qln find the file; a name holding a backslash (where it is no separator), a line
+// feed or a carriage return is escaped ("\\", "\n", "\r") and its line starts with a backslash.
+std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix = {});
+
+// What lines added to a list look like: those of the line that sets its form, with its algorithm.
+struct ListForm {
+    LineForm line;
+    std::u16string tag;                        // tagged lines: the tag as the list writes it
+    const AlgorithmInfo* algorithm = nullptr;  // the lines' algorithm
+    TextForm text;
+};
+
+// The bytes of one line for `name` with `digest` in a list of that form, its line end included:
+// GNU's escaped form where the name holds a line feed, a carriage return or (where it is no
+// separator) a backslash; encoded as the list is. Nothing when the form cannot hold the name (an
+// SFV line cannot escape a line break, and one that starts with ";", "#", "*" or a blank, or ends in
+// a blank, reads back as a comment or as another name).
+std::optional<std::string> list_line(const ListForm& form, std::u16string_view name,
+                                     const std::vector<uint8_t>& digest);
+
+}  // namespace qln
