@@ -278,14 +278,12 @@ private:
         const std::string word = verdict_word(verdict);
         const ChecksumLine& l = f.line;
         const std::string name = display_utf8(l.name);
-        // A line whose algorithm only its length suggested says which one matched, or which were tried.
-        std::string tried;
-        for (const AlgorithmInfo* info : l.candidates()) tried += (tried.empty() ? "" : ", ") + std::string(info->id);
         if (!options_.json) {
             std::string text = word + ": " + one_line(name);
             if (verdict == Verdict::error) text += ": " + one_line(reason);
-            if (l.guessed() && verdict == Verdict::match) text += " (" + actual->algorithm + ")";
-            if (l.guessed() && verdict == Verdict::mismatch) text += " (tried " + tried + ")";
+            // A line whose algorithm only its length suggested says which one matched, or which were tried.
+            const std::string note = guess_note(l, verdict, actual != nullptr ? actual->algorithm : std::string());
+            if (!note.empty()) text += " (" + note + ")";
             out(text + "\n");
             return;
         }

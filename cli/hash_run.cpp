@@ -198,18 +198,14 @@ private:
             if (verdict == Verdict::mismatch) tally_.note(ExitStatus::mismatch);
         }
         if (options_.verify) {
-            const std::vector<EntryVerdict> verdicts = judge_entries(checks, outcome.entries);
+            const std::vector<EntryVerdict> verdicts = check_entries(checks, outcome.entries, Uncomputed::mismatch);
             for (size_t i = 0; i < checks.size(); ++i) {
                 const bool holds = verdicts[i].verdict == Verdict::match;
                 // An algorithm only the hash's length suggested is named: the one that matched, or
                 // those tried.
-                std::string guess;
-                if (checks[i].guessed && holds) {
-                    guess = ", " + outcome.entries[verdicts[i].result].id;
-                } else if (checks[i].guessed) {
-                    guess = "; tried " + checks[i].algorithm;
-                    for (const std::string& other : checks[i].other_algorithms) guess += ", " + other;
-                }
+                std::string guess = guess_note(checks[i], verdicts[i].verdict,
+                                               holds ? outcome.entries[verdicts[i].result].id : std::string());
+                if (!guess.empty()) guess.insert(0, holds ? ", " : "; ");
                 if (!options_.quiet)
                     verdict_line(verdict_word(verdicts[i].verdict) + ": " + one_line(name) + " (" +
                                  shown_name(checks[i].checksum_file) + guess + ")\n");

@@ -4,14 +4,6 @@
 
 namespace qln {
 
-std::vector<EntryVerdict> judge_entries(const std::vector<ChecksumEntry>& entries,
-                                        const std::vector<HashEntry>& results) {
-    std::vector<EntryVerdict> verdicts = check_entries(entries, results);
-    for (EntryVerdict& v : verdicts)
-        if (v.verdict == Verdict::none) v.verdict = Verdict::mismatch;
-    return verdicts;
-}
-
 void RunTally::count(Verdict verdict) {
     if (verdict == Verdict::none) return;
     ++checked_;

@@ -19,11 +19,6 @@ enum class ExitStatus {
 
 inline int exit_code(ExitStatus status) { return static_cast<int>(status); }
 
-// A file's checksum entries judged against its results, in entry order. An entry whose algorithm
-// has no result cannot confirm the file: on the console it is a mismatch.
-std::vector<EntryVerdict> judge_entries(const std::vector<ChecksumEntry>& entries,
-                                        const std::vector<HashEntry>& results);
-
 // The verdicts of a run, counted, and its exit status: the worst that happened, in any order of
 // the files, as sha256sum -c gives it. A mismatch anywhere makes 2, though a later file could not
 // be read: a script testing for 2 must not miss a tampered file for the one after it.

@@ -60,11 +60,10 @@ Found locate(const ChecksumLine& l) {
     return {};
 }
 
-std::string digest_of(const AlgorithmInfo* info, const std::string& content) {
+std::vector<uint8_t> digest_of(const AlgorithmInfo* info, const std::string& content) {
     HasherPtr h = info->factory();
     h->update(reinterpret_cast<const uint8_t*>(content.data()), content.size());
-    const std::vector<uint8_t> d = h->final();
-    return std::string(d.begin(), d.end());
+    return h->final();
 }
 
 }  // namespace
@@ -161,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string tried;
             for (const AlgorithmInfo* info : l.candidates()) {
                 tried += (tried.empty() ? "" : ", ") + std::string(info->id);
-                if (digest_of(info, file->second) == l.digest) {
+                if (digest_of(info, file->second) == l.expected) {
                     matched = info;
                     break;
                 }
@@ -172,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     // Names an algorithm whose digest of the file is the listed one.
                     FUZZ_CHECK(line.size() > 3 && line.substr(0, 2) == " (" && line.back() == ')');
                     const AlgorithmInfo* named = find_algorithm(line.substr(2, line.size() - 3));
-                    FUZZ_CHECK(named != nullptr && digest_of(named, file->second) == l.digest);
+                    FUZZ_CHECK(named != nullptr && digest_of(named, file->second) == l.expected);
                     bool candidate = false;
                     for (const AlgorithmInfo* info : l.candidates()) candidate = candidate || info == named;
                     FUZZ_CHECK(candidate);

@@ -143,7 +143,7 @@ void check_line(ChecksumLineParser& parser, const ListRules& rules, std::u16stri
                 std::vector<ChecksumLine>& written) {
     ChecksumLine out;
     out.name = u"stale";
-    out.digest = "stale";
+    out.expected = {0x5a};
     out.tag = u"stale";
     out.escaped = true;
     const LineKind kind = parser.parse(line, out);
@@ -154,31 +154,31 @@ void check_line(ChecksumLineParser& parser, const ListRules& rules, std::u16stri
     FUZZ_CHECK((kind == LineKind::blank) == comment);
     if (kind == LineKind::unknown_algorithm) {
         FUZZ_CHECK(!out.tag.empty() && algorithm_for_tag(out.tag) == nullptr);
-        FUZZ_CHECK(!out.digest.empty());
+        FUZZ_CHECK(!out.expected.empty());
     }
     if (kind != LineKind::usable) return;
 
-    FUZZ_CHECK(!out.digest.empty());
+    FUZZ_CHECK(!out.expected.empty());
     FUZZ_CHECK(in_catalogue(out.algorithm));
     if (out.algorithm != nullptr)
-        FUZZ_CHECK(out.digest.size() == out.algorithm->digest_size);
+        FUZZ_CHECK(out.expected.size() == out.algorithm->digest_size);
     else
-        FUZZ_CHECK(!guessed_algorithms(out.digest.size()).empty());
+        FUZZ_CHECK(!guessed_algorithms(out.expected.size()).empty());
     for (const AlgorithmInfo* info : out.candidates())
-        FUZZ_CHECK(in_catalogue(info) && info->digest_size == out.digest.size());
+        FUZZ_CHECK(in_catalogue(info) && info->digest_size == out.expected.size());
     if (!out.tag.empty())
         FUZZ_CHECK(out.algorithm != nullptr && out.algorithm == algorithm_for_tag(out.tag));
     else
         FUZZ_CHECK(out.algorithm == rules.fixed);  // no user's choice here
     if (!out.escaped) FUZZ_CHECK(line.find(out.name) != std::u16string_view::npos);
     const std::string hex = out.hex();
-    FUZZ_CHECK(hex.size() == 2 * out.digest.size() && fuzz::is_lower_hex(hex));
-    const std::string base64 = to_base64(std::vector<uint8_t>(out.digest.begin(), out.digest.end()));
+    FUZZ_CHECK(hex.size() == 2 * out.expected.size() && fuzz::is_lower_hex(hex));
+    const std::string base64 = to_base64(out.expected);
     FUZZ_CHECK(contains_folded(line, hex) ||
                line.find(std::u16string(base64.begin(), base64.end())) != std::u16string::npos);
 
     // Written back as qln writes a line: checked in check_written.
-    if (out.tag.empty() && !out.name.empty() && !guessed_algorithms(out.digest.size()).empty() &&
+    if (out.tag.empty() && !out.name.empty() && !guessed_algorithms(out.expected.size()).empty() &&
         decode_native_name(encode_native_name(out.name)) == out.name)
         written.push_back(out);
 }
@@ -200,7 +200,7 @@ void check_written(const std::vector<ChecksumLine>& lines) {
     for (const ChecksumLine& l : lines) {
         FUZZ_CHECK(text.next(line));
         FUZZ_CHECK(parser.parse(line, again) == LineKind::usable);
-        FUZZ_CHECK(again.tag.empty() && again.name == l.name && again.digest == l.digest);
+        FUZZ_CHECK(again.tag.empty() && again.name == l.name && again.expected == l.expected);
         FUZZ_CHECK(again.guessed() && again.escaped == (line[0] == u'\\'));
     }
     FUZZ_CHECK(!text.next(line));

@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ChecksumEntry& e : entries) {
         FUZZ_CHECK(seen.insert(e.checksum_file).second);  // one entry per checksum file
         FUZZ_CHECK(written.count(encode_native_name(e.checksum_file)) == 1);
-        FUZZ_CHECK(!e.expected.empty() && fuzz::is_lower_hex(e.expected));
-        FUZZ_CHECK(find_algorithm(e.algorithm) != nullptr);
+        FUZZ_CHECK(!e.expected.empty() && !e.candidates().empty());
     }
 
     fuzz::CapturedConsole console;
@@ -73,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string verdicts;
     bool any_mismatch = false;
     for (const ChecksumEntry& e : entries) {
-        const AlgorithmInfo* info = find_algorithm(e.algorithm);
-        FUZZ_CHECK(info != nullptr);
+        // Judged by the first algorithm it is tried as.
+        const AlgorithmInfo* info = e.candidates().front();
         HasherPtr h = info->factory();
         h->update(reinterpret_cast<const uint8_t*>(target.data()), target.size());
-        const bool agrees = to_hex(h->final(), false) == e.expected;
+        const bool agrees = h->final() == e.expected;
         verdicts += (agrees ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" + one_line(e.checksum_file) + ")\n";
         any_mismatch = any_mismatch || !agrees;
     }

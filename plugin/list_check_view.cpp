@@ -164,9 +164,7 @@ std::wstring list_cell_text(const Viewer& v, size_t row, int column) {
         if (verdict.verdict == qln::Verdict::error)
             return L"ERROR: " + (verdict.reason.empty() ? std::wstring(L"not read") : to_wide(verdict.reason));
         return utf8_to_wide(qln::verdict_word(verdict.verdict));
-    case kColumnExpected:
-        return utf8_to_wide(
-            qln::hash_text(std::vector<uint8_t>(r.line.digest.begin(), r.line.digest.end()), v.settings));
+    case kColumnExpected: return utf8_to_wide(qln::hash_text(r.line.expected, v.settings));
     case kColumnActual:
         if (verdict.verdict != qln::Verdict::mismatch || verdict.actual.empty()) return L"";
         return utf8_to_wide(qln::hash_text(verdict.actual, v.settings));

@@ -24,7 +24,8 @@ std::wstring join(const std::vector<std::wstring>& parts, const wchar_t* separat
 // that matched (or the first tried).
 std::string judged_algorithm(const qln::ChecksumEntry& entry, const qln::EntryVerdict& verdict,
                              const std::vector<qln::HashEntry>& results) {
-    return verdict.result != qln::kNoResult ? results[verdict.result].id : entry.algorithm;
+    if (verdict.result != qln::kNoResult) return results[verdict.result].id;
+    return entry.candidates().empty() ? std::string() : std::string(entry.candidates().front()->id);
 }
 
 std::wstring entry_text(const qln::ChecksumEntry& entry, const qln::EntryVerdict& judged,
@@ -32,13 +33,13 @@ std::wstring entry_text(const qln::ChecksumEntry& entry, const qln::EntryVerdict
     const std::string algorithm = judged_algorithm(entry, judged, results);
     const qln::AlgorithmInfo* info = qln::find_algorithm(algorithm);
     std::wstring name = utf8_to_wide(info ? info->display_name : algorithm);
-    if (entry.guessed && judged.verdict == qln::Verdict::mismatch && !entry.other_algorithms.empty())
-        name += L" and " + std::to_wstring(entry.other_algorithms.size()) + L" more of its length";
+    if (entry.guessed() && judged.verdict == qln::Verdict::mismatch && entry.candidates().size() > 1)
+        name += L" and " + std::to_wstring(entry.candidates().size() - 1) + L" more of its length";
     const std::wstring file = to_wide(entry.checksum_file);
     switch (judged.verdict) {
     case qln::Verdict::match: return L"OK - " + file + L" (" + name + L") matches";
     case qln::Verdict::mismatch:
-        return L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.expected);
+        return L"MISMATCH - " + file + L" (" + name + L") expects " + utf8_to_wide(entry.hex());
     case qln::Verdict::none:
     case qln::Verdict::missing:  // a file and its results are judged here, never a file that is not there
     case qln::Verdict::error: break;

@@ -6,6 +6,7 @@
 
 #include "core/catalogue.h"
 #include "core/text_rules.h"
+#include "services/checksum_line.h"
 #include "services/list_text.h"
 #include "services/listed_names.h"
 
@@ -88,12 +89,13 @@ bool place(PlacedPath& at, std::u16string_view path, IsSeparator is_separator) {
 // A line whose algorithm only its hash's length suggests.
 constexpr uint16_t kGuessed = 0xFFFF;
 
-// One usable line of a checksum file that names a file; texts live in its ParsedList.
-struct ListedLine {
+// One usable line of a checksum file that names a file, as the index keeps it; its name and
+// digest live in its ParsedList.
+struct IndexedLine {
     uint32_t base = 0;  // offset of the name's last part in ParsedList::names
     uint32_t base_length = 0;
-    uint32_t hash = 0;  // offset of the lower-case hash in ParsedList::hashes
-    uint32_t hash_length = 0;
+    uint32_t digest = 0;  // offset of the expected digest in ParsedList::digests
+    uint32_t digest_length = 0;
     uint32_t order = 0;      // the line's position in the file
     uint16_t algorithm = 0;  // position in the catalogue, or kGuessed
     bool here = false;       // the name, resolved against the file's folder, lies directly in it
@@ -103,17 +105,17 @@ struct ListedLine {
 // those that can decide a lookup are kept: the first, and the first that lies in the folder.
 struct ParsedList {
     std::u16string names;
-    std::string hashes;
-    std::vector<ListedLine> lines;  // by ASCII-folded name, then name, then order
+    std::vector<uint8_t> digests;
+    std::vector<IndexedLine> lines;  // by ASCII-folded name, then name, then order
     bool has_nameless = false;
-    ListedLine nameless;  // the first usable line without a name
+    IndexedLine nameless;  // the first usable line without a name
 
-    std::u16string_view base_of(const ListedLine& l) const {
+    std::u16string_view base_of(const IndexedLine& l) const {
         return std::u16string_view(names).substr(l.base, l.base_length);
     }
     size_t bytes() const {
-        return sizeof(*this) + names.capacity() * sizeof(char16_t) + hashes.capacity() +
-               lines.capacity() * sizeof(ListedLine);
+        return sizeof(*this) + names.capacity() * sizeof(char16_t) + digests.capacity() +
+               lines.capacity() * sizeof(IndexedLine);
     }
 };
 
@@ -256,18 +258,17 @@ struct ChecksumIndex::State {
             // A line that names an algorithm qln does not compute ("BLAKE2b-256 (f) = ...") is not
             // guessed from the list's name or its length: that would report a good file as a mismatch.
             if (parser.parse(line, parsed) != LineKind::usable) return;
-            std::string hex = parsed.hex();
             uint16_t algorithm = kGuessed;
             if (parsed.algorithm != nullptr) algorithm = static_cast<uint16_t>(parsed.algorithm - catalogue.data());
 
-            ListedLine l;
+            IndexedLine l;
             l.order = order;
             l.algorithm = algorithm;
-            l.hash = static_cast<uint32_t>(list.hashes.size());
-            l.hash_length = static_cast<uint32_t>(hex.size());
+            l.digest = static_cast<uint32_t>(list.digests.size());
+            l.digest_length = static_cast<uint32_t>(parsed.expected.size());
             if (parsed.name.empty()) {
                 if (list.has_nameless) return;
-                list.hashes += hex;
+                list.digests.insert(list.digests.end(), parsed.expected.begin(), parsed.expected.end());
                 list.nameless = l;
                 list.has_nameless = true;
                 return;
@@ -291,7 +292,7 @@ struct ChecksumIndex::State {
                          at.root == folder->root && at.parts.size() == folder->parts.size() + 1 &&
                          std::equal(folder->parts.begin(), folder->parts.end(), at.parts.begin(), same_part);
             }
-            list.hashes += hex;
+            list.digests.insert(list.digests.end(), parsed.expected.begin(), parsed.expected.end());
             l.base = static_cast<uint32_t>(list.names.size());
             l.base_length = static_cast<uint32_t>(name.size() - cut);
             list.names.append(name, cut, std::u16string::npos);
@@ -323,9 +324,9 @@ struct ChecksumIndex::State {
             if (!ansi.empty() && ansi != line) reader.add(ansi, order);
         }
 
-        std::vector<ListedLine>& lines = list->lines;
+        std::vector<IndexedLine>& lines = list->lines;
         const ParsedList& view = *list;
-        std::sort(lines.begin(), lines.end(), [&view](const ListedLine& a, const ListedLine& b) {
+        std::sort(lines.begin(), lines.end(), [&view](const IndexedLine& a, const IndexedLine& b) {
             std::u16string_view x = view.base_of(a), y = view.base_of(b);
             if (int folded = compare_folded(x, y)) return folded < 0;
             if (x != y) return x < y;
@@ -349,7 +350,7 @@ struct ChecksumIndex::State {
         lines.resize(kept);
         lines.shrink_to_fit();
         list->names.shrink_to_fit();
-        list->hashes.shrink_to_fit();
+        list->digests.shrink_to_fit();
         return list;
     }
 };
@@ -359,23 +360,23 @@ namespace {
 // Among the lines of one checksum file that name the target, the one that speaks for it: first a
 // line naming the target itself (no folder part, "./", or a path that leads to it), then one whose
 // name has the target's exact spelling, then the first whose name matches it in ASCII case.
-const ListedLine* choose_line(const ParsedList& list, std::u16string_view target, std::u16string_view target_lower,
-                              bool own) {
-    const ListedLine* itself = own && list.has_nameless ? &list.nameless : nullptr;
-    const ListedLine* exact = nullptr;
-    const ListedLine* first = nullptr;
+const IndexedLine* choose_line(const ParsedList& list, std::u16string_view target, std::u16string_view target_lower,
+                               bool own) {
+    const IndexedLine* itself = own && list.has_nameless ? &list.nameless : nullptr;
+    const IndexedLine* exact = nullptr;
+    const IndexedLine* first = nullptr;
     struct ByFoldedName {
         const ParsedList& list;
-        bool operator()(const ListedLine& a, std::u16string_view b) const {
+        bool operator()(const IndexedLine& a, std::u16string_view b) const {
             return compare_folded(list.base_of(a), b) < 0;
         }
-        bool operator()(std::u16string_view a, const ListedLine& b) const {
+        bool operator()(std::u16string_view a, const IndexedLine& b) const {
             return compare_folded(a, list.base_of(b)) < 0;
         }
     };
     auto range = std::equal_range(list.lines.begin(), list.lines.end(), target_lower, ByFoldedName{list});
     for (auto it = range.first; it != range.second; ++it) {
-        const ListedLine& l = *it;
+        const IndexedLine& l = *it;
         const bool exact_name = list.base_of(l) == target;
         if (first == nullptr || l.order < first->order) first = &l;
         if (exact_name && (exact == nullptr || l.order < exact->order)) exact = &l;
@@ -427,17 +428,12 @@ ChecksumLookup ChecksumIndex::find(const std::u16string& path) {
         state_->load(folder_path, folder, c);
         if (c.status == ReadStatus::unreadable) result.unreadable.push_back({c.name, c.reason});
         if (c.status != ReadStatus::parsed) continue;
-        if (const ListedLine* l = choose_line(*c.list, target, target_lower, c.own_of(target_lower))) {
+        if (const IndexedLine* l = choose_line(*c.list, target, target_lower, c.own_of(target_lower))) {
             ChecksumEntry entry;
             entry.checksum_file = c.name;
-            entry.expected = c.list->hashes.substr(l->hash, l->hash_length);
-            if (l->algorithm != kGuessed) {
-                entry.algorithm = catalogue[l->algorithm].id;
-            } else {
-                entry.guessed = true;
-                for (const AlgorithmInfo* info : guessed_algorithms(l->hash_length / 2))
-                    (entry.algorithm.empty() ? entry.algorithm : entry.other_algorithms.emplace_back()) = info->id;
-            }
+            const auto digest = c.list->digests.begin() + l->digest;
+            entry.expected.assign(digest, digest + l->digest_length);
+            if (l->algorithm != kGuessed) entry.algorithm = &catalogue[l->algorithm];
             result.entries.push_back(std::move(entry));
         }
         state_->settle();

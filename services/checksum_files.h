@@ -12,19 +12,15 @@
 
 #include "platform/platform.h"
 #include "platform/system_text.h"
-#include "services/checksum_line.h"
+#include "services/expected_hash.h"
 
 namespace qln {
 
-// One expected hash found for a file.
-struct ChecksumEntry {
+// One expected hash found for a file: `algorithm` from the line's tag or the checksum file's name,
+// else (null) each algorithm the hash's length allows, in the order tried; the entry holds when
+// any of them gives `expected`, never empty.
+struct ChecksumEntry : ExpectedHash {
     std::u16string checksum_file;  // name as the folder listing spells it, without its folder
-    std::string algorithm;         // catalogue id (from the line's tag, the file's name or the hash length)
-    std::string expected;          // hexadecimal digits only, lower case, never empty
-    // Set when only the hash's length suggested the algorithm: `algorithm` is the first guess and
-    // `other_algorithms` the rest, in the order tried; the entry holds when any of them matches.
-    bool guessed = false;
-    std::vector<std::string> other_algorithms;
 };
 
 // A candidate checksum file that exists but could not be read.

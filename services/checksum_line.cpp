@@ -14,19 +14,19 @@ namespace {
 bool is_word(char16_t c) { return (c > u' ' && c < 0x7F) || (c >= 0x7F && !is_white_space(c)) || c == 0x7F; }
 
 // Hexadecimal digits, an even number of them, as bytes.
-bool hex_bytes(std::u16string_view text, std::string& out) {
+bool hex_bytes(std::u16string_view text, std::vector<uint8_t>& out) {
     if (text.empty() || text.size() % 2 != 0) return false;
     out.resize(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
         const int high = hex_value(text[i]), low = hex_value(text[i + 1]);
         if ((high | low) < 0) return false;
-        out[i / 2] = static_cast<char>(high << 4 | low);
+        out[i / 2] = static_cast<uint8_t>(high << 4 | low);
     }
     return true;
 }
 
 // Base64 as qln -b writes it: padded to a multiple of four characters.
-bool base64_bytes(std::u16string_view text, std::string& out) {
+bool base64_bytes(std::u16string_view text, std::vector<uint8_t>& out) {
     if (text.empty() || text.size() % 4 != 0) return false;
     std::string narrow;
     narrow.reserve(text.size());
@@ -36,7 +36,7 @@ bool base64_bytes(std::u16string_view text, std::string& out) {
     }
     std::optional<std::vector<uint8_t>> bytes = from_base64(narrow);
     if (!bytes || to_base64(*bytes) != narrow) return false;  // only the one canonical spelling
-    out.assign(bytes->begin(), bytes->end());
+    out = std::move(*bytes);
     return true;
 }
 
@@ -90,18 +90,16 @@ std::u16string gnu_escaped(std::u16string_view name) {
     return out;
 }
 
-std::string ChecksumLine::hex() const { return to_hex(std::vector<uint8_t>(digest.begin(), digest.end()), false); }
-
 // The algorithm of an untagged line: the list's, the user's, else a guess from the length. False
 // when the digest's length fits none of them.
 bool ChecksumLineParser::settle_algorithm(ChecksumLine& out) const {
     const AlgorithmInfo* fixed = rules_.fixed != nullptr ? rules_.fixed : rules_.chosen;
     if (fixed != nullptr) {
         out.algorithm = fixed;
-        return out.digest.size() == fixed->digest_size;
+        return out.expected.size() == fixed->digest_size;
     }
     out.algorithm = nullptr;
-    return !guessed_algorithms(out.digest.size()).empty();
+    return !guessed_algorithms(out.expected.size()).empty();
 }
 
 // "TAG (name) = hash" and openssl's "TAG(name)= hash". The name runs from the first "(" to the
@@ -153,12 +151,12 @@ bool ChecksumLineParser::parse_tagged(std::u16string_view rest, ChecksumLine& ou
         255));
     out.algorithm = algorithm_for_tag(tag);
     if (out.algorithm == nullptr) {
-        kind = hex_bytes(hash, out.digest) || base64_bytes(hash, out.digest) ? LineKind::unknown_algorithm
-                                                                             : LineKind::malformed;
+        kind = hex_bytes(hash, out.expected) || base64_bytes(hash, out.expected) ? LineKind::unknown_algorithm
+                                                                                 : LineKind::malformed;
         return true;
     }
-    const bool hex = hex_bytes(hash, out.digest) && out.digest.size() == out.algorithm->digest_size;
-    const bool read = hex || (base64_bytes(hash, out.digest) && out.digest.size() == out.algorithm->digest_size);
+    const bool hex = hex_bytes(hash, out.expected) && out.expected.size() == out.algorithm->digest_size;
+    const bool read = hex || (base64_bytes(hash, out.expected) && out.expected.size() == out.algorithm->digest_size);
     note_hash_form(hash, hex, out.form);
     kind = read ? LineKind::usable : LineKind::malformed;
     return true;
@@ -176,11 +174,11 @@ bool ChecksumLineParser::parse_hash_first(std::u16string_view rest, ChecksumLine
     // Base64 only where the algorithm is known: a word of letters and digits is Base64 of some
     // length too, and a guess would take it for a digest.
     const bool fixed = prefixed != nullptr || rules_.fixed != nullptr || rules_.chosen != nullptr;
-    const bool hex = hex_bytes(hash, out.digest);
-    if (!hex && !(fixed && base64_bytes(hash, out.digest))) return false;
+    const bool hex = hex_bytes(hash, out.expected);
+    if (!hex && !(fixed && base64_bytes(hash, out.expected))) return false;
     if (prefixed != nullptr) {
         out.algorithm = prefixed;
-        if (out.digest.size() != prefixed->digest_size) return false;
+        if (out.expected.size() != prefixed->digest_size) return false;
     } else if (!settle_algorithm(out)) {
         return false;
     }
@@ -207,7 +205,7 @@ bool ChecksumLineParser::parse_sfv(std::u16string_view line, ChecksumLine& out) 
     size_t cut = end;
     while (cut > 0 && !is_blank(line[cut - 1])) --cut;
     if (cut <= 1) return false;
-    if (!hex_bytes(line.substr(cut, end - cut), out.digest) || out.digest.size() != 4) return false;
+    if (!hex_bytes(line.substr(cut, end - cut), out.expected) || out.expected.size() != 4) return false;
     if (!settle_algorithm(out)) return false;
     out.form.layout = LineForm::Layout::sfv;
     note_hash_form(line.substr(cut, end - cut), true, out.form);
@@ -227,7 +225,7 @@ LineKind ChecksumLineParser::parse(std::u16string_view line, ChecksumLine& out) 
 
 LineKind ChecksumLineParser::parse_line(std::u16string_view line, ChecksumLine& out) {
     out.name.clear();
-    out.digest.clear();
+    out.expected.clear();
     out.tag.clear();
     out.algorithm = nullptr;
     out.escaped = false;

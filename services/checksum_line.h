@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/catalogue.h"
+#include "services/expected_hash.h"
 #include "services/list_names.h"
 
 namespace qln {
@@ -38,24 +39,14 @@ struct LineForm {
     bool hash_prefix = false;          // hash first: the algorithm's prefix before the hash ("XXH3_")
 };
 
-struct ChecksumLine {
+// A line as read: the hash it expects, the name it gives and how it is written.
+struct ChecksumLine : ExpectedHash {
     // The name exactly as listed: leading and trailing blanks and a leading "*" belong to it; GNU's
     // escapes ("\\", "\n", "\r") decoded. Empty for a bare hash.
     std::u16string name;
-    std::string digest;                        // the expected digest's bytes
-    const AlgorithmInfo* algorithm = nullptr;  // fixed by the tag, the list or the user; null: guessed
-    std::u16string tag;                        // the tag as written, blanks trimmed; empty for untagged lines
-    bool escaped = false;                      // written in GNU's escaped form
-    LineForm form;                             // how the line is laid out
-
-    // The algorithms that may judge the line: the fixed one, else those its length allows.
-    std::span<const AlgorithmInfo* const> candidates() const {
-        return algorithm != nullptr ? std::span<const AlgorithmInfo* const>(&algorithm, 1)
-                                    : guessed_algorithms(digest.size());
-    }
-    bool guessed() const { return algorithm == nullptr; }
-    // The expected digest as lower-case hexadecimal.
-    std::string hex() const;
+    std::u16string tag;    // the tag as written, blanks trimmed; empty for untagged lines
+    bool escaped = false;  // written in GNU's escaped form
+    LineForm form;         // how the line is laid out
 };
 
 // Reads the lines of one list in order. A list keeps the spacing its first hash-first line used,

@@ -14,19 +14,6 @@ namespace {
 constexpr size_t kRowsAtOnce = 4096;
 }  // namespace
 
-ChecksumEntry entry_of(const ChecksumLine& line) {
-    ChecksumEntry entry;
-    entry.expected = line.hex();
-    entry.guessed = line.guessed();
-    for (const AlgorithmInfo* info : line.candidates()) {
-        if (entry.algorithm.empty())
-            entry.algorithm = info->id;
-        else
-            entry.other_algorithms.push_back(info->id);
-    }
-    return entry;
-}
-
 ListedVerdict judge_listed_file(const ChecksumLine& line, const HashOutcome* outcome) {
     ListedVerdict v;
     v.algorithm = line.candidates().empty() ? std::string() : std::string(line.candidates().front()->id);
@@ -42,12 +29,9 @@ ListedVerdict judge_listed_file(const ChecksumLine& line, const HashOutcome* out
     }
     // A guessed line is judged by the first of its algorithms whose digest is the listed one, else by
     // the first; a fixed algorithm is the only one. Nothing computed for it cannot confirm the file.
-    const EntryVerdict judged = check_entries({entry_of(line)}, outcome->entries).front();
-    if (judged.result == kNoResult) {
-        v.verdict = Verdict::mismatch;
-        return v;
-    }
+    const EntryVerdict judged = judge_expected(line, outcome->entries, Uncomputed::mismatch);
     v.verdict = judged.verdict;
+    if (judged.result == kNoResult) return v;
     v.algorithm = outcome->entries[judged.result].id;
     v.actual = outcome->entries[judged.result].digest;
     const auto candidates = line.candidates();
@@ -77,7 +61,7 @@ ListedVerdict kept_verdict(const ListedRow& row, const ListedLine& line, const L
     const auto candidates = row.line.candidates();
     if (!candidates.empty()) v.algorithm = candidates[std::min<size_t>(line.candidate, candidates.size() - 1)]->id;
     // A match's digest is the one listed.
-    if (v.verdict == Verdict::match) v.actual.assign(row.line.digest.begin(), row.line.digest.end());
+    if (v.verdict == Verdict::match) v.actual = row.line.expected;
     if (extra != nullptr) {
         if (v.verdict == Verdict::mismatch) v.actual = extra->actual;
         if (v.verdict == Verdict::error) v.reason = extra->reason;
@@ -376,7 +360,7 @@ void ListVerdictWriter::begin(std::string& out, const std::u16string& list_path)
 }
 
 void ListVerdictWriter::row(std::string& out, const ListedRow& row, const ListedVerdict& v) {
-    const std::vector<uint8_t> expected(row.line.digest.begin(), row.line.digest.end());
+    const std::vector<uint8_t>& expected = row.line.expected;
     switch (kind_) {
         case kExportText:
             out += listed_verdict_word(v.verdict) + ": " + display_utf8(row.line.name);

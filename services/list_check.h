@@ -20,10 +20,6 @@
 
 namespace qln {
 
-// A listed line as the checksum entry it is judged as: its algorithm, or those its length
-// suggests in the order they are tried.
-ChecksumEntry entry_of(const ChecksumLine& line);
-
 // What one listed file comes to.
 struct ListedVerdict {
     Verdict verdict = Verdict::none;  // none: not checked (yet, or the run was cancelled)

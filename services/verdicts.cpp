@@ -33,31 +33,41 @@ CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::
     return v;
 }
 
+EntryVerdict judge_expected(const ExpectedHash& expected, const std::vector<HashEntry>& results,
+                            Uncomputed uncomputed) {
+    EntryVerdict v;
+    for (const AlgorithmInfo* candidate : expected.candidates()) {
+        size_t result = kNoResult;
+        for (size_t i = 0; i < results.size(); ++i)
+            if (results[i].id == candidate->id) result = i;
+        if (result == kNoResult) continue;
+        const bool holds = results[result].digest == expected.expected;
+        if (holds || v.result == kNoResult) {
+            v.result = result;
+            v.verdict = holds ? Verdict::match : Verdict::mismatch;
+        }
+        if (holds) break;
+    }
+    if (v.verdict == Verdict::none && uncomputed == Uncomputed::mismatch) v.verdict = Verdict::mismatch;
+    return v;
+}
+
 std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries,
-                                        const std::vector<HashEntry>& results) {
+                                        const std::vector<HashEntry>& results, Uncomputed uncomputed) {
     std::vector<EntryVerdict> verdicts;
     verdicts.reserve(entries.size());
-    for (const ChecksumEntry& entry : entries) {
-        // A guessed entry holds when any of its algorithms gives the expected digest; it is judged
-        // by the first that does, else by the first that was computed.
-        EntryVerdict v;
-        auto judge = [&](const std::string& algorithm) {
-            size_t result = kNoResult;
-            for (size_t i = 0; i < results.size(); ++i)
-                if (results[i].id == algorithm) result = i;
-            if (result == kNoResult) return;
-            const bool holds = to_hex(results[result].digest, false) == entry.expected;
-            if (v.verdict == Verdict::match) return;
-            if (holds || v.result == kNoResult) {
-                v.result = result;
-                v.verdict = holds ? Verdict::match : Verdict::mismatch;
-            }
-        };
-        judge(entry.algorithm);
-        for (const std::string& other : entry.other_algorithms) judge(other);
-        verdicts.push_back(v);
-    }
+    for (const ChecksumEntry& entry : entries) verdicts.push_back(judge_expected(entry, results, uncomputed));
     return verdicts;
+}
+
+std::string guess_note(const ExpectedHash& expected, Verdict verdict, std::string_view judged_by) {
+    if (!expected.guessed()) return {};
+    if (verdict == Verdict::match) return std::string(judged_by);
+    if (verdict != Verdict::mismatch) return {};
+    std::string tried = "tried ";
+    for (const AlgorithmInfo* info : expected.candidates()) tried.append(info->id).append(", ");
+    tried.resize(tried.size() - 2);
+    return tried;
 }
 
 Verdict overall_verdict(const std::vector<EntryVerdict>& verdicts) {
@@ -70,15 +80,12 @@ Verdict overall_verdict(const std::vector<EntryVerdict>& verdicts) {
 std::vector<const AlgorithmInfo*> add_entry_algorithms(std::vector<const AlgorithmInfo*>& algorithms,
                                                        const std::vector<ChecksumEntry>& entries) {
     std::vector<const AlgorithmInfo*> added;
-    auto add = [&](const std::string& algorithm) {
-        const AlgorithmInfo* info = find_algorithm(algorithm);
-        if (info == nullptr || std::find(algorithms.begin(), algorithms.end(), info) != algorithms.end()) return;
-        algorithms.push_back(info);
-        added.push_back(info);
-    };
     for (const ChecksumEntry& entry : entries) {
-        add(entry.algorithm);
-        for (const std::string& other : entry.other_algorithms) add(other);
+        for (const AlgorithmInfo* info : entry.candidates()) {
+            if (std::find(algorithms.begin(), algorithms.end(), info) != algorithms.end()) continue;
+            algorithms.push_back(info);
+            added.push_back(info);
+        }
     }
     return added;
 }

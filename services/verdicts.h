@@ -54,18 +54,33 @@ struct EntryVerdict {
     size_t result = kNoResult;        // position of the result the entry was judged by
 };
 
-// One verdict per checksum entry, in entry order: the last plain result whose id is the entry's
-// algorithm is compared, as lower-case hexadecimal, with the entry's expected text. A guessed entry
-// holds when the result of any of its algorithms does.
+// What an expected hash comes to when no result carries any of its algorithms.
+enum class Uncomputed {
+    not_calculated,  // none: it neither confirms nor refutes the file (the viewer's checksum line)
+    mismatch,        // mismatch: a file that nothing confirmed did not match (qln, a listed file)
+};
+
+// Judges an expected hash by the results: the last plain result whose id is one of its candidates
+// is compared with its digest. A guessed one holds when the result of any of its candidates does,
+// and is judged by the first that does, else by the first that was computed.
+EntryVerdict judge_expected(const ExpectedHash& expected, const std::vector<HashEntry>& results, Uncomputed uncomputed);
+
+// One verdict per checksum entry, in entry order (judge_expected).
 std::vector<EntryVerdict> check_entries(const std::vector<ChecksumEntry>& entries,
-                                        const std::vector<HashEntry>& results);
+                                        const std::vector<HashEntry>& results,
+                                        Uncomputed uncomputed = Uncomputed::not_calculated);
+
+// How a verdict on a guessed expected hash explains the guess: the algorithm that matched (`judged_by`,
+// "blake3"), or for a mismatch those tried ("tried sha2-256, blake3, sha3-256, blake2s-256, sm3");
+// empty for a fixed algorithm and for any other verdict.
+std::string guess_note(const ExpectedHash& expected, Verdict verdict, std::string_view judged_by);
 
 // The entries' verdicts taken together: none without entries, mismatch when any mismatched,
 // otherwise match (an entry whose algorithm was not computed neither confirms nor refutes).
 Verdict overall_verdict(const std::vector<EntryVerdict>& verdicts);
 
-// Appends to `algorithms` every catalogue algorithm the entries need that it does not hold yet,
-// in entry order, so that each entry can be judged. Returns the ones it added.
+// Appends to `algorithms` every candidate of the entries that it does not hold yet, in entry order,
+// so that each entry can be judged. Returns the ones it added.
 std::vector<const AlgorithmInfo*> add_entry_algorithms(std::vector<const AlgorithmInfo*>& algorithms,
                                                        const std::vector<ChecksumEntry>& entries);
 

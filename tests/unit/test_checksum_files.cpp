@@ -59,11 +59,16 @@ protected:
     }
 };
 
+// The id of the algorithm that judges an entry first: its own, or the first its length suggests.
+std::string first_algorithm(const ExpectedHash& e) {
+    return e.candidates().empty() ? std::string() : std::string(e.candidates().front()->id);
+}
+
 void expect_entry(const ChecksumEntry& e, const std::u16string& file, const std::string& algorithm,
                   const std::string& expected) {
     EXPECT_EQ(e.checksum_file, file);
-    EXPECT_EQ(e.algorithm, algorithm);
-    EXPECT_EQ(e.expected, expected);
+    EXPECT_EQ(first_algorithm(e), algorithm);
+    EXPECT_EQ(e.hex(), expected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,9 +176,9 @@ TEST_F(ChecksumFolder, AlgorithmFromTagThenExtensionThenLength) {
     expect_entry(found[u"image.iso.sfv"], u"image.iso.sfv", "blake2b-512", std::string(128, 'b'));
     expect_entry(found[u"checksums.txt"], u"checksums.txt", "sha2-256", kSha256);
     // Only the length spoke for that one: the other algorithms of its length are tried too.
-    EXPECT_TRUE(found[u"checksums.txt"].guessed);
-    EXPECT_EQ(found[u"checksums.txt"].other_algorithms.front(), "blake3");
-    EXPECT_FALSE(found[u"SHA256SUMS"].guessed);
+    EXPECT_TRUE(found[u"checksums.txt"].guessed());
+    EXPECT_EQ(found[u"checksums.txt"].candidates()[1]->id, std::string("blake3"));
+    EXPECT_FALSE(found[u"SHA256SUMS"].guessed());
     expect_entry(found[u"SHA256SUMS"], u"SHA256SUMS", "sha2-256", kSha256);
     expect_entry(found[u"list.sha1"], u"list.sha1", "md5", kMd5);
     expect_entry(found[u"unknown.md5"], u"unknown.md5", "md5", kMd5);
@@ -269,7 +274,7 @@ TEST_F(ChecksumFolder, AtMostSixtyCandidatesAreExamined) {
     std::vector<std::u16string> got;
     for (const ChecksumEntry& e : find(u"image.iso")) {
         got.push_back(e.checksum_file);
-        EXPECT_EQ(e.expected.substr(0, 2), utf16_to_utf8(e.checksum_file.substr(1, 2)));
+        EXPECT_EQ(e.hex().substr(0, 2), utf16_to_utf8(e.checksum_file.substr(1, 2)));
     }
     EXPECT_EQ(got, expected);
 }
@@ -543,8 +548,8 @@ TEST_F(ChecksumFolder, UnreadableCandidatesAreReportedNotSkippedSilently) {
 // Hostile files: never a crash, never a hang, and never an entry a differing file could pass.
 
 bool well_formed(const ChecksumEntry& e) {
-    if (find_algorithm(e.algorithm) == nullptr || e.expected.empty()) return false;
-    for (char c : e.expected)
+    if (e.candidates().empty() || e.expected.empty()) return false;
+    for (char c : e.hex())
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
@@ -552,18 +557,17 @@ bool well_formed(const ChecksumEntry& e) {
 TEST_F(ChecksumFolder, NearMissLinesYieldNothingEvenWithTheRightHash) {
     // Every line carries the file's true hash, but none of them states it for this file.
     const std::string h = kSha256;
-    const std::string sha_lines = "# " + h + "  image.iso\n; " + h + "  image.iso\n" + h + "x  image.iso\n" + "0x" + h +
-                                  "  image.iso\n" + h + "  image.iso.bak\n" + h + "  image.is\n" + h +
-                                  "  ximage.iso\n" + h + " * image.iso\n" + h.substr(0, 32) + " " + h.substr(32) +
-                                  "  image.iso\n" + "SHA256 (image.iso) " + h + "\n" + "SHA256 (image.iso) = " + h +
-                                  "g\n" + "SHA256 (other.iso) = " + h + "\n" + h +
-                                  "\xC2\xA0image.iso\n" + "\xEF\xBC\xA5" + h.substr(1) + "  image.iso\n";
+    const std::string sha_lines =
+        "# " + h + "  image.iso\n; " + h + "  image.iso\n" + h + "x  image.iso\n" + "0x" + h + "  image.iso\n" + h +
+        "  image.iso.bak\n" + h + "  image.is\n" + h + "  ximage.iso\n" + h + " * image.iso\n" + h.substr(0, 32) + " " +
+        h.substr(32) + "  image.iso\n" + "SHA256 (image.iso) " + h + "\n" + "SHA256 (image.iso) = " + h + "g\n" +
+        "SHA256 (other.iso) = " + h + "\n" + h + "\xC2\xA0image.iso\n" + "\xEF\xBC\xA5" + h.substr(1) + "  image.iso\n";
     write(u"image.iso.bak.sha256", h + "\n");  // own file of another name
     write(u"other.sha256", h + "\n");          // bare hash in a foreign file
     write(u"checksums.txt", h + "\n" + sha_lines);
     write(u"image.iso.sha256", sha_lines);
-    write(u"image.iso.sfv", "image.iso " + h.substr(0, 7) + "\nimage.iso " + h.substr(0, 9) + "\n; image.iso " +
-                                h.substr(0, 8) + "\n");
+    write(u"image.iso.sfv",
+          "image.iso " + h.substr(0, 7) + "\nimage.iso " + h.substr(0, 9) + "\n; image.iso " + h.substr(0, 8) + "\n");
     write(u"image.iso.txt", h + "\n");  // not a checksum extension
     write(u"image.iso.sha3", h + "\n");
     write(u"sha224sum", h + "  image.iso\n");  // not a list name
@@ -584,7 +588,7 @@ TEST_F(ChecksumFolder, EmptyBinaryAndBrokenFilesContributeNothingUnsafe) {
     std::vector<uint8_t> noise = test::pseudo_random_bytes(1 << 20, 7);
     write(u"noise.iso.md5", std::string(noise.begin(), noise.end()));
     write(u"checksums", std::string(noise.begin(), noise.end()));
-    for (const ChecksumEntry& e : find(u"noise.iso")) EXPECT_TRUE(well_formed(e)) << e.expected;
+    for (const ChecksumEntry& e : find(u"noise.iso")) EXPECT_TRUE(well_formed(e)) << e.hex();
 }
 
 TEST_F(ChecksumFolder, MegabyteLinesAreReadThroughLinearly) {

@@ -110,8 +110,7 @@ TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
         ChecksumLine first;
         ASSERT_EQ(parser.parse(w(c.first), first), LineKind::usable);
         ListForm form{first.form, first.tag, first.candidates().front(), c.text};
-        const std::optional<std::string> added =
-            list_line(form, c.name, std::vector<uint8_t>(first.digest.begin(), first.digest.end()));
+        const std::optional<std::string> added = list_line(form, c.name, first.expected);
         if (c.added.empty()) {
             EXPECT_FALSE(added.has_value());
             continue;
@@ -129,7 +128,7 @@ TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
         ChecksumLine back;
         ASSERT_EQ(parser.parse(line, back), LineKind::usable);
         EXPECT_EQ(back.name, c.name);
-        EXPECT_EQ(back.digest, first.digest);
+        EXPECT_EQ(back.expected, first.expected);
         EXPECT_EQ(back.candidates().front(), form.algorithm);
     }
 }

@@ -276,7 +276,7 @@ TEST_F(ListCheckTest, RowsReadAgainFromWhereTheirLinesAre) {
             ASSERT_TRUE(reader.read(index.lines[i], row)) << i;
             const ListedRow& first = whole.rows[i];
             ASSERT_EQ(row.line.name, first.line.name) << i;
-            EXPECT_EQ(row.line.digest, first.line.digest) << i;
+            EXPECT_EQ(row.line.expected, first.line.expected) << i;
             EXPECT_EQ(row.line.algorithm, first.line.algorithm) << i;
             EXPECT_EQ(row.line.escaped, first.line.escaped) << i;
             EXPECT_EQ(row.path, first.path) << i;

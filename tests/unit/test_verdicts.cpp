@@ -67,11 +67,13 @@ TEST(CompareVerdict, EveryResultOrHmacOnly) {
     EXPECT_EQ(static_cast<int>(Verdict::mismatch), 2);
 }
 
+// An entry of `file` expecting `expected` (hexadecimal) under the catalogue row `algorithm`; with
+// an id the catalogue does not know, only the hash's length suggests its algorithms.
 ChecksumEntry entry(const std::u16string& file, const std::string& algorithm, const std::string& expected) {
     ChecksumEntry e;
     e.checksum_file = file;
-    e.algorithm = algorithm;
-    e.expected = expected;
+    e.algorithm = find_algorithm(algorithm);
+    e.expected = bytes_of(expected);
     return e;
 }
 
@@ -96,17 +98,19 @@ TEST(EntryVerdicts, MatchMismatchAndNotCalculated) {
     EXPECT_EQ(overall_verdict({v[0], v[2]}), Verdict::match);
     EXPECT_EQ(overall_verdict({v[2]}), Verdict::match);
     EXPECT_EQ(overall_verdict({}), Verdict::none);
+
+    // Where a check must come to a verdict, an entry nothing could judge did not confirm its file.
+    v = check_entries(entries, results(), Uncomputed::mismatch);
+    EXPECT_EQ(v[2].verdict, Verdict::mismatch);
+    EXPECT_EQ(v[2].result, kNoResult);
+    EXPECT_EQ(v[0].verdict, Verdict::match);
 }
 
 // An entry whose algorithm only its hash's length suggested holds when any of its algorithms gives
 // the listed digest, and is judged by the one that does.
 TEST(EntryVerdicts, AGuessedEntryHoldsWhenAnyOfItsAlgorithmsMatches) {
-    auto guessed = [](const std::string& expected) {
-        ChecksumEntry e = entry(u"checksums.txt", "sha2-256", expected);
-        e.other_algorithms = {"sha1", "md5"};
-        e.guessed = true;
-        return e;
-    };
+    // 32 digits are tried as md5, md4, ed2k and xxh3-128; 40 as sha1 and ripemd-160.
+    auto guessed = [](const std::string& expected) { return entry(u"checksums.txt", "", expected); };
     const std::vector<EntryVerdict> v =
         check_entries({guessed(kMd5), guessed(kSha1), guessed(std::string(32, 'e'))}, results());
     EXPECT_EQ(v[0].verdict, Verdict::match);
@@ -114,11 +118,28 @@ TEST(EntryVerdicts, AGuessedEntryHoldsWhenAnyOfItsAlgorithmsMatches) {
     EXPECT_EQ(v[1].verdict, Verdict::match);
     EXPECT_EQ(v[1].result, 1u);
     EXPECT_EQ(v[2].verdict, Verdict::mismatch);
-    EXPECT_EQ(v[2].result, 1u);  // the first computed of those tried (no sha2-256 result here)
+    EXPECT_EQ(v[2].result, 0u);  // md5, the first computed of those tried
+    // The first computed of those tried judges a mismatch, also when the first tried has no result.
+    const std::vector<HashEntry> no_md5 = {{"sha1", "SHA1 160", bytes_of(kSha1)},
+                                           {"md4", "MD4", bytes_of(std::string(32, '0'))}};
+    const EntryVerdict judged = check_entries({guessed(std::string(32, 'e'))}, no_md5).front();
+    EXPECT_EQ(judged.verdict, Verdict::mismatch);
+    EXPECT_EQ(judged.result, 1u);
 
     std::vector<const AlgorithmInfo*> algorithms = {find_algorithm("md5")};
-    EXPECT_EQ(add_entry_algorithms(algorithms, {guessed(kMd5)}),
-              (std::vector<const AlgorithmInfo*>{find_algorithm("sha2-256"), find_algorithm("sha1")}));
+    EXPECT_EQ(
+        add_entry_algorithms(algorithms, {guessed(kMd5)}),
+        (std::vector<const AlgorithmInfo*>{find_algorithm("md4"), find_algorithm("ed2k"), find_algorithm("xxh3-128")}));
+}
+
+// A guess is explained by the algorithm that matched, or by every one tried; a fixed algorithm,
+// and a verdict that is neither, need no word.
+TEST(EntryVerdicts, AGuessIsExplainedOnce) {
+    const ChecksumEntry sha1_length = entry(u"checksums.txt", "", kSha1);
+    EXPECT_EQ(guess_note(sha1_length, Verdict::match, "sha1"), "sha1");
+    EXPECT_EQ(guess_note(sha1_length, Verdict::mismatch, "sha1"), "tried sha1, ripemd-160");
+    EXPECT_EQ(guess_note(sha1_length, Verdict::missing, ""), "");
+    EXPECT_EQ(guess_note(entry(u"a.sha1", "sha1", kSha1), Verdict::mismatch, "sha1"), "");
 }
 
 TEST(EntryVerdicts, AlgorithmsTheEntriesNeedAreAddedOnce) {
