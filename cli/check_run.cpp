@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "cli/file_arguments.h"
 #include "cli/folder_walk.h"
+#include "cli/list_update.h"
 #include "cli/progress.h"
 #include "cli/run_inputs.h"
 #include "cli/run_output.h"
@@ -15,34 +17,11 @@
 #include "platform/platform.h"
 #include "platform/system_text.h"
 #include "services/batch_hashing.h"
-#include "services/line_writer.h"
-#include "services/list_text.h"
-#include "services/listed_names.h"
-#include "services/list_check.h"
-#include "services/reports.h"
+#include "services/list_checker.h"
+#include "services/list_report.h"
 
 namespace qln {
 namespace {
-
-// Lines are hashed a window at a time, so a list of any length costs the same memory.
-constexpr size_t kLinesAtOnce = 4096;
-
-// One usable line on its way through the hashing.
-struct ListedFile {
-    ChecksumLine line;
-    std::u16string path;  // where the name was found, or would be
-    bool found = false;
-    bool standard_input = false;  // the name "-"
-};
-
-// What a line of a list is to the check: the parser's kind, and a usable line must name a file
-// (a name holding U+0000 would name another file than it says).
-LineKind line_kind(ChecksumLineParser& parser, const std::u16string& line, ChecksumLine& parsed) {
-    const LineKind kind = parser.parse(line, parsed);
-    if (kind == LineKind::usable && (parsed.name.empty() || parsed.name.find(u'\0') != std::u16string::npos))
-        return LineKind::malformed;
-    return kind;
-}
 
 class CheckRun {
 public:
@@ -73,46 +52,92 @@ public:
     }
 
 private:
+    // What the check makes of one list's lines as they are read and checked.
+    class ListReport : public ListSink {
+    public:
+        ListReport(CheckRun& run, const ListedNames& names) : run_(run), names_(names) {}
+        void passed_over(const ListEvent& event) override {
+            // The file is listed all the same, though qln cannot check it.
+            bool found = false;
+            if (run_.listed_ && event.kind == ListEventKind::unknown_algorithm && names_a_file(event.line))
+                run_.listed_->add(names_.resolve(event.line.name, event.line.escaped, found));
+        }
+        TakeRow take(ListedRow& row, const LinePlace&) override { return run_.take(row, ++rows_ == 1); }
+        void window(std::span<const ListedRow> rows, size_t first) override {
+            run_.window_ = rows;
+            run_.window_first_ = first;
+        }
+        void reading(size_t index, uint64_t done, uint64_t size) override {
+            if (run_.progress_ != nullptr) run_.progress_->update(index, done, size);
+        }
+        void before_long_file() override { run_.console_.flush(); }  // what is known is said before a long wait
+        void judged(size_t index, const ListedRow& row, ListedVerdict&& verdict) override {
+            if (run_.progress_ != nullptr) run_.progress_->finish(index);
+            run_.judge(row, std::move(verdict));
+        }
+
+    private:
+        CheckRun& run_;
+        const ListedNames& names_;
+        size_t rows_ = 0;
+    };
+
     void out(std::string_view bytes) { console_.out(bytes); }
     void err(std::string_view bytes) { console_.err(bytes); }
 
     // One line for the whole check.
     std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
-        return make_progress_line(options_.progress, options_.quiet, console,
-                                  [this](size_t i) { return one_line(display_utf8((*window_)[i].line.name)); });
+        return make_progress_line(options_.progress, options_.quiet, console, [this](size_t i) {
+            const size_t at = i - window_first_;
+            return i < window_first_ || at >= window_.size() ? std::string()
+                                                             : one_line(display_utf8(window_[at].line.name));
+        });
+    }
+
+    // How a list is read and checked: by the rules its name sets ("-" is standard input, which
+    // has none), its names looked for from its folder.
+    ListCheckOptions list_options(const std::u16string& list_path) {
+        const bool from_input = list_path == u"-";
+        ListCheckOptions check;
+        check.rules = list_rules(from_input ? std::u16string_view() : base_name(list_path), options_.chosen);
+        check.locator.names = from_input ? ListedNames{} : ListedNames::for_list(list_path);
+        check.locator.standard_input = true;
+        check.opener = inputs_.opener();
+        return check;
     }
 
     // The files the lists name and their bytes, read ahead from lists that are regular files; not
     // known when a list is standard input or a pipe, which can be read only once.
     void count_run(const std::vector<std::u16string>& lists) {
-        uint64_t files = 0, bytes = 0;
-        bool files_known = true, bytes_known = true;
+        struct Count : ListSink {
+            bool ignore_missing;
+            uint64_t files = 0, bytes = 0;
+            bool bytes_known = true;
+            explicit Count(bool ignore) : ignore_missing(ignore) {}
+            TakeRow take(ListedRow& row, const LinePlace&) override {
+                if (!row.found && ignore_missing) return TakeRow::pass_over;
+                ++files;
+                if (row.path == u"-")
+                    bytes_known = false;  // standard input tells no size
+                else if (row.found)
+                    bytes += file_size_by_name(row.path);
+                return TakeRow::pass_over;
+            }
+        } count(options_.ignore_missing);
+        bool files_known = true;
         for (const std::u16string& list_path : lists) {
             if (list_path == u"-" || (path_exists(list_path) && !regular_file_exists(list_path))) {
-                files_known = bytes_known = false;
+                files_known = count.bytes_known = false;
                 break;
             }
             uint32_t error = 0;
             std::unique_ptr<InputFile> file = inputs_.open(list_path, error);
             if (file == nullptr) continue;  // said when its turn comes
-            ListText text(*file);
-            ChecksumLineParser parser(list_rules(base_name(list_path), options_.chosen));
-            const ListedNames names = ListedNames::for_list(list_path);
-            std::u16string line;
-            ChecksumLine parsed;
-            while (text.next(line)) {
-                if (text.too_long() || line_kind(parser, line, parsed) != LineKind::usable) continue;
-                bool found = parsed.name == u"-";
-                const std::u16string path = found ? u"-" : names.resolve(parsed.name, parsed.escaped, found);
-                if (!found && options_.ignore_missing) continue;
-                ++files;
-                if (path == u"-")
-                    bytes_known = false;  // standard input tells no size
-                else if (found)
-                    bytes += file_size_by_name(path);
-            }
+            ListCheckOptions check = list_options(list_path);
+            check.check_files = false;
+            qln::check_list(*file, check, count);
         }
-        progress_->count_run(files_known ? files : 0, bytes_known ? bytes : 0);
+        progress_->count_run(files_known ? count.files : 0, count.bytes_known ? count.bytes : 0);
     }
 
     void list_problem(const std::string& label, const std::string& text) {
@@ -135,174 +160,69 @@ private:
             list_problem(label, display_utf8(system_error_text(error)));
             return;
         }
-
-        ListText text(*file);
-        ChecksumLineParser parser(
-            list_rules(from_input ? std::u16string_view() : base_name(list_path), options_.chosen));
-        const ListedNames names = from_input ? ListedNames{} : ListedNames::for_list(list_path);
-        size_t bad_lines = 0, usable = 0;
-        std::vector<std::pair<std::u16string, size_t>> unknown;  // tags qln does not compute, first seen first
         const size_t verified_before = tally_.verified();
+        const ListCheckOptions check = list_options(list_path);
+        ListReport report(*this, check.locator.names);
+        const ListSummary list = qln::check_list(*file, check, report);
+        update_form_.text = list.form;
+        if (list.failed) list_problem(label, display_utf8(system_error_text(list.error)));
 
-        std::vector<ListedFile> window;
-        std::u16string line;
-        ListedFile next;
-        while (text.next(line)) {
-            if (text.too_long()) {
-                ++bad_lines;
-                continue;
-            }
-            switch (line_kind(parser, line, next.line)) {
-                case LineKind::blank: continue;
-                case LineKind::malformed: ++bad_lines; continue;
-                case LineKind::unknown_algorithm: {
-                    auto seen = std::find_if(unknown.begin(), unknown.end(),
-                                             [&](const auto& u) { return u.first == next.line.tag; });
-                    if (seen == unknown.end())
-                        unknown.emplace_back(next.line.tag, 1);
-                    else
-                        ++seen->second;
-                    // The file is listed all the same, though qln cannot check it.
-                    bool found = false;
-                    if (listed_ && !next.line.name.empty() && next.line.name.find(u'\0') == std::u16string::npos)
-                        listed_->add(names.resolve(next.line.name, next.line.escaped, found));
-                    continue;
-                }
-                case LineKind::usable: break;
-            }
-            if (++usable == 1 && options_.update) {
-                // Lines added to the list take the form of its first.
-                update_form_.line = next.line.form;
-                update_form_.tag = next.line.tag;
-                update_form_.algorithm = next.line.algorithm;
-            }
-            if (next.line.name == u"-") {
-                // Standard input, as sha256sum reads it; once only.
-                next.standard_input = inputs_.claim_standard_input();
-                next.found = true;
-                next.path = u"-";
-            } else {
-                next.path = names.resolve(next.line.name, next.line.escaped, next.found);
-                if (listed_) listed_->add(next.path);
-                // Passed over in silence, and without a place in the window.
-                if (!next.found && options_.ignore_missing) continue;
-            }
-            window.push_back(std::move(next));
-            next = ListedFile{};
-            if (window.size() == kLinesAtOnce) {
-                check_files(window);
-                window.clear();
-            }
-        }
-        check_files(window);
-        update_form_.text = text.form();
-        if (text.failed()) list_problem(label, display_utf8(system_error_text(text.error())));
-        if (text.odd_tail()) ++bad_lines;  // a last byte that is half a character was cut off a line
-
-        if (bad_lines != 0) {
+        if (list.counts.improper != 0) {
             if (!options_.quiet)
-                err("qln: " + label + ": " + counted(bad_lines, "line is", "lines are") + " improperly formatted\n");
+                err("qln: " + label + ": " + counted(list.counts.improper, "line is", "lines are") +
+                    " improperly formatted\n");
             if (options_.strict) tally_.note(ExitStatus::error);
         }
-        for (const auto& [tag, count] : unknown) {
+        for (const auto& [tag, count] : list.counts.unknown) {
             if (!options_.quiet)
                 err("qln: " + label + ": " + counted(count, "line uses ", "lines use ") + display_utf8(tag) +
                     ", which qln does not compute\n");
             if (options_.strict) tally_.note(ExitStatus::error);
         }
-        if (usable == 0) {
-            if (!text.failed()) list_problem(label, "no properly formatted checksum lines found");
+        if (list.rows == 0) {
+            if (!list.failed) list_problem(label, "no properly formatted checksum lines found");
             return;
         }
-        if (options_.ignore_missing && tally_.none_verified(verified_before))
-            err("qln: " + label + ": no file was verified\n");
+        if (options_.ignore_missing && tally_.none_verified(verified_before)) err(no_file_verified_line(label));
     }
 
-    // Hashes and judges one window of listed files, in list order.
-    void check_files(std::vector<ListedFile>& files) {
-        window_ = &files;
-        const bool any_to_read = std::any_of(files.begin(), files.end(), [](const ListedFile& f) { return f.found; });
-        if (!any_to_read) {
-            for (size_t i = 0; i < files.size(); ++i) {
-                if (progress_ != nullptr) progress_->finish(i);
-                judge(files[i], nullptr);
-            }
-            return;
+    // A row found: standard input is read once; a file that is not there is passed over with
+    // --ignore-missing, without a verdict.
+    TakeRow take(ListedRow& row, bool first) {
+        if (first && options_.update) {
+            // Lines added to the list take the form of its first.
+            update_form_.line = row.line.form;
+            update_form_.tag = row.line.tag;
+            update_form_.algorithm = row.line.algorithm;
         }
-        BatchOptions batch;
-        batch.before_long_file = [this] { console_.flush(); };  // what is known is said before a long wait
-        batch.opener = inputs_.opener();
-        if (progress_ != nullptr)
-            batch.progress = [this](size_t i, uint64_t done, uint64_t size) { progress_->update(i, done, size); };
-        hash_batch(
-            files.size(),
-            [&](size_t i) -> std::optional<HashRequest> {
-                const ListedFile& f = files[i];
-                if (!f.found || (f.path == u"-" && !f.standard_input)) return std::nullopt;
-                HashRequest request;
-                request.path = f.path;
-                for (const AlgorithmInfo* info : f.line.candidates()) request.algorithms.push_back(info);
-                return request;
-            },
-            [&](size_t i, HashOutcome* outcome) {
-                if (progress_ != nullptr) progress_->finish(i);
-                judge(files[i], outcome);
-            },
-            batch);
+        if (row.line.name == u"-") {
+            if (!inputs_.claim_standard_input()) row.refused = utf8_to_utf16(RunInputs::kReadAlready);
+            return TakeRow::check;
+        }
+        if (listed_) listed_->add(row.path);
+        return !row.found && options_.ignore_missing ? TakeRow::pass_over : TakeRow::check;
     }
 
-    void judge(const ListedFile& f, HashOutcome* outcome) {
-        if (outcome == nullptr) {
-            if (f.line.name == u"-") {  // a second "-"
-                report(f, Verdict::error, nullptr, RunInputs::kReadAlready);
-                return;
-            }
-            if (options_.ignore_missing) return;
-            report(f, Verdict::missing, nullptr, "");
-            return;
-        }
-        const ListedVerdict judged = judge_listed_file(f.line, outcome);
-        if (judged.verdict == Verdict::error || judged.verdict == Verdict::none) {
-            report(f, Verdict::error, nullptr, judged.reason.empty() ? "not read" : display_utf8(judged.reason));
-            return;
-        }
+    void judge(const ListedRow& row, ListedVerdict&& verdict) {
+        // A file that is there but was not read is an error, whatever kept it from being read.
+        if (verdict.verdict == Verdict::none) verdict.verdict = Verdict::error;
+        if (verdict.verdict == Verdict::error && verdict.reason.empty()) verdict.reason = u"not read";
         // A list whose algorithm only its lengths suggest is added to in the first one that matched.
-        if (options_.update && update_form_.algorithm == nullptr && judged.verdict == Verdict::match)
-            update_form_.algorithm = find_algorithm(judged.algorithm);
-        report(f, judged.verdict, &judged, "");
-    }
-
-    void report(const ListedFile& f, Verdict verdict, const ListedVerdict* actual, const std::string& reason) {
-        tally_.count(verdict);
+        if (options_.update && update_form_.algorithm == nullptr && verdict.verdict == Verdict::match)
+            update_form_.algorithm = verdict.algorithm;
+        tally_.count(verdict.verdict);
         if (options_.quiet) return;
-        const std::string word = verdict_word(verdict);
-        const ChecksumLine& l = f.line;
-        const std::string name = display_utf8(l.name);
-        if (!options_.json) {
-            std::string text = word + ": " + one_line(name);
-            if (verdict == Verdict::error) text += ": " + one_line(reason);
-            // A line whose algorithm only its length suggested says which one matched, or which were tried.
-            const std::string note = guess_note(l, verdict, actual != nullptr ? actual->algorithm : std::string());
-            if (!note.empty()) text += " (" + note + ")";
-            out(text + "\n");
+        if (options_.json) {
+            json_.add(list_json_row(row, verdict));
             return;
         }
-        const std::string algorithm = actual != nullptr ? actual->algorithm : std::string(l.candidates().front()->id);
-        std::string object = "  {\"file\": \"" + json_escape(name) + "\", \"algorithm\": \"" + algorithm +
-                             "\", \"expected\": \"" + l.hex() + "\", \"actual\": " +
-                             (actual != nullptr && !actual->actual.empty() ? "\"" + to_hex(actual->actual, false) + "\""
-                                                                           : std::string("null")) +
-                             ", \"verdict\": \"" + word + "\"";
-        if (l.guessed()) {
-            object += ", \"guessed\": true, \"tried\": [";
-            bool first = true;
-            for (const AlgorithmInfo* info : l.candidates()) {
-                object += std::string(first ? "" : ", ") + "\"" + info->id + "\"";
-                first = false;
-            }
-            object += "]";
-        }
-        json_.add(object + "}");
+        std::string text = verdict_word(verdict.verdict) + ": " + one_line(display_utf8(row.line.name));
+        if (verdict.verdict == Verdict::error) text += ": " + one_line(display_utf8(verdict.reason));
+        // A line whose algorithm only its length suggested says which one matched, or which were tried.
+        const std::string note =
+            guess_note(row.line, verdict.verdict, verdict.algorithm != nullptr ? verdict.algorithm->id : "");
+        if (!note.empty()) text += " (" + note + ")";
+        out(text + "\n");
     }
 
     // Walks the folders of --unlisted for files that no list names, and with --update adds them
@@ -334,7 +254,7 @@ private:
                 [&](const std::u16string& path) {
                     if (listed_->contains(path)) return;
                     found.push_back(path);
-                    if (found.size() == kLinesAtOnce) report_found();
+                    if (found.size() == kRowsAtOnce) report_found();
                 },
                 [&](const std::u16string& path, uint32_t error) {
                     report_found();  // said in walk order
@@ -415,12 +335,10 @@ private:
     void unlisted_line(const std::u16string& path) {
         tally_.count_unlisted();
         if (options_.quiet) return;
-        const std::string name = display_utf8(path);
         if (!options_.json)
-            out("UNLISTED: " + one_line(name) + "\n");
+            out("UNLISTED: " + one_line(display_utf8(path)) + "\n");
         else
-            json_.add("  {\"file\": \"" + json_escape(name) +
-                      "\", \"algorithm\": null, \"expected\": null, \"actual\": null, \"verdict\": \"UNLISTED\"}");
+            json_.add(unlisted_json_row(path));
     }
 
     const CheckOptions& options_;
@@ -429,10 +347,11 @@ private:
     JsonArray json_{console_};
     RunInputs inputs_;
     RunTally tally_;
-    const std::vector<ListedFile>* window_ = nullptr;  // the lines being checked
-    std::optional<ListedPaths> listed_;                // with --unlisted: every file the lists name
-    ListForm update_form_;                             // with --update: how the list's lines are written
-    bool update_failed_ = false;                       // a file to add to the list could not be read or written
+    std::span<const ListedRow> window_;  // the rows being checked, numbered from window_first_
+    size_t window_first_ = 0;
+    std::optional<ListedPaths> listed_;  // with --unlisted: every file the lists name
+    ListForm update_form_;               // with --update: how the list's lines are written
+    bool update_failed_ = false;         // a file to add to the list could not be read or written
 };
 
 }  // namespace

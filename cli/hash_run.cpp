@@ -90,7 +90,7 @@ public:
             batch);
         if (json) json_.close();
         console_.flush();
-        if (options_.verify && tally_.none_verified()) err("no file was verified\n");
+        if (options_.verify && tally_.none_verified()) err(no_file_verified_line());
         if (progress_ != nullptr) progress_->end();
         return tally_.status();
     }

@@ -58,6 +58,10 @@ std::string RunTally::summary() const {
     return line + "\n";
 }
 
+std::string no_file_verified_line(const std::string& label) {
+    return (label.empty() ? std::string() : "qln: " + label + ": ") + "no file was verified\n";
+}
+
 std::string counted(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }

@@ -54,6 +54,10 @@ private:
     size_t unlisted_ = 0;
 };
 
+// What is said when nothing was verified: of the whole run ("no file was verified"), or of the
+// list named `label` ("qln: SUMS: no file was verified").
+std::string no_file_verified_line(const std::string& label = {});
+
 // "1 file", "2 files".
 std::string counted(size_t n, const char* one, const char* many);
 

@@ -19,6 +19,7 @@
 #include "plugin/viewer_ids.h"
 #include "plugin/views.h"
 #include "services/list_check.h"
+#include "services/list_report.h"
 #include "services/reports.h"
 
 namespace qln_ui {
@@ -161,7 +162,7 @@ bool plan_export(const Viewer& v, HWND owner, const std::wstring& chosen, int fi
     const qln::HashTextForm form = qln::hash_text_form(v.settings);
     if (checking_list(v)) {
         // The rows are read again from the list, in one pass.
-        qln::ListVerdictWriter writer(format.kind, form.base64, form.upper);
+        qln::ListVerdictWriter writer(static_cast<qln::ExportKind>(format.kind), form.base64, form.upper);
         writer.begin(plan.text, v.file_path);
         qln::each_listed_row(v.file_path, [&](size_t row, qln::ListedRow& r) {
             if (row >= v.check.listed.size()) return false;

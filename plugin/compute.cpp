@@ -63,18 +63,18 @@ void list_worker_main(ListTask task) {
     ListShared& shared = *task.shared;
     // The list is read twice: once for where its rows are, which the window keeps, and once more
     // as its files are checked, so that no more than a window of whole rows is held at once.
-    qln::ListReading reading = qln::index_checksum_list(task.list_path, nullptr, task.cancel_flag);
-    const size_t rows = reading.lines.size();
-    const uint64_t bytes = reading.listed_bytes;
+    qln::ListIndex index = qln::index_checksum_list(task.list_path, nullptr, task.cancel_flag);
+    const size_t rows = index.rows.size();
+    const uint64_t bytes = index.listed_bytes;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.read = true;
-        shared.reading = std::move(reading);
+        shared.index = std::move(index);
         shared.progress.files_total = rows;
         shared.progress.bytes_total = bytes;
         post_news(task, true);
     }
-    qln::ListCheckOptions options;
+    qln::IndexedCheck options;
     options.cancel = task.cancel_flag;
     options.progress = [&](const qln::ListCheckProgress& p) {
         std::lock_guard<std::mutex> lock(shared.mutex);
@@ -86,7 +86,7 @@ void list_worker_main(ListTask task) {
         shared.verdicts.emplace_back(index, std::move(verdict));
         post_news(task, false);
     };
-    if (!task.cancel_flag->load()) qln::check_listed_lines(task.list_path, rows, bytes, options);
+    if (!task.cancel_flag->load()) qln::check_indexed_list(task.list_path, rows, bytes, options);
     std::lock_guard<std::mutex> lock(shared.mutex);
     shared.finished = true;
     shared.elapsed_ms = tick_ms() - started;

@@ -33,9 +33,9 @@ inline constexpr UINT WM_LIST_NEWS = WM_APP + 3;
 // What a list check's worker hands the viewer window; the mutex guards every field.
 struct ListShared {
     std::mutex mutex;
-    bool read = false;         // the list has been read: `reading` holds where its rows are
-    qln::ListReading reading;  // the rows' lines (until the window takes them), what was not usable, why
-                               // the list could not be read
+    bool read = false;     // the list has been read: `index` holds where its rows are
+    qln::ListIndex index;  // the rows (until the window takes them), what was not usable, why the
+                           // list could not be read
     std::vector<std::pair<size_t, qln::ListedVerdict>> verdicts;  // judged since the window took them
     qln::ListCheckProgress progress;
     bool finished = false;  // the worker has ended its work

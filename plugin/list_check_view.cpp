@@ -78,8 +78,8 @@ void keep_verdicts(ListCheckView& c, std::vector<std::pair<size_t, qln::ListedVe
     for (auto& [row, verdict] : verdicts) {
         if (row >= c.listed.size()) continue;
         if (verdict.verdict != qln::Verdict::none) c.tally.count(verdict.verdict);
-        qln::ListedExtra extra;
-        if (qln::keep_verdict(std::move(verdict), c.listed[row], extra))
+        qln::PackedRowExtra extra;
+        if (qln::pack_verdict(std::move(verdict), c.listed[row], extra))
             c.listed_extras[static_cast<uint32_t>(row)] = std::move(extra);
         else
             c.listed_extras.erase(static_cast<uint32_t>(row));
@@ -108,7 +108,7 @@ qln::ListedVerdict listed_verdict(const Viewer& v, size_t row, const qln::Listed
     const ListCheckView& c = v.check;
     if (row >= c.listed.size()) return {};
     auto extra = c.listed_extras.find(static_cast<uint32_t>(row));
-    return qln::kept_verdict(r, c.listed[row], extra == c.listed_extras.end() ? nullptr : &extra->second);
+    return qln::unpack_verdict(r, c.listed[row], extra == c.listed_extras.end() ? nullptr : &extra->second);
 }
 
 void visit_listed_rows(const Viewer& v, std::vector<size_t> rows,
@@ -146,9 +146,7 @@ std::wstring list_cell_text(const Viewer& v, size_t row, int column) {
         return name;
     }
     case kColumnAlgorithm: {
-        const qln::AlgorithmInfo* info =
-            verdict.algorithm.empty() ? nullptr
-                                      : qln::find_algorithm(std::string(qln::result_algorithm(verdict.algorithm)));
+        const qln::AlgorithmInfo* info = verdict.algorithm;
         if (info == nullptr && !r.line.candidates().empty()) info = r.line.candidates().front();
         if (info == nullptr) return L"";
         std::wstring text = utf8_to_wide(info->display_name);
@@ -263,11 +261,10 @@ void on_list_news(Viewer& v, int32_t generation) {
         shared.posted = false;
         if (shared.read && !c.read) {
             read_now = c.read = true;
-            c.listed = std::move(shared.reading.lines);
-            c.reader = qln::ListedLineReader(v.file_path, shared.reading.form.encoding);
-            c.error = shared.reading.error;
-            c.bad_lines = shared.reading.bad_lines;
-            for (const auto& unknown : shared.reading.unknown) c.bad_lines += unknown.second;
+            c.listed = std::move(shared.index.rows);
+            c.reader = qln::PackedRowReader(v.file_path, shared.index.form.encoding);
+            c.error = shared.index.error;
+            c.bad_lines = shared.index.counts.unusable();
         }
         verdicts.swap(shared.verdicts);
         c.progress = shared.progress;

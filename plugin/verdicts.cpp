@@ -127,7 +127,7 @@ ChecksumVerdicts judge_checksum_entries(const std::vector<qln::ChecksumEntry>& e
     return out;
 }
 
-std::wstring failure_counts(const qln::ListTally& tally) {
+std::wstring failure_counts(const qln::VerdictTally& tally) {
     std::vector<std::wstring> parts;
     if (tally.mismatched) parts.push_back(group_digits(tally.mismatched) + L" mismatched");
     if (tally.missing) parts.push_back(group_digits(tally.missing) + L" missing");
@@ -136,7 +136,7 @@ std::wstring failure_counts(const qln::ListTally& tally) {
 }
 
 VerdictLine list_verdict_line(const ListCheckState& state) {
-    const qln::ListTally& t = state.tally;
+    const qln::VerdictTally& t = state.tally;
     const size_t judged = t.ok + t.failures();
     if (!state.error.empty()) return {qln::Verdict::error, L"The list could not be read: " + to_wide(state.error)};
     if (!state.read) return {qln::Verdict::none, state.running ? L"Reading the list..." : L""};
@@ -160,7 +160,7 @@ VerdictLine list_verdict_line(const ListCheckState& state) {
 
 std::wstring list_done_status(const ListCheckState& state) {
     if (!state.error.empty()) return L"Error: " + to_wide(state.error);
-    const qln::ListTally& t = state.tally;
+    const qln::VerdictTally& t = state.tally;
     const size_t judged = t.ok + t.failures();
     std::wstring text;
     if (state.cancelled)

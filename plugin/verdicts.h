@@ -57,15 +57,15 @@ struct ListCheckState {
     bool read = false;      // the list's rows are known
     bool finished = false;  // the run came to its end
     bool cancelled = false;
-    size_t files = 0;      // rows of the list
-    qln::ListTally tally;  // of the rows judged
-    std::u16string error;  // why the list could not be read
-    size_t bad_lines = 0;  // lines not usable
+    size_t files = 0;         // rows of the list
+    qln::VerdictTally tally;  // of the rows judged
+    std::u16string error;     // why the list could not be read
+    size_t bad_lines = 0;     // lines not usable
     uint64_t elapsed_ms = 0;
 };
 
 // The failures of a tally, mismatches before missing: "1 mismatched, 2 missing, 1 unreadable".
-std::wstring failure_counts(const qln::ListTally& tally);
+std::wstring failure_counts(const qln::VerdictTally& tally);
 // The list check's verdict line, where the compare box stands: all OK in the match colour, the
 // failures counted in the failure colour, else (reading, checking, a cancel without failures) plain.
 VerdictLine list_verdict_line(const ListCheckState& state);

@@ -53,12 +53,12 @@ struct ListCheckView {
     std::shared_ptr<ListShared> shared;  // shared with the running check's worker
     // One per row, once the list is read: where its line is and its verdict, a few bytes each.
     // What a row shows is read again from the list as it is shown, copied or exported.
-    std::vector<qln::ListedLine> listed;
-    std::unordered_map<uint32_t, qln::ListedExtra> listed_extras;  // the rows with more to their verdict
-    qln::ListedLineReader reader;
+    std::vector<qln::PackedRow> listed;
+    std::unordered_map<uint32_t, qln::PackedRowExtra> listed_extras;  // the rows with more to their verdict
+    qln::PackedRowReader reader;
     mutable std::unordered_map<size_t, qln::ListedRow> row_cache;  // rows read again lately
     std::vector<uint32_t> shown_rows;                              // row numbers in the order shown
-    qln::ListTally tally;                                          // of the verdicts so far
+    qln::VerdictTally tally;                                       // of the verdicts so far
     qln::ListCheckProgress progress;
     size_t bad_lines = 0;   // lines not usable, and lines of algorithms qln does not compute
     std::u16string error;   // why the list could not be read

@@ -6,7 +6,7 @@
 
 #include "core/catalogue.h"
 #include "core/text_rules.h"
-#include "services/checksum_line.h"
+#include "services/list_reader.h"
 #include "services/list_text.h"
 #include "services/listed_names.h"
 
@@ -249,15 +249,13 @@ struct ChecksumIndex::State {
     }
 
     // Adds the usable lines of one checksum file to its ParsedList.
-    class ListReader {
+    class ListIndexer {
     public:
-        ListReader(State& state, ParsedList& list, const CandidateFile& c, const std::u16string& folder_path, Folder& f)
-            : state(state), list(list), folder_path(folder_path), f(f), parser(list_rules(c.name)) {}
+        ListIndexer(State& state, ParsedList& list, const std::u16string& folder_path, Folder& f)
+            : state(state), list(list), folder_path(folder_path), f(f) {}
 
-        void add(std::u16string_view line, uint32_t order) {
-            // A line that names an algorithm qln does not compute ("BLAKE2b-256 (f) = ...") is not
-            // guessed from the list's name or its length: that would report a good file as a mismatch.
-            if (parser.parse(line, parsed) != LineKind::usable) return;
+        // A row of the list, at line number `order`.
+        void add(ChecksumLine& parsed, uint32_t order) {
             uint16_t algorithm = kGuessed;
             if (parsed.algorithm != nullptr) algorithm = static_cast<uint16_t>(parsed.algorithm - catalogue.data());
 
@@ -304,25 +302,26 @@ struct ChecksumIndex::State {
         ParsedList& list;
         const std::u16string& folder_path;
         Folder& f;
-        ChecksumLineParser parser;
         const std::vector<AlgorithmInfo>& catalogue = algorithm_catalogue();
-        ChecksumLine parsed;
     };
 
+    // The rows of one checksum file by name. A bare hash is a row, for a file's own checksum file;
+    // a line of an algorithm qln does not compute ("BLAKE2b-256 (f) = ...") is none, and is not
+    // guessed from the list's name or its length: that would report a good file as a mismatch.
     // Where names are bytes (POSIX), a list that is not UTF-8 may name a file whose name is not
-    // UTF-8 either: such a line is read both as the name's bytes and in the ANSI code page, for
-    // lists made on Windows that name files by their letters; the two readings are one line.
+    // UTF-8 either: such a line is read both as the name's bytes and in the ANSI code page.
     std::shared_ptr<const ParsedList> parse(std::string_view bytes, const CandidateFile& c,
                                             const std::u16string& folder_path, Folder& f) {
         auto list = std::make_shared<ParsedList>();
-        ListReader reader(*this, *list, c, folder_path, f);
+        ListIndexer indexer(*this, *list, folder_path, f);
         std::unique_ptr<InputFile> input = memory_input(bytes);
-        ListText text(*input);
-        std::u16string line, ansi;
-        for (uint32_t order = 0; text.next(line, &ansi); ++order) {
-            reader.add(line, order);
-            if (!ansi.empty() && ansi != line) reader.add(ansi, order);
-        }
+        ListReaderOptions options;
+        options.bare_hashes = true;
+        options.ansi_too = true;
+        ListReader reader(*input, list_rules(c.name), options);
+        ListEvent event;
+        while (reader.next(event))
+            if (event.kind == ListEventKind::row) indexer.add(event.line, event.number);
 
         std::vector<IndexedLine>& lines = list->lines;
         const ParsedList& view = *list;

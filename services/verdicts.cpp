@@ -15,6 +15,16 @@ std::string verdict_word(Verdict verdict) {
     return "";
 }
 
+void VerdictTally::count(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::match: ++ok; break;
+        case Verdict::mismatch: ++mismatched; break;
+        case Verdict::missing: ++missing; break;
+        case Verdict::error: ++unreadable; break;
+        case Verdict::none: ++unchecked; break;
+    }
+}
+
 CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::string_view expected_hex,
                                     std::string_view base64, CompareScope scope) {
     CompareVerdict v;

@@ -26,6 +26,16 @@ enum class Verdict : int {
 // The word a verdict line starts with: OK, MISMATCH, MISSING or ERROR; empty for none.
 std::string verdict_word(Verdict verdict);
 
+// The verdicts of files counted: of one list, of a run, of the viewer's check.
+struct VerdictTally {
+    size_t ok = 0, mismatched = 0, missing = 0, unreadable = 0;
+    size_t unchecked = 0;  // none: a cancelled check did not come to the file
+    void count(Verdict verdict);
+    size_t failures() const { return mismatched + missing + unreadable; }
+    size_t checked() const { return ok + failures(); }   // given a verdict
+    size_t verified() const { return ok + mismatched; }  // read and compared
+};
+
 // Which results an expected value may match.
 enum class CompareScope {
     every_result,  // plain and HMAC results alike (the viewer's compare box, where HMAC is a standing setting)

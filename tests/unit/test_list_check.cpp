@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/check_run.h"
 #include "platform/platform.h"
 #include "services/list_check.h"
+#include "services/list_report.h"
 #include "services/reports.h"
 #include "test_helpers.h"
 
@@ -37,9 +39,41 @@ protected:
     }
     std::u16string at(const fs::path& p) { return (dir_ / p).u16string(); }
 
-    // Checks the list at `list` and gives every row's verdict, with the last progress seen.
-    std::vector<ListedVerdict> check(const ListReading& reading, ListCheckOptions options = {}) {
-        std::vector<ListedVerdict> verdicts(reading.rows.size());
+    // The list at `list` read whole as the viewer reads it: every row with where its name leads.
+    struct WholeList {
+        std::vector<ListedRow> rows;
+        ListSummary summary;
+        uint64_t total_bytes() const {
+            uint64_t total = 0;
+            for (const ListedRow& r : rows) total += r.size;
+            return total;
+        }
+    };
+    static WholeList read_whole(const std::u16string& list, const CancelFlag& cancel = nullptr) {
+        struct Keep : ListSink {
+            std::vector<ListedRow>& rows;
+            explicit Keep(std::vector<ListedRow>& r) : rows(r) {}
+            TakeRow take(ListedRow& row, const LinePlace&) override {
+                rows.push_back(row);
+                return TakeRow::pass_over;
+            }
+        };
+        WholeList whole;
+        ListCheckOptions options = viewed_list_options(list, nullptr, cancel);
+        options.check_files = false;
+        Keep keep(whole.rows);
+        uint32_t error = 0;
+        std::unique_ptr<InputFile> file = open_input_file(list, error);
+        EXPECT_NE(file, nullptr);
+        if (file != nullptr) whole.summary = check_list(*file, options, keep);
+        return whole;
+    }
+
+    // Checks the list at `list` as the viewer does and gives every row's verdict, with the last
+    // progress seen.
+    std::vector<ListedVerdict> check(const std::u16string& list, IndexedCheck options = {}) {
+        const ListIndex index = index_checksum_list(list, options.opener);
+        std::vector<ListedVerdict> verdicts(index.rows.size());
         std::vector<size_t> order;
         options.judged = [&](size_t i, ListedVerdict v) {
             order.push_back(i);
@@ -49,13 +83,26 @@ protected:
             EXPECT_LE(p.bytes_done, p.bytes_total);
             last_ = p;
         };
-        check_listed_rows(reading.rows, options);
-        EXPECT_EQ(order.size(), reading.rows.size());
+        check_indexed_list(list, index.rows.size(), index.listed_bytes, options);
+        EXPECT_EQ(order.size(), index.rows.size());
         EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
         return verdicts;
     }
     ListCheckProgress last_;
 };
+
+// The verdicts of a checked list rendered as the viewer exports them.
+std::string render(ExportKind kind, const std::u16string& list, const std::vector<ListedRow>& rows,
+                   const std::vector<ListedVerdict>& verdicts, bool base64, bool upper) {
+    std::string out;
+    ListVerdictWriter writer(kind, base64, upper);
+    writer.begin(out, list);
+    for (size_t i = 0; i < rows.size() && i < verdicts.size(); ++i) writer.row(out, rows[i], verdicts[i]);
+    writer.end(out);
+    return out;
+}
+
+std::string id_of(const ListedVerdict& v) { return v.algorithm != nullptr ? v.algorithm->id : ""; }
 
 TEST_F(ListCheckTest, EveryStateInListOrder) {
     write("dist/ok.txt", "abc");
@@ -72,18 +119,18 @@ TEST_F(ListCheckTest, EveryStateInListOrder) {
     const std::u16string list = (dir_ / "dist" / "SHA256SUMS").u16string();
     const fs::path old = fs::current_path();
     fs::current_path(dir_);
-    const ListReading reading = read_checksum_list(list);
+    const WholeList reading = read_whole(list);
     fs::current_path(old);
 
-    ASSERT_TRUE(reading.error.empty());
-    EXPECT_EQ(reading.bad_lines, 1u);
-    ASSERT_EQ(reading.unknown.size(), 1u);
-    EXPECT_EQ(reading.unknown[0].first, u"BLAKE2b-256");
+    ASSERT_FALSE(reading.summary.failed);
+    EXPECT_EQ(reading.summary.counts.improper, 1u);
+    ASSERT_EQ(reading.summary.counts.unknown.size(), 1u);
+    EXPECT_EQ(reading.summary.counts.unknown[0].first, u"BLAKE2b-256");
     ASSERT_EQ(reading.rows.size(), 7u);
     EXPECT_EQ(reading.rows[0].size, 3u);
     EXPECT_EQ(reading.rows[2].size, 0u);  // missing
 
-    const std::vector<ListedVerdict> v = check(reading);
+    const std::vector<ListedVerdict> v = check(list);
     struct Row {
         const char16_t* name;
         Verdict verdict;
@@ -100,7 +147,7 @@ TEST_F(ListCheckTest, EveryStateInListOrder) {
         EXPECT_EQ(reading.rows[i].line.name, expected[i].name);
         EXPECT_EQ(v[i].verdict, expected[i].verdict);
         EXPECT_EQ(reading.rows[i].outside, expected[i].outside);
-        EXPECT_EQ(v[i].algorithm, "sha2-256");
+        EXPECT_EQ(id_of(v[i]), "sha2-256");
         EXPECT_EQ(reading.rows[i].line.hex(), kAbc);
     }
     EXPECT_EQ(to_hex(v[0].actual, false), kAbc);
@@ -119,18 +166,18 @@ TEST_F(ListCheckTest, EveryStateInListOrder) {
     json.json = true;
     test::CapturedConsole console;
     run_check({list}, json, console);
-    const std::string exported = render_list_verdicts(kExportJson, list, reading.rows, v, true, true);
+    const std::string exported = render(kExportJson, list, reading.rows, v, true, true);
     EXPECT_EQ(exported, console.out_text);
-    const std::string csv = render_list_verdicts(kExportCsv, list, reading.rows, v, false, true);
+    const std::string csv = render(kExportCsv, list, reading.rows, v, false, true);
     EXPECT_NE(csv.find("changed.txt,sha2-256," + upper(kAbc) + "," + upper(test::digest_hex("sha2-256", "abd")) +
                        ",MISMATCH\r\n"),
               std::string::npos)
         << csv;
-    const std::string text = render_list_verdicts(kExportText, list, reading.rows, v, false, false);
+    const std::string text = render(kExportText, list, reading.rows, v, false, false);
     EXPECT_NE(text.find("\r\nMISSING: gone.txt\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("OK: ../outside.txt [points to "), std::string::npos) << text;
 
-    ListTally tally;
+    VerdictTally tally;
     for (const ListedVerdict& one : v) tally.count(one.verdict);
     EXPECT_EQ(tally.ok, 3u);
     EXPECT_EQ(tally.mismatched, 1u);
@@ -150,45 +197,92 @@ TEST_F(ListCheckTest, IndexedListChecksAndExportsAsTheWholeList) {
                              "  gone.txt\n" + kAbc + "  folder\n" + kAbc + "  ../outside.txt\n";
     write("dist/SHA256SUMS", sums);
     const std::u16string list = at("dist/SHA256SUMS");
-    const ListReading whole = read_checksum_list(list);
-    const std::vector<ListedVerdict> verdicts = check(whole);
+    const WholeList whole = read_whole(list);
+    const std::vector<ListedVerdict> verdicts = check(list);
 
-    ListReading index = index_checksum_list(list);
-    ASSERT_EQ(index.lines.size(), whole.rows.size());
-    EXPECT_EQ(index.bad_lines, whole.bad_lines);
+    ListIndex index = index_checksum_list(list);
+    ASSERT_EQ(index.rows.size(), whole.rows.size());
+    EXPECT_EQ(index.counts.improper, whole.summary.counts.improper);
     EXPECT_EQ(index.listed_bytes, whole.total_bytes());
-    std::map<size_t, ListedExtra> extras;
-    ListCheckOptions options;
+    std::map<size_t, PackedRowExtra> extras;
+    IndexedCheck options;
     size_t judged = 0;
     options.judged = [&](size_t i, ListedVerdict v) {
         ++judged;
-        ListedExtra extra;
-        if (keep_verdict(std::move(v), index.lines.at(i), extra)) extras[i] = std::move(extra);
+        PackedRowExtra extra;
+        if (pack_verdict(std::move(v), index.rows.at(i), extra)) extras[i] = std::move(extra);
     };
-    check_listed_lines(list, index.lines.size(), index.listed_bytes, options);
+    check_indexed_list(list, index.rows.size(), index.listed_bytes, options);
     EXPECT_EQ(judged, whole.rows.size());
     EXPECT_EQ(extras.size(), 2u) << "only the mismatch and the error keep more than their line";
 
-    const ListedLineReader reader(list, index.form.encoding);
-    for (int kind : {kExportText, kExportCsv, kExportJson}) {
+    const PackedRowReader reader(list, index.form.encoding);
+    for (ExportKind kind : {kExportText, kExportCsv, kExportJson}) {
         SCOPED_TRACE(kind);
         std::string out;
         ListVerdictWriter writer(kind, kind == kExportCsv, kind == kExportText);
         writer.begin(out, list);
-        for (size_t i = 0; i < index.lines.size(); ++i) {
+        for (size_t i = 0; i < index.rows.size(); ++i) {
             ListedRow row;
-            ASSERT_TRUE(reader.read(index.lines[i], row)) << i;
+            ASSERT_TRUE(reader.read(index.rows[i], row)) << i;
             auto extra = extras.find(i);
-            writer.row(out, row, kept_verdict(row, index.lines[i], extra == extras.end() ? nullptr : &extra->second));
+            writer.row(out, row, unpack_verdict(row, index.rows[i], extra == extras.end() ? nullptr : &extra->second));
         }
         writer.end(out);
-        EXPECT_EQ(out, render_list_verdicts(kind, list, whole.rows, verdicts, kind == kExportCsv, kind == kExportText));
+        EXPECT_EQ(out, render(kind, list, whole.rows, verdicts, kind == kExportCsv, kind == kExportText));
     }
 
     // A list changed since it was read no longer holds the line where it was.
     write("dist/SHA256SUMS", "");
     ListedRow row;
-    EXPECT_FALSE(reader.read(index.lines[0], row));
+    EXPECT_FALSE(reader.read(index.rows[0], row));
+}
+
+// The viewer's export of a list whose lines do not say their algorithm says which algorithm
+// matched and which were tried, as qln --check -f json says it: the viewer keeps a few bytes a row
+// and reads each row again for the export.
+TEST_F(ListCheckTest, ExportOfAGuessedListIsWhatQlnPrints) {
+    write("a.bin", "abc");
+    write("b.bin", "abd");
+    write("checksums.txt", test::digest_hex("blake3", "abc") + "  a.bin\n" + kAbc + "  b.bin\n" + kAbc +
+                               "  gone.bin\nSHA256 (a.bin) = " + kAbc + "\n");
+    const std::u16string list = at("checksums.txt");
+    ListIndex index = index_checksum_list(list);
+    ASSERT_EQ(index.rows.size(), 4u);
+    std::map<size_t, PackedRowExtra> extras;
+    IndexedCheck options;
+    options.judged = [&](size_t i, ListedVerdict v) {
+        PackedRowExtra extra;
+        if (pack_verdict(std::move(v), index.rows.at(i), extra)) extras[i] = std::move(extra);
+    };
+    check_indexed_list(list, index.rows.size(), index.listed_bytes, options);
+    std::string exported;
+    ListVerdictWriter writer(kExportJson, false, false);
+    writer.begin(exported, list);
+    const PackedRowReader reader(list, index.form.encoding);
+    for (size_t i = 0; i < index.rows.size(); ++i) {
+        ListedRow row;
+        ASSERT_TRUE(reader.read(index.rows[i], row)) << i;
+        auto extra = extras.find(i);
+        writer.row(exported, row, unpack_verdict(row, index.rows[i], extra == extras.end() ? nullptr : &extra->second));
+    }
+    writer.end(exported);
+
+    CheckOptions json;
+    json.json = true;
+    test::CapturedConsole console;
+    run_check({list}, json, console);
+    EXPECT_EQ(exported, console.out_text);
+    const std::string tried = "\"guessed\": true, \"tried\": [\"sha2-256\", \"blake3\", \"sha3-256\"";
+    EXPECT_NE(
+        exported.find("\"algorithm\": \"blake3\", \"expected\": \"" + test::digest_hex("blake3", "abc") +
+                      "\", \"actual\": \"" + test::digest_hex("blake3", "abc") + "\", \"verdict\": \"OK\", " + tried),
+        std::string::npos)
+        << exported;
+    EXPECT_NE(exported.find("\"verdict\": \"MISMATCH\", " + tried), std::string::npos) << exported;
+    EXPECT_NE(exported.find("\"verdict\": \"MISSING\", " + tried), std::string::npos) << exported;
+    // A tagged line is not guessed, and says nothing of the kind.
+    EXPECT_NE(exported.find("\"verdict\": \"OK\"}\n]\n"), std::string::npos) << exported;
 }
 
 // A list longer than the rows handed to the engine at once is read again window by window: every
@@ -198,18 +292,18 @@ TEST_F(ListCheckTest, IndexedListCheckedWindowByWindow) {
     std::string sums = kAbc + "  ok.txt\n";
     for (int i = 1; i < 5000; ++i) sums += kAbc + "  gone" + std::to_string(i) + ".txt\n";
     write("SHA256SUMS", sums);
-    const ListReading index = index_checksum_list(at("SHA256SUMS"));
-    ASSERT_EQ(index.lines.size(), 5000u);
+    const ListIndex index = index_checksum_list(at("SHA256SUMS"));
+    ASSERT_EQ(index.rows.size(), 5000u);
     EXPECT_EQ(index.listed_bytes, 3u);
 
     std::vector<size_t> order;
     std::vector<Verdict> verdicts;
-    ListCheckOptions options;
+    IndexedCheck options;
     options.judged = [&](size_t i, ListedVerdict v) {
         order.push_back(i);
         verdicts.push_back(v.verdict);
     };
-    check_listed_lines(at("SHA256SUMS"), index.lines.size(), index.listed_bytes, options);
+    check_indexed_list(at("SHA256SUMS"), index.rows.size(), index.listed_bytes, options);
     ASSERT_EQ(order.size(), 5000u);
     for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
     EXPECT_EQ(verdicts[0], Verdict::match);
@@ -221,7 +315,7 @@ TEST_F(ListCheckTest, IndexedListCheckedWindowByWindow) {
         order.push_back(i);
         options.cancel->store(true);
     };
-    check_listed_lines(at("SHA256SUMS"), index.lines.size(), index.listed_bytes, options);
+    check_indexed_list(at("SHA256SUMS"), index.rows.size(), index.listed_bytes, options);
     EXPECT_FALSE(order.empty());
     EXPECT_LT(order.back(), 4096u) << "no row after the window the cancel came in";
 }
@@ -266,14 +360,14 @@ TEST_F(ListCheckTest, RowsReadAgainFromWhereTheirLinesAre) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(c.name, c.bytes);
-        const ListReading whole = read_checksum_list(at(c.name));
-        const ListReading index = index_checksum_list(at(c.name));
+        const WholeList whole = read_whole(at(c.name));
+        const ListIndex index = index_checksum_list(at(c.name));
         ASSERT_EQ(whole.rows.size(), c.rows);
-        ASSERT_EQ(index.lines.size(), c.rows);
-        const ListedLineReader reader(at(c.name), index.form.encoding);
+        ASSERT_EQ(index.rows.size(), c.rows);
+        const PackedRowReader reader(at(c.name), index.form.encoding);
         for (size_t i = 0; i < c.rows; ++i) {
             ListedRow row;
-            ASSERT_TRUE(reader.read(index.lines[i], row)) << i;
+            ASSERT_TRUE(reader.read(index.rows[i], row)) << i;
             const ListedRow& first = whole.rows[i];
             ASSERT_EQ(row.line.name, first.line.name) << i;
             EXPECT_EQ(row.line.expected, first.line.expected) << i;
@@ -283,7 +377,7 @@ TEST_F(ListCheckTest, RowsReadAgainFromWhereTheirLinesAre) {
             EXPECT_EQ(row.outside, first.outside) << i;
         }
     }
-    EXPECT_EQ(read_checksum_list(at("one.md5")).rows[2].line.name, u" blank.txt");
+    EXPECT_EQ(read_whole(at("one.md5")).rows[2].line.name, u" blank.txt");
 }
 
 TEST_F(ListCheckTest, GuessedAlgorithmsUnreadableFilesAndCancel) {
@@ -293,34 +387,34 @@ TEST_F(ListCheckTest, GuessedAlgorithmsUnreadableFilesAndCancel) {
     // checksums.txt fixes no algorithm: a 32-byte hash is tried as each 256-bit algorithm in turn.
     write("checksums.txt", test::digest_hex("blake3", "abc") + "  a.bin\n" + kEmpty + "  b.bin\n" + kAbc + "  c.bin\n" +
                                kAbc + "  gone.bin\n");
-    const ListReading reading = read_checksum_list(at("checksums.txt"));
+    const WholeList reading = read_whole(at("checksums.txt"));
     ASSERT_EQ(reading.rows.size(), 4u);
     EXPECT_TRUE(reading.rows[0].line.guessed());
 
     // c.bin fails on its first read.
     const std::vector<uint8_t> bytes = test::bytes_of("abc");
-    ListCheckOptions options;
+    IndexedCheck options;
     const FileOpener failing = test::memory_opener(bytes, 1);
     const std::u16string broken = at("c.bin");
     options.opener = [&](const std::u16string& path, uint32_t& error) {
         return path == broken ? failing(path, error) : open_input_file(path, error);
     };
-    std::vector<ListedVerdict> v = check(reading, options);
+    std::vector<ListedVerdict> v = check(at("checksums.txt"), options);
     EXPECT_EQ(v[0].verdict, Verdict::match);
-    EXPECT_EQ(v[0].algorithm, "blake3");
+    EXPECT_EQ(id_of(v[0]), "blake3");
     EXPECT_EQ(v[1].verdict, Verdict::match);
-    EXPECT_EQ(v[1].algorithm, "sha2-256");
+    EXPECT_EQ(id_of(v[1]), "sha2-256");
     EXPECT_EQ(v[2].verdict, Verdict::error);
     EXPECT_FALSE(v[2].reason.empty());
     EXPECT_EQ(v[3].verdict, Verdict::missing);
 
     // Cancelled before it starts: nothing is read, so no file is judged; a missing one still is.
-    ListCheckOptions cancelled;
+    IndexedCheck cancelled;
     cancelled.cancel = std::make_shared<std::atomic<bool>>(true);
-    v = check(reading, cancelled);
+    v = check(at("checksums.txt"), cancelled);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(v[i].verdict, Verdict::none) << i;
     EXPECT_EQ(v[3].verdict, Verdict::missing);
-    EXPECT_EQ(read_checksum_list(at("checksums.txt"), nullptr, cancelled.cancel).rows.size(), 4u)
+    EXPECT_EQ(read_whole(at("checksums.txt"), cancelled.cancel).rows.size(), 4u)
         << "a short list is read before the first look at the flag";
 }
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "cli/tree_audit.h"
+#include "cli/list_update.h"
 #include "core/catalogue.h"
 #include "test_helpers.h"
 
