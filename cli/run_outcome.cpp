@@ -6,24 +6,9 @@ namespace qln {
 
 void RunTally::count(Verdict verdict) {
     if (verdict == Verdict::none) return;
-    ++checked_;
-    switch (verdict) {
-        case Verdict::match: ++verified_; break;
-        case Verdict::mismatch:
-            ++verified_;
-            ++mismatched_;
-            note(ExitStatus::mismatch);
-            break;
-        case Verdict::missing:
-            ++missing_;
-            note(ExitStatus::error);
-            break;
-        case Verdict::error:
-            ++unreadable_;
-            note(ExitStatus::error);
-            break;
-        case Verdict::none: break;
-    }
+    verdicts_.count(verdict);
+    if (verdict == Verdict::mismatch) note(ExitStatus::mismatch);
+    if (verdict == Verdict::missing || verdict == Verdict::error) note(ExitStatus::error);
 }
 
 void RunTally::count_unlisted() {
@@ -34,26 +19,26 @@ void RunTally::count_unlisted() {
 void RunTally::note(ExitStatus event) { status_ = std::max(status_, event); }
 
 bool RunTally::none_verified(size_t since) {
-    if (verified_ != since) return false;
+    if (verified() != since) return false;
     status_ = std::max(status_, ExitStatus::error);
     return true;
 }
 
 std::string RunTally::summary() const {
-    if (mismatched_ + missing_ + unreadable_ == 0)
+    const size_t mismatched = verdicts_.mismatched, missing = verdicts_.missing, unreadable = verdicts_.unreadable;
+    if (verdicts_.failures() == 0)
         return unlisted_ == 0 ? std::string() : "qln: " + counted(unlisted_, "file", "files") + " unlisted\n";
-    const std::string of_all = " of " + counted(checked_, "file", "files");
+    const std::string of_all = " of " + counted(verdicts_.checked(), "file", "files");
     std::string line = "qln: ";
-    if (mismatched_ != 0) {
-        line += std::to_string(mismatched_) + of_all + " did not match";
-        if (missing_ != 0) line += ", " + std::to_string(missing_) + " missing";
-    } else if (missing_ != 0) {
-        line += std::to_string(missing_) + of_all + " missing";
+    if (mismatched != 0) {
+        line += std::to_string(mismatched) + of_all + " did not match";
+        if (missing != 0) line += ", " + std::to_string(missing) + " missing";
+    } else if (missing != 0) {
+        line += std::to_string(missing) + of_all + " missing";
     }
-    if (unreadable_ != 0)
-        line +=
-            (mismatched_ + missing_ != 0 ? ", " + std::to_string(unreadable_) : std::to_string(unreadable_) + of_all) +
-            " unreadable";
+    if (unreadable != 0)
+        line += (mismatched + missing != 0 ? ", " + std::to_string(unreadable) : std::to_string(unreadable) + of_all) +
+                " unreadable";
     if (unlisted_ != 0) line += ", " + std::to_string(unlisted_) + " unlisted";
     return line + "\n";
 }

@@ -38,7 +38,7 @@ public:
     // already, when no file was verified since the count `since` (verified() taken earlier).
     bool none_verified(size_t since = 0);
 
-    size_t verified() const { return verified_; }
+    size_t verified() const { return verdicts_.verified(); }
     ExitStatus status() const { return status_; }
     // "qln: 1 of 3 files did not match, 1 missing, 2 unlisted\n" ("qln: 2 files unlisted\n" when
     // only that), or empty when every file given a verdict held and none was unlisted.
@@ -46,11 +46,7 @@ public:
 
 private:
     ExitStatus status_ = ExitStatus::ok;
-    size_t checked_ = 0;   // files given a verdict
-    size_t verified_ = 0;  // files read and compared
-    size_t mismatched_ = 0;
-    size_t missing_ = 0;
-    size_t unreadable_ = 0;
+    VerdictTally verdicts_;  // of the files given a verdict
     size_t unlisted_ = 0;
 };
 
