@@ -4,6 +4,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/text_rules.h"
+
 namespace qln {
 namespace {
 
@@ -15,18 +17,11 @@ void for_each_alias(Visit visit) {
         for (const char* alias : info.names.aliases) visit(std::string_view(alias), info);
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // A name as a suggestion compares it: lower case, letters and digits only ("CRC-64/ECMA-182" and
 // "crc64ecma182" are one name).
 std::string squashed(std::string_view text) {
     std::string out;
-    for (char c : lower(text))
+    for (char c : ascii_lower(text))
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(c);
     return out;
 }
@@ -54,7 +49,7 @@ size_t edit_distance(std::string_view a, std::string_view b) {
 }  // namespace
 
 const AlgorithmInfo* algorithm_by_name(std::string_view name) {
-    const std::string key = lower(name);
+    const std::string key = ascii_lower(name);
     if (const AlgorithmInfo* info = find_algorithm(key)) return info;
     const AlgorithmInfo* found = nullptr;
     for_each_alias([&](std::string_view alias, const AlgorithmInfo& info) {
@@ -69,10 +64,10 @@ std::vector<std::string> familiar_algorithm_names() {
     return names;
 }
 
-bool means_all_algorithms(std::string_view list) { return lower(list) == "all"; }
+bool means_all_algorithms(std::string_view list) { return ascii_lower(list) == "all"; }
 
 std::optional<std::string> suggest_algorithm(std::string_view name) {
-    const std::string key = lower(name);
+    const std::string key = ascii_lower(name);
     const std::string bare = squashed(key);
     if (bare.empty()) return std::nullopt;
     const auto& catalogue = algorithm_catalogue();
@@ -105,7 +100,7 @@ std::optional<std::string> suggest_algorithm(std::string_view name) {
     for (const AlgorithmInfo& info : catalogue) known.emplace_back(info.id, info.id);
     for_each_alias([&](std::string_view alias, const AlgorithmInfo& info) { known.emplace_back(alias, info.id); });
     for (const AlgorithmInfo& info : catalogue)
-        for (const char* common : info.names.common_names) known.emplace_back(lower(common), info.id);
+        for (const char* common : info.names.common_names) known.emplace_back(ascii_lower(common), info.id);
     if (bare.size() >= 2)
         if (auto found = likeliest([&](const AlgorithmInfo& info) {
                 return std::any_of(known.begin(), known.end(), [&](const auto& k) {

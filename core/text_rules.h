@@ -29,10 +29,18 @@ constexpr char16_t ascii_fold(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
+// The same for a byte of ASCII or UTF-8 text: no byte of a multi-byte character ever folds.
+constexpr char ascii_fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // `text` with A to Z as a to z.
 inline std::u16string ascii_lower(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) c = ascii_fold(c);
+    return out;
+}
+inline std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_fold(c);
     return out;
 }
 

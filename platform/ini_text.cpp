@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "core/text_rules.h"
+
 namespace qln {
 namespace {
-
-char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 bool same_text(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
+        if (ascii_fold(a[i]) != ascii_fold(b[i])) return false;
     return true;
 }
 
