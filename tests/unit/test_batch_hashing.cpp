@@ -17,10 +17,10 @@
 namespace qln {
 namespace {
 
-using test::MemoryFile;
+using test::FakeFile;
 
 // A set of named in-memory files; a name it does not hold fails to open with error 2.
-struct MemoryFiles {
+struct FakeFiles {
     struct File {
         std::vector<uint8_t> data;
         int fail_at_read = 0;
@@ -35,7 +35,7 @@ struct MemoryFiles {
                 error = 2;
                 return nullptr;
             }
-            return std::make_unique<MemoryFile>(found->second.data, found->second.fail_at_read, found->second.max_read);
+            return std::make_unique<FakeFile>(found->second.data, found->second.fail_at_read, found->second.max_read);
         };
     }
 };
@@ -46,7 +46,7 @@ std::u16string name_of(size_t i) { return u"f" + utf8_to_utf16(std::to_string(i)
 
 // Fixture files of every kind, repeated `rounds` times: sizes around the worker buffer and the
 // large-file line, short reads, failed reads, a missing file; an empty path needs no hashing.
-std::vector<std::u16string> mixed_files(MemoryFiles& fs, size_t rounds) {
+std::vector<std::u16string> mixed_files(FakeFiles& fs, size_t rounds) {
     struct Kind {
         size_t size;
         int fail_at_read;
@@ -144,7 +144,7 @@ std::vector<Delivered> one_at_a_time(const std::vector<std::u16string>& paths, c
 }
 
 TEST(BatchHashing, EveryAlgorithmGivesTheSameOutcomesForOneWorkerAndMany) {
-    MemoryFiles fs;
+    FakeFiles fs;
     const std::vector<std::u16string> paths = mixed_files(fs, 1);
     HashRequest base;
     for (const AlgorithmInfo& info : algorithm_catalogue()) base.algorithms.push_back(&info);
@@ -180,7 +180,7 @@ TEST(BatchHashing, EveryAlgorithmGivesTheSameOutcomesForOneWorkerAndMany) {
 }
 
 TEST(BatchHashing, ManySmallFilesWithErrorsInTheirPlaces) {
-    MemoryFiles fs;
+    FakeFiles fs;
     std::vector<std::u16string> paths;
     for (size_t i = 0; i < 1500; ++i) {
         const std::u16string name = name_of(i);
@@ -200,7 +200,7 @@ TEST(BatchHashing, ManySmallFilesWithErrorsInTheirPlaces) {
 }
 
 TEST(BatchHashing, CancelLeavesTheRestCancelled) {
-    MemoryFiles fs;
+    FakeFiles fs;
     std::vector<std::u16string> paths;
     for (size_t i = 0; i < 2000; ++i) {
         paths.push_back(name_of(i));
@@ -247,7 +247,7 @@ TEST(BatchHashing, CancelLeavesTheRestCancelled) {
 }
 
 TEST(BatchHashing, WorkersThatCannotStart) {
-    MemoryFiles fs;
+    FakeFiles fs;
     const std::vector<std::u16string> paths = mixed_files(fs, 1);
     HashRequest base;
     base.algorithms = {find_algorithm("md5"), find_algorithm("sha1"), find_algorithm("blake3"),
@@ -272,7 +272,7 @@ TEST(BatchHashing, WorkersThatCannotStart) {
 }
 
 TEST(BatchHashing, LargeFileLetsHeldOutputOutFirst) {
-    MemoryFiles fs;
+    FakeFiles fs;
     const std::vector<std::u16string> paths = mixed_files(fs, 1);
     std::vector<size_t> flushed_before;  // deliveries made when each large file began
     size_t delivered = 0;
@@ -305,19 +305,6 @@ TEST(BatchHashing, NoNewItemStartsWhileALargeFileRuns) {
     std::atomic<int> small_opens{0};
     std::atomic<int> opens_when_large_began{-1};
     std::atomic<int> opens_when_large_ended{-1};
-    class LargeFile : public MemoryFile {
-    public:
-        LargeFile(const std::vector<uint8_t>& data, std::function<void(bool)> on_read)
-            : MemoryFile(data, 0, 4096), on_read_(std::move(on_read)) {}
-        bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-            const bool ok = MemoryFile::read(buffer, length, got, error);
-            on_read_(got == 0);
-            return ok;
-        }
-
-    private:
-        std::function<void(bool)> on_read_;
-    };
     BatchOptions options;
     options.threads = 2;
     options.alone_from = kAlone;
@@ -326,15 +313,17 @@ TEST(BatchHashing, NoNewItemStartsWhileALargeFileRuns) {
             // Slow enough that the workers have items left over when the large file's turn comes.
             std::this_thread::sleep_for(std::chrono::microseconds(100));
             ++small_opens;
-            return std::make_unique<MemoryFile>(small, 0, SIZE_MAX);
+            return std::make_unique<FakeFile>(small, 0, SIZE_MAX);
         }
-        return std::make_unique<LargeFile>(large, [&](bool end) {
+        auto file = std::make_unique<FakeFile>(large, 0, 4096);
+        file->after_each_read([&](int, size_t got, std::vector<uint8_t>&) {
             if (std::this_thread::get_id() != caller) return;  // a worker only looks at its size
             std::this_thread::sleep_for(std::chrono::microseconds(20));
             int expected = -1;
             opens_when_large_began.compare_exchange_strong(expected, small_opens.load());
-            if (end) opens_when_large_ended = small_opens.load();
+            if (got == 0) opens_when_large_ended = small_opens.load();
         });
+        return file;
     };
     const size_t count = 300;
     HashRequest base;

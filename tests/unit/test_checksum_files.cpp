@@ -449,17 +449,9 @@ struct CountingOpener {
             std::unique_ptr<InputFile> inner = open_input_file(path, error);
             auto f = fail_read.find(name);
             if (!inner || f == fail_read.end()) return inner;
-            struct Failing : InputFile {
-                uint32_t code;
-                explicit Failing(uint32_t c) : code(c) {}
-                bool read(uint8_t*, size_t, size_t& got, uint32_t& e) override {
-                    got = 0;
-                    e = code;
-                    return false;
-                }
-                uint64_t size() override { return 10; }
-            };
-            return std::make_unique<Failing>(f->second);
+            std::unique_ptr<test::FakeFile> failing = test::FakeFile::holding({});
+            failing->telling_size(10).failing_with(1, f->second);
+            return failing;
         };
     }
 };

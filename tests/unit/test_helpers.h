@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -107,38 +108,91 @@ inline std::vector<uint32_t> paths_to_test() {
     return paths;
 }
 
-// An in-memory file over `data`, which must outlive it: reads hand out at most `max_read` bytes
-// each, to exercise the loops that fill a chunk, and read call number `fail_at_read` fails with
-// error 5 when that is not 0.
-class MemoryFile : public InputFile {
+// The one stand-in for a file on disk, for every test that needs one. It hands out the bytes of
+// `data` (which must outlive it, unless it holds its own copy), at most `max_read` at a time; read
+// call number `fail_at_read` (1 is the first; 0: none) and every later one fail with error 5, or
+// the error `failing_with` sets. What else a test may need, set after making it: the size it tells
+// (other than its bytes' at opening: a file that changed since, or a pipe's 0), a hook run after
+// each read that may change the bytes still to come, a copy of every byte handed out, or another
+// file (a real one, watched as it is read) whose reads it passes on instead of its own bytes.
+class FakeFile : public InputFile {
 public:
-    explicit MemoryFile(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX)
-        : data_(data), fail_at_read_(fail_at_read), max_read_(max_read) {}
+    using AfterRead = std::function<void(int reads, size_t got, std::vector<uint8_t>& data)>;
+
+    explicit FakeFile(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX)
+        : data_(&data), told_size_(data.size()), fail_at_read_(fail_at_read), max_read_(max_read) {}
+    // A file over its own copy of `data`, which a hook may change.
+    static std::unique_ptr<FakeFile> holding(std::vector<uint8_t> data, size_t max_read = SIZE_MAX) {
+        auto file = std::unique_ptr<FakeFile>(new FakeFile(std::move(data)));
+        file->max_read_ = max_read;
+        return file;
+    }
+    // A file whose reads are those of `inner`.
+    static std::unique_ptr<FakeFile> over(std::unique_ptr<InputFile> inner) {
+        auto file = holding({});
+        file->told_size_ = inner->size();
+        file->inner_ = std::move(inner);
+        return file;
+    }
+
+    FakeFile& after_each_read(AfterRead hook) {
+        after_read_ = std::move(hook);
+        return *this;
+    }
+    FakeFile& telling_size(uint64_t size) {
+        told_size_ = size;
+        return *this;
+    }
+    FakeFile& failing_with(int from_read, uint32_t error) {
+        fail_at_read_ = from_read;
+        error_ = error;
+        return *this;
+    }
+    FakeFile& delivering_to(std::vector<uint8_t>& delivered) {
+        delivered_ = &delivered;
+        return *this;
+    }
+
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-        if (++reads_ == fail_at_read_) {
-            error = 5;
-            got = 0;
+        got = 0;
+        if (++reads_ >= fail_at_read_ && fail_at_read_ != 0) {
+            error = error_;
             return false;
         }
-        got = std::min({length, max_read_, data_.size() - at_});
-        std::copy(data_.begin() + at_, data_.begin() + at_ + got, buffer);
-        at_ += got;
-        return true;
+        bool ok = true;
+        if (inner_) {
+            ok = inner_->read(buffer, length, got, error);
+        } else {
+            got = at_ < data_->size() ? std::min({length, max_read_, data_->size() - at_}) : 0;
+            std::copy_n(data_->begin() + static_cast<std::ptrdiff_t>(at_), got, buffer);
+            at_ += got;
+        }
+        if (delivered_ != nullptr) delivered_->insert(delivered_->end(), buffer, buffer + got);
+        if (after_read_) after_read_(reads_, got, own_);
+        return ok;
     }
-    uint64_t size() override { return data_.size(); }
+    uint64_t size() override { return told_size_; }
 
 private:
-    const std::vector<uint8_t>& data_;
+    explicit FakeFile(std::vector<uint8_t>&& data) : own_(std::move(data)), data_(&own_), told_size_(own_.size()) {}
+
+    std::vector<uint8_t> own_;
+    const std::vector<uint8_t>* data_;
+    std::unique_ptr<InputFile> inner_;
+    uint64_t told_size_;
+    int fail_at_read_ = 0;
+    uint32_t error_ = 5;
+    size_t max_read_ = SIZE_MAX;
+    AfterRead after_read_;
+    std::vector<uint8_t>* delivered_ = nullptr;
     size_t at_ = 0;
     int reads_ = 0;
-    int fail_at_read_;
-    size_t max_read_;
 };
 
-// Opens every path as a MemoryFile over `data`, which must outlive the opener.
+// Opens every path as a FakeFile over `data`, which must outlive the opener.
 inline FileOpener memory_opener(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX) {
     return [&data, fail_at_read, max_read](const std::u16string&, uint32_t&) {
-        return std::make_unique<MemoryFile>(data, fail_at_read, max_read);
+        return std::make_unique<FakeFile>(data, fail_at_read, max_read);
     };
 }
 

@@ -27,40 +27,25 @@ std::string hex_of(const char* id, const std::vector<uint8_t>& data) {
     return test::digest_hex(id, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
-// A file whose contents change as it is read: `change` runs after every read with the number of
-// reads so far and may alter the bytes still to come; `size()` keeps the size at opening. Every
-// byte handed out is also appended to `delivered`.
-class ChangingFile : public InputFile {
-public:
-    using Change = std::function<void(int reads, std::vector<uint8_t>& data)>;
-    ChangingFile(std::vector<uint8_t> data, size_t max_read, Change change, std::vector<uint8_t>& delivered)
-        : data_(std::move(data)), opened_size_(data_.size()), max_read_(max_read), change_(std::move(change)),
-          delivered_(delivered) {}
-    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t&) override {
-        got = at_ < data_.size() ? std::min({length, max_read_, data_.size() - at_}) : 0;
-        if (got != 0) std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(at_), got, buffer);
-        delivered_.insert(delivered_.end(), buffer, buffer + got);
-        at_ += got;
-        change_(++reads_, data_);
-        return true;
-    }
-    uint64_t size() override { return opened_size_; }
+// How a file's contents change as it is read: run after every read with the number of reads so
+// far, it may alter the bytes still to come, while the file still tells its size at opening.
+using Change = std::function<void(int reads, std::vector<uint8_t>& data)>;
 
-private:
-    std::vector<uint8_t> data_;
-    uint64_t opened_size_;
-    size_t max_read_;
-    Change change_;
-    std::vector<uint8_t>& delivered_;
-    size_t at_ = 0;
-    int reads_ = 0;
-};
+// A file over `data` that changes by `change` as it is read; every byte handed out is also
+// appended to `delivered`.
+std::unique_ptr<InputFile> changing_file(std::vector<uint8_t> data, size_t max_read, Change change,
+                                         std::vector<uint8_t>& delivered) {
+    std::unique_ptr<test::FakeFile> file = test::FakeFile::holding(std::move(data), max_read);
+    file->delivering_to(delivered).after_each_read(
+        [change = std::move(change)](int reads, size_t, std::vector<uint8_t>& bytes) { change(reads, bytes); });
+    return file;
+}
 
 struct ChangeCase {
     const char* what;
     size_t size;      // bytes at opening
     size_t max_read;  // largest single read the "platform" hands out
-    ChangingFile::Change change;
+    Change change;
     size_t expected_length;  // bytes that end up hashed
 };
 
@@ -94,7 +79,7 @@ TEST(ChangingFile, HashesWhatTheReadsDeliver) {
         const std::vector<uint8_t> original = test::pseudo_random_bytes(c.size, c.size);
         std::vector<uint8_t> delivered;
         FileOpener opener = [&](const std::u16string&, uint32_t&) {
-            return std::make_unique<ChangingFile>(original, c.max_read, c.change, delivered);
+            return changing_file(original, c.max_read, c.change, delivered);
         };
         uint64_t last_done = 0, last_size = 0;
         HashOutcome outcome = compute_file_hashes(
@@ -119,23 +104,9 @@ TEST(ChangingFile, HashesWhatTheReadsDeliver) {
 // A read that starts failing once the file has been cut (as a network share or a locked range
 // does): the run reports the error and no digest.
 TEST(ChangingFile, ReadErrorAfterTruncationIsAnErrorNotAResult) {
-    class Failing : public InputFile {
-    public:
-        bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-            if (++reads_ > 1) {
-                error = 5;
-                return false;
-            }
-            got = std::min<size_t>(length, 3 * kChunkSize);
-            std::fill_n(buffer, got, uint8_t(7));
-            return true;
-        }
-        uint64_t size() override { return 3 * kChunkSize; }
-        int reads_ = 0;
-    };
-    HashOutcome outcome =
-        compute_file_hashes(HashRequest{u"failing", rows({"md5", "sha1", "crc32"}), "", false}, nullptr, nullptr,
-                            [](const std::u16string&, uint32_t&) { return std::make_unique<Failing>(); });
+    const std::vector<uint8_t> sevens(3 * kChunkSize, 7);
+    HashOutcome outcome = compute_file_hashes(HashRequest{u"failing", rows({"md5", "sha1", "crc32"}), "", false},
+                                              nullptr, nullptr, test::memory_opener(sevens, 2));
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.error_text.empty());
     EXPECT_TRUE(outcome.entries.empty());
@@ -152,23 +123,13 @@ protected:
     // returned: a deterministic stand-in for another program writing to it meanwhile.
     FileOpener changing_opener(std::function<void()> after_first_read) {
         return [after_first_read](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
-            struct Wrapped : InputFile {
-                std::unique_ptr<InputFile> inner;
-                std::function<void()> hook;
-                int reads = 0;
-                bool read(uint8_t* b, size_t n, size_t& got, uint32_t& e) override {
-                    bool ok = inner->read(b, n, got, e);
-                    if (++reads == 1) hook();
-                    return ok;
-                }
-                uint64_t size() override { return inner->size(); }
-            };
             std::unique_ptr<InputFile> inner = open_input_file(path, error);
             if (!inner) return nullptr;
-            auto w = std::make_unique<Wrapped>();
-            w->inner = std::move(inner);
-            w->hook = after_first_read;
-            return w;
+            std::unique_ptr<test::FakeFile> watched = test::FakeFile::over(std::move(inner));
+            watched->after_each_read([after_first_read](int reads, size_t, std::vector<uint8_t>&) {
+                if (reads == 1) after_first_read();
+            });
+            return watched;
         };
     }
     const fs::path path_ = dir_ / "moving.bin";

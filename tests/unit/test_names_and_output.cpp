@@ -17,26 +17,12 @@ namespace qln {
 namespace {
 
 // Serves "abc" for every name, except that a name starting with '!' cannot be opened.
-class AbcFile : public InputFile {
-public:
-    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t&) override {
-        got = std::min<size_t>(length, 3 - at_);
-        std::copy_n("abc" + at_, got, buffer);
-        at_ += got;
-        return true;
-    }
-    uint64_t size() override { return 3; }
-
-private:
-    size_t at_ = 0;
-};
-
 std::unique_ptr<InputFile> open_abc(const std::u16string& path, uint32_t& error) {
     if (!path.empty() && path[0] == u'!') {
         error = 2;
         return nullptr;
     }
-    return std::make_unique<AbcFile>();
+    return test::FakeFile::holding(test::bytes_of("abc"));
 }
 
 const std::string kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
