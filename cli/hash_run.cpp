@@ -274,7 +274,8 @@ private:
                                                           : file_size_by_name(item.path);
     }
 
-    std::string render(int kind, const std::u16string& file, uint64_t size, const std::vector<HashEntry>& entries) {
+    std::string render(ExportKind kind, const std::u16string& file, uint64_t size,
+                       const std::vector<HashEntry>& entries) {
         std::string text;
         std::u16string message;
         const HashTextForm form = hash_text_form(settings_);
