@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "services/checksum_line.h"
+#include "test_helpers.h"
 
 namespace qln {
 namespace {
@@ -14,13 +15,7 @@ using namespace std::string_literals;
 
 std::u16string w(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-const std::string kMd5 = "d41d8cd98f00b204e9800998ecf8427e";
-const std::string kSha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-const std::string kSha256Upper = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
-const std::string kSha256Base64 = "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=";
-const std::string kXxh64 = "ef46db3751d8e999";
-const std::string kXxh3 = "2d06800538d394c2";                    // xxhsum -H3 of nothing
-const std::string kXxh128 = "99aa06d3014798d86001c324468d497f";  // xxhsum -H2 of nothing
+using namespace test::of_nothing;
 const std::string k48(48, 'b');
 
 // One line, as a list of that name reads it. "" for a guessed algorithm.

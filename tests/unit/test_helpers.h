@@ -25,6 +25,17 @@ namespace qln::test {
 
 inline std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
+// Digests of no bytes at all, as the peer tools print them.
+namespace of_nothing {
+inline const std::string kMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+inline const std::string kSha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+inline const std::string kSha256Upper = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
+inline const std::string kSha256Base64 = "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=";
+inline const std::string kXxh64 = "ef46db3751d8e999";
+inline const std::string kXxh3 = "2d06800538d394c2";                    // xxhsum -H3
+inline const std::string kXxh128 = "99aa06d3014798d86001c324468d497f";  // xxhsum -H2
+}  // namespace of_nothing
+
 // The lower-case hex digest of `message` under the catalogue row `id`, fed in one update.
 inline std::string digest_hex(std::string_view id, std::string_view message) {
     const AlgorithmInfo* info = find_algorithm(id);

@@ -89,6 +89,44 @@ protected:
         return verdicts;
     }
     ListCheckProgress last_;
+
+    // A list checked as the viewer checks it: a few bytes kept a row, the rest beside the rows
+    // that need it.
+    struct Viewed {
+        ListIndex index;
+        std::map<size_t, PackedRowExtra> extras;
+        size_t judged = 0;
+    };
+    static Viewed check_as_viewer(const std::u16string& list) {
+        Viewed viewed;
+        viewed.index = index_checksum_list(list);
+        IndexedCheck options;
+        options.judged = [&](size_t i, ListedVerdict v) {
+            ++viewed.judged;
+            PackedRowExtra extra;
+            if (pack_verdict(std::move(v), viewed.index.rows.at(i), extra)) viewed.extras[i] = std::move(extra);
+        };
+        check_indexed_list(list, viewed.index.rows.size(), viewed.index.listed_bytes, options);
+        return viewed;
+    }
+    // Its export, each row read again from the list as the viewer reads it.
+    static std::string export_as_viewer(const Viewed& viewed, const std::u16string& list, ExportKind kind, bool base64,
+                                        bool upper) {
+        std::string out;
+        ListVerdictWriter writer(kind, base64, upper);
+        writer.begin(out, list);
+        const PackedRowReader reader(list, viewed.index.form.encoding);
+        for (size_t i = 0; i < viewed.index.rows.size(); ++i) {
+            ListedRow row;
+            EXPECT_TRUE(reader.read(viewed.index.rows[i], row)) << i;
+            auto extra = viewed.extras.find(i);
+            writer.row(
+                out, row,
+                unpack_verdict(row, viewed.index.rows[i], extra == viewed.extras.end() ? nullptr : &extra->second));
+        }
+        writer.end(out);
+        return out;
+    }
 };
 
 // The verdicts of a checked list rendered as the viewer exports them.
@@ -200,42 +238,24 @@ TEST_F(ListCheckTest, IndexedListChecksAndExportsAsTheWholeList) {
     const WholeList whole = read_whole(list);
     const std::vector<ListedVerdict> verdicts = check(list);
 
-    ListIndex index = index_checksum_list(list);
+    const Viewed viewed = check_as_viewer(list);
+    const ListIndex& index = viewed.index;
     ASSERT_EQ(index.rows.size(), whole.rows.size());
     EXPECT_EQ(index.counts.improper, whole.summary.counts.improper);
     EXPECT_EQ(index.listed_bytes, whole.total_bytes());
-    std::map<size_t, PackedRowExtra> extras;
-    IndexedCheck options;
-    size_t judged = 0;
-    options.judged = [&](size_t i, ListedVerdict v) {
-        ++judged;
-        PackedRowExtra extra;
-        if (pack_verdict(std::move(v), index.rows.at(i), extra)) extras[i] = std::move(extra);
-    };
-    check_indexed_list(list, index.rows.size(), index.listed_bytes, options);
-    EXPECT_EQ(judged, whole.rows.size());
-    EXPECT_EQ(extras.size(), 2u) << "only the mismatch and the error keep more than their line";
+    EXPECT_EQ(viewed.judged, whole.rows.size());
+    EXPECT_EQ(viewed.extras.size(), 2u) << "only the mismatch and the error keep more than their line";
 
-    const PackedRowReader reader(list, index.form.encoding);
     for (ExportKind kind : {kExportText, kExportCsv, kExportJson}) {
         SCOPED_TRACE(kind);
-        std::string out;
-        ListVerdictWriter writer(kind, kind == kExportCsv, kind == kExportText);
-        writer.begin(out, list);
-        for (size_t i = 0; i < index.rows.size(); ++i) {
-            ListedRow row;
-            ASSERT_TRUE(reader.read(index.rows[i], row)) << i;
-            auto extra = extras.find(i);
-            writer.row(out, row, unpack_verdict(row, index.rows[i], extra == extras.end() ? nullptr : &extra->second));
-        }
-        writer.end(out);
-        EXPECT_EQ(out, render(kind, list, whole.rows, verdicts, kind == kExportCsv, kind == kExportText));
+        EXPECT_EQ(export_as_viewer(viewed, list, kind, kind == kExportCsv, kind == kExportText),
+                  render(kind, list, whole.rows, verdicts, kind == kExportCsv, kind == kExportText));
     }
 
     // A list changed since it was read no longer holds the line where it was.
     write("dist/SHA256SUMS", "");
     ListedRow row;
-    EXPECT_FALSE(reader.read(index.rows[0], row));
+    EXPECT_FALSE(PackedRowReader(list, index.form.encoding).read(index.rows[0], row));
 }
 
 // The viewer's export of a list whose lines do not say their algorithm says which algorithm
@@ -247,26 +267,9 @@ TEST_F(ListCheckTest, ExportOfAGuessedListIsWhatQlnPrints) {
     write("checksums.txt", test::digest_hex("blake3", "abc") + "  a.bin\n" + kAbc + "  b.bin\n" + kAbc +
                                "  gone.bin\nSHA256 (a.bin) = " + kAbc + "\n");
     const std::u16string list = at("checksums.txt");
-    ListIndex index = index_checksum_list(list);
-    ASSERT_EQ(index.rows.size(), 4u);
-    std::map<size_t, PackedRowExtra> extras;
-    IndexedCheck options;
-    options.judged = [&](size_t i, ListedVerdict v) {
-        PackedRowExtra extra;
-        if (pack_verdict(std::move(v), index.rows.at(i), extra)) extras[i] = std::move(extra);
-    };
-    check_indexed_list(list, index.rows.size(), index.listed_bytes, options);
-    std::string exported;
-    ListVerdictWriter writer(kExportJson, false, false);
-    writer.begin(exported, list);
-    const PackedRowReader reader(list, index.form.encoding);
-    for (size_t i = 0; i < index.rows.size(); ++i) {
-        ListedRow row;
-        ASSERT_TRUE(reader.read(index.rows[i], row)) << i;
-        auto extra = extras.find(i);
-        writer.row(exported, row, unpack_verdict(row, index.rows[i], extra == extras.end() ? nullptr : &extra->second));
-    }
-    writer.end(exported);
+    const Viewed viewed = check_as_viewer(list);
+    ASSERT_EQ(viewed.index.rows.size(), 4u);
+    const std::string exported = export_as_viewer(viewed, list, kExportJson, false, false);
 
     CheckOptions json;
     json.json = true;
