@@ -1,6 +1,7 @@
 #include "services/list_checker.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,14 @@ ListedVerdict judge_row(const ListedRow& row, const HashOutcome* outcome) {
 }
 
 // The rows of one window on their way through the batch engine.
+//
+// A row whose algorithm only its digest's length suggests is judged by the first of its candidates,
+// in their order, whose digest is the listed one. Lists hold one algorithm, or a few: once rows of a
+// digest size have matched, later rows of that size are hashed first with the candidates up to the
+// furthest one that matched (those before it must be computed too, or a file whose digest two of
+// them share could be named by another than the first), and with the rest only when none of those
+// matches, reading the file again. Each verdict and each list of candidates tried is the one
+// hashing every candidate at once would give.
 class Checker {
 public:
     Checker(const ListCheckOptions& options, ListSink& sink, VerdictTally& tally)
@@ -66,6 +75,7 @@ public:
     // False once the check is to stop: a cancel heard before a window.
     bool add(ListedRow&& row) {
         rows_.push_back(std::move(row));
+        tried_.push_back(0);
         return rows_.size() < kRowsAtOnce || run();
     }
     bool finish() { return rows_.empty() || run(); }
@@ -78,25 +88,61 @@ private:
             for (size_t i = 0; i < rows_.size(); ++i) deliver(i, nullptr);
         } else {
             hash_batch(
-                rows_.size(), [this](size_t i) { return request(rows_[i]); },
+                rows_.size(), [this](size_t i) { return request(i); },
                 [this](size_t i, HashOutcome* outcome) { deliver(i, outcome); }, batch_);
         }
         first_ += rows_.size();
         rows_.clear();
+        tried_.clear();
         return true;
     }
 
-    static std::optional<HashRequest> request(const ListedRow& row) {
+    // The request for row `i`: every candidate, or for a guessed row of a size that has matched,
+    // those up to the furthest that matched.
+    std::optional<HashRequest> request(size_t i) {
+        const ListedRow& row = rows_[i];
         if (!row.found || !row.refused.empty()) return std::nullopt;
+        const auto candidates = row.line.candidates();
+        size_t count = candidates.size();
+        if (row.line.guessed())
+            if (auto matched = matched_.find(row.line.expected.size()); matched != matched_.end())
+                count = std::min(count, matched->second + 1);
+        tried_[i] = count;
         HashRequest request;
         request.path = row.path;
-        const auto candidates = row.line.candidates();
-        request.algorithms.assign(candidates.begin(), candidates.end());
+        request.algorithms.assign(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count));
         return request;
     }
 
+    // Hashes the file of row `i` again with the candidates its first request left out, when none
+    // of those it had matched; the results join the first ones.
+    void complete(size_t i, HashOutcome& outcome) {
+        const ListedRow& row = rows_[i];
+        const auto candidates = row.line.candidates();
+        if (!outcome.ok || tried_[i] >= candidates.size()) return;
+        if (judge_expected(row.line, outcome.entries, Uncomputed::not_calculated).verdict == Verdict::match) return;
+        HashRequest rest;
+        rest.path = row.path;
+        rest.algorithms.assign(candidates.begin() + static_cast<std::ptrdiff_t>(tried_[i]), candidates.end());
+        const size_t index = first_ + i;
+        sink_.before_long_file();  // what is known is said before the file is read again
+        HashOutcome again = compute_file_hashes(
+            rest, [this, index](uint64_t done, uint64_t size) { sink_.reading(index, done, size); }, options_.cancel,
+            options_.opener, options_.starter);
+        if (!again.ok) {
+            outcome = std::move(again);
+            return;
+        }
+        for (HashEntry& entry : again.entries) outcome.entries.push_back(std::move(entry));
+    }
+
     void deliver(size_t i, HashOutcome* outcome) {
+        if (outcome != nullptr) complete(i, *outcome);
         ListedVerdict verdict = judge_row(rows_[i], outcome);
+        if (verdict.verdict == Verdict::match && rows_[i].line.guessed()) {
+            size_t& matched = matched_.try_emplace(rows_[i].line.expected.size(), 0).first->second;
+            matched = std::max<size_t>(matched, verdict.candidate);
+        }
         tally_.count(verdict.verdict);
         sink_.judged(first_ + i, rows_[i], std::move(verdict));
     }
@@ -106,7 +152,10 @@ private:
     VerdictTally& tally_;
     BatchOptions batch_;
     std::vector<ListedRow> rows_;
-    size_t first_ = 0;  // the number of the window's first row
+    std::vector<size_t> tried_;  // for each row, how many of its candidates its request holds
+    size_t first_ = 0;           // the number of the window's first row
+    // For each digest size of guessed rows, the furthest place among their candidates that matched.
+    std::map<size_t, size_t> matched_;
 };
 
 }  // namespace
