@@ -57,6 +57,20 @@ std::u16string list_stem(std::u16string_view name) {
     return lower;
 }
 
+// BagIt's payload and tag manifests, "manifest-<algorithm>.txt" and "tagmanifest-<algorithm>.txt",
+// name their algorithm as BagIt tools write it ("md5", "sha1", "sha256", "sha512"; bagit-python
+// takes Python's names, "sha3_256", "blake2b"): the algorithm of that tag, or null. `stem` as
+// list_stem gives it.
+const AlgorithmInfo* bagit_manifest_algorithm(std::u16string_view stem) {
+    for (std::u16string_view prefix : {std::u16string_view(u"manifest-"), std::u16string_view(u"tagmanifest-")}) {
+        if (!stem.starts_with(prefix)) continue;
+        std::u16string name(stem.substr(prefix.size()));
+        std::replace(name.begin(), name.end(), u'_', u'-');
+        return name.empty() ? nullptr : algorithm_for_tag(name);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const AlgorithmInfo* algorithm_for_extension(std::u16string_view extension) {
@@ -71,13 +85,15 @@ const AlgorithmInfo* algorithm_for_list_name(std::u16string_view name) {
     if (dot != std::u16string::npos)
         if (const AlgorithmInfo* info = algorithm_for_extension(std::u16string_view(lower).substr(dot))) return info;
     const auto& t = tables().list_names;
-    auto found = t.find(list_stem(name));
-    return found == t.end() ? nullptr : found->second;
+    const std::u16string stem = list_stem(name);
+    auto found = t.find(stem);
+    return found == t.end() ? bagit_manifest_algorithm(stem) : found->second;
 }
 
 bool is_checksum_list_name(std::u16string_view name) {
     const std::u16string stem = list_stem(name);
-    return stem == u"checksums" || stem == u"checksum" || tables().list_names.count(stem) != 0;
+    return stem == u"checksums" || stem == u"checksum" || tables().list_names.count(stem) != 0 ||
+           bagit_manifest_algorithm(stem) != nullptr;
 }
 
 const AlgorithmInfo* algorithm_for_tag(std::u16string_view tag) {

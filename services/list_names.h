@@ -12,11 +12,12 @@ namespace qln {
 
 // The algorithm a per-file list extension (".sha256", ".b3", any ASCII case) fixes; null for none.
 const AlgorithmInfo* algorithm_for_extension(std::u16string_view extension);
-// The algorithm a folder-wide list name fixes ("SHA256SUMS", "b3sums.txt"); null for lists that may hold any algorithm
+// The algorithm a folder-wide list name fixes ("SHA256SUMS", "b3sums.txt", BagIt's
+// "manifest-sha256.txt" and "tagmanifest-md5.txt"); null for lists that may hold any algorithm
 // ("checksums.txt") and for names that are no list.
 const AlgorithmInfo* algorithm_for_list_name(std::u16string_view name);
-// Whether a file name is a folder-wide checksum list ("SHA256SUMS", "B3SUMS", "checksums.txt", ...),
-// with or without ".txt" or ".asc", in any ASCII case.
+// Whether a file name is a folder-wide checksum list ("SHA256SUMS", "B3SUMS", "checksums.txt", a
+// BagIt manifest, ...), with or without ".txt" or ".asc", in any ASCII case.
 bool is_checksum_list_name(std::u16string_view name);
 // The algorithm a tag names (what precedes "(name) = hash"), with blanks around it, ASCII case and
 // every "-" ignored: "SHA256", "SHA-256" and "SHA2-256" give sha2-256, "CRC32" crc32b, "GOST12-256"

@@ -175,6 +175,25 @@ def test_several_lists_and_the_algorithm_named(tmp_path):
     assert (r.status, r.err) == (0, b""), r
 
 
+def test_bagit_manifests_name_their_algorithm(tmp_path):
+    """A BagIt bag's manifests say their algorithm in their names, as a SHA256SUMS does: nothing is
+    guessed, and a line of another length is improperly formatted, not tried as another algorithm."""
+    bag = tmp_path / "bag"
+    make_files(bag / "data")
+    payload = [f"data/{n}" for n in NAMES]
+    (bag / "bagit.txt").write_bytes(b"BagIt-Version: 1.0\nTag-File-Character-Encoding: UTF-8\n")
+    (bag / "manifest-sha256.txt").write_bytes(tool(bag, "sha256sum", *payload))
+    (bag / "manifest-sha512.txt").write_bytes(tool(bag, "sha512sum", *payload) + tool(bag, "sha256sum", payload[0]))
+    (bag / "tagmanifest-md5.txt").write_bytes(tool(bag, "md5sum", "bagit.txt", "manifest-sha256.txt"))
+    r = run_qln("--check", host_path(bag / "manifest-sha256.txt"), host_path(bag / "tagmanifest-md5.txt"),
+                cwd=tmp_path)
+    assert r.text.splitlines() == [f"OK: {n}" for n in payload] + ["OK: bagit.txt", "OK: manifest-sha256.txt"], r
+    assert (r.status, r.err) == (0, b""), r
+    r = run_qln("--check", "manifest-sha512.txt", cwd=bag)
+    assert r.text.splitlines() == [f"OK: {n}" for n in payload], r
+    assert (r.status, r.err) == (0, b"qln: manifest-sha512.txt: 1 line is improperly formatted\n"), r
+
+
 def test_json(tmp_path):
     make_files(tmp_path)
     listing = tool(tmp_path, "sha256sum", *NAMES)

@@ -43,6 +43,11 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
         {u"x.xxh32", "xxh32"},           {u"x.xxh64", "xxh64"},         {u"x.crc", "crc32b"},
         {u"x.xxh3", "xxh3-64"},          {u"x.XXH128", "xxh3-128"},     {u"x.xxh3-128", ""},
         {u"CHECKSUMS", ""},              {u"checksums.txt", ""},        {u"notes.txt", ""},
+        // BagIt's manifests name their algorithm as BagIt tools write it.
+        {u"manifest-sha256.txt", "sha2-256"}, {u"tagmanifest-md5.txt", "md5"}, {u"manifest-sha512.txt", "sha2-512"},
+        {u"manifest-sha1.txt", "sha1"},  {u"MANIFEST-SHA3_256.TXT", "sha3-256"}, {u"manifest-blake2b.txt", "blake2b-512"},
+        {u"manifest-.txt", ""},          {u"manifest-nosuch.txt", ""},  {u"my-manifest-sha256.txt", ""},
+        {u"manifest.txt", ""},
         {u"", ""},                       {u"sha256sums.txt.bak", ""},   {u"x.md5sum", ""},
         // clang-format on
     };
@@ -60,6 +65,8 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
         {u"B3SUMS", true},           {u"B2SUMS.txt", true},     {u"SHA3-256SUMS", true},
         {u"sha224sum", false},       {u"sha384sum", false},     {u"checksums.md", false},
         {u"checksums.txt.bak", false}, {u"my-checksums", false}, {u"", false},
+        {u"manifest-sha256.txt", true}, {u"tagmanifest-sha512.txt", true}, {u"manifest-nosuch.txt", false},
+        {u"manifest.txt", false},
         // clang-format on
     };
     for (const auto& [name, yes] : list_names) EXPECT_EQ(is_checksum_list_name(name), yes) << utf16_to_utf8(name);
