@@ -49,6 +49,11 @@ def main():
                               ["rhash", "-c", "SHA256SUMS"], folder))
             cases.append(("qln --check B3SUMS -a blake3", [qln, "--check", "B3SUMS", "-a", "blake3"],
                           ["b3sum", "--check", "B3SUMS"], folder))
+            # A list whose name says no algorithm, beside the same list named for it: what guessing
+            # from the hashes' length costs (qln on both sides; the goal is a speed of 0.8 or more).
+            shutil.copyfile(os.path.join(folder, "SHA256SUMS"), os.path.join(folder, "checksums.txt"))
+            cases.append(("qln --check checksums.txt", [qln, "--check", "checksums.txt"],
+                          [qln, "--check", "SHA256SUMS"], folder))
         if "--recursive" in help_text:
             cases.append(("qln -r -f sum -a sha2-256 d", [qln, "-r", "-f", "sum", "-a", "sha2-256", "d"],
                           ["sha256sum", *[os.path.join("d", n) for n in names]], scratch))
@@ -64,7 +69,8 @@ def main():
             found = measure_pairs(ours, peer, min_pairs, max_pairs, spread, cwd=cwd)
             speed, verdict = found.speed()
             q, p = statistics.median(found.ours), statistics.median(found.theirs)
-            peer_label = " ".join(peer[:1] + [a for a in peer[1:3] if not a.endswith(".dat")]) + (
+            peer_label = " ".join(["qln" if peer[0] == qln else peer[0]] +
+                                  [a for a in peer[1:3] if not a.endswith(".dat")]) + (
                 " *" if any(a.endswith(".dat") for a in peer) else "")
             print(f"| `{label}` | `{peer_label}` | {q:.3f} | {p:.3f} | {speed} | {len(found.ratios)} | {verdict} | "
                   f"{found.our_peak / 1024:.1f} | {found.their_peak / 1024:.1f} |", flush=True)

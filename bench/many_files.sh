@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # qln over many small files, beside sha256sum, md5sum and b3sum on the same files (and the checking
-# and recursive runs where this qln has them).
+# and recursive runs where this qln has them, and qln on a list named checksums.txt beside the same
+# list named SHA256SUMS: what guessing the algorithm costs).
 # Usage: bench/many_files.sh [--files N] [--size BYTES] [--min-pairs N] [--max-pairs N] [--spread PERCENT] [--qln PATH]
 # The default is 10,000 files of 4 KiB of random bytes and the native release build of qln. Each row
 # runs pairs as bench/compare.sh does, until the ratio's spread is known. Prints the processor model
