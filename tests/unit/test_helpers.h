@@ -45,6 +45,9 @@ inline std::string digest_hex(std::string_view id, std::string_view message) {
     return to_hex(h->final(), false);
 }
 
+// ASCII text as UTF-16.
+inline std::u16string ascii16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 // Text as UTF-16 LE code units, low byte first, as Windows programs write it.
 inline std::string utf16le_bytes(std::u16string_view text) {
     std::string out;
