@@ -14,7 +14,7 @@ char16_t last_character(std::string_view tail, ListEncoding encoding) {
     const size_t unit = is_utf16(encoding) ? 2 : 1;
     if (tail.size() < unit) return 0;
     if (unit == 1) return static_cast<unsigned char>(tail.back());
-    return utf16_unit(tail.data() + tail.size() - 2, encoding);
+    return list_unit(tail.data() + tail.size() - 2, encoding);
 }
 
 }  // namespace

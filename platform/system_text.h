@@ -147,6 +147,18 @@ inline std::u16string relative_path(std::u16string_view from, std::u16string_vie
 
 // --- Text files ------------------------------------------------------------------------------
 
+// UTF-16 in either byte order, the one home of the byte order: the code unit of the two bytes at
+// `bytes`, and the two bytes of a unit appended to `out`.
+inline char16_t utf16_unit(const void* bytes, bool big_endian) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    return big_endian ? static_cast<char16_t>(b[1] | b[0] << 8) : static_cast<char16_t>(b[0] | b[1] << 8);
+}
+inline void append_utf16_unit(std::string& out, char16_t unit, bool big_endian) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out.push_back(big_endian ? high : low);
+    out.push_back(big_endian ? low : high);
+}
+
 // How the bytes of a text file are read: UTF-16 LE after FF FE; otherwise, after an optional UTF-8
 // signature, UTF-8 when the bytes are valid UTF-8, else the ANSI code page. A big-endian UTF-16
 // mark is not recognised.
@@ -171,9 +183,7 @@ inline std::u16string decode_text(const TextFileLayout& layout) {
         case TextEncoding::utf16le: {
             std::u16string text;
             text.reserve(bytes.size() / 2);
-            for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-                text.push_back(
-                    static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(utf16_unit(bytes.data() + i, false));
             return text;
         }
         case TextEncoding::utf8: return utf8_to_utf16(bytes);

@@ -36,7 +36,7 @@ void decode_line(const std::string& raw, ListEncoding encoding, std::u16string& 
     line.clear();
     if (is_utf16(encoding)) {
         line.reserve(raw.size() / 2);
-        for (size_t i = 0; i + 1 < raw.size(); i += 2) line.push_back(utf16_unit(raw.data() + i, encoding));
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) line.push_back(list_unit(raw.data() + i, encoding));
     } else if (!backslash_separates()) {
         // A name's own bytes, whatever they are, as the file system has them.
         line = decode_native_name(raw);
@@ -52,7 +52,7 @@ std::string encode_list_text(std::u16string_view text, ListEncoding encoding) {
     if (!is_utf16(encoding)) return encode_native_name(text);
     std::string bytes;
     bytes.reserve(text.size() * 2);
-    for (char16_t c : text) append_utf16_unit(bytes, c, encoding);
+    for (char16_t c : text) append_utf16_unit(bytes, c, encoding == ListEncoding::utf16be);
     return bytes;
 }
 
@@ -117,7 +117,7 @@ bool ListText::next_raw(std::string& raw) {
             at = found ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - buffer_.data()) : end_;
         }
         for (; !found && at + unit <= end_; at += unit) {
-            if (utf16_unit(buffer_.data() + at, encoding_) == u'\n') {
+            if (list_unit(buffer_.data() + at, encoding_) == u'\n') {
                 found = true;
                 break;
             }
@@ -153,7 +153,7 @@ bool ListText::next_raw(std::string& raw) {
     auto ends_in_cr = [&] {
         if (raw.size() < unit) return false;
         const char* p = raw.data() + raw.size() - unit;
-        return unit == 1 ? p[0] == '\r' : utf16_unit(p, encoding_) == u'\r';
+        return unit == 1 ? p[0] == '\r' : list_unit(p, encoding_) == u'\r';
     };
     if (crlf_ < 0) crlf_ = ends_in_cr() ? 1 : 0;
     if (crlf_ == 1 && ends_in_cr()) raw.resize(raw.size() - unit);

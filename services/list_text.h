@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system_text.h"
 
 namespace qln {
 
@@ -20,22 +21,12 @@ struct TextForm {
     bool crlf = false;
 };
 
-// --- UTF-16 in either byte order: the one home of the byte order --------------------------------
-
 inline bool is_utf16(ListEncoding encoding) {
     return encoding == ListEncoding::utf16le || encoding == ListEncoding::utf16be;
 }
-// The code unit of the two bytes at `bytes`, in the encoding's byte order (a UTF-16 one).
-inline char16_t utf16_unit(const void* bytes, ListEncoding encoding) {
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    return encoding == ListEncoding::utf16le ? static_cast<char16_t>(b[0] | b[1] << 8)
-                                             : static_cast<char16_t>(b[1] | b[0] << 8);
-}
-// Appends the two bytes of `unit` in the encoding's byte order (a UTF-16 one).
-inline void append_utf16_unit(std::string& out, char16_t unit, ListEncoding encoding) {
-    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-    out.push_back(encoding == ListEncoding::utf16le ? low : high);
-    out.push_back(encoding == ListEncoding::utf16le ? high : low);
+// The code unit of the two bytes at `bytes` in a UTF-16 list (utf16_unit in its byte order).
+inline char16_t list_unit(const void* bytes, ListEncoding encoding) {
+    return utf16_unit(bytes, encoding == ListEncoding::utf16be);
 }
 // Text in a list's encoding: UTF-16 in its byte order, else a name's own bytes (encode_native_name).
 std::string encode_list_text(std::u16string_view text, ListEncoding encoding);
