@@ -3,6 +3,8 @@
 // pasted into the viewer, given to qln and found in a checksum file is read alike.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,13 +55,20 @@ constexpr bool is_hex_digit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// The values of the hexadecimal digits among the ASCII characters, -1 for the others: a lookup
+// without a branch on which kind of digit it is, which random digits (a hash) mispredict half the time.
+inline constexpr std::array<int8_t, 128> kHexValues = [] {
+    std::array<int8_t, 128> values{};
+    for (int c = 0; c < 128; ++c)
+        values[c] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                               : -1);
+    return values;
+}();
+
 // The value of a hexadecimal digit, or -1 for any other character.
-constexpr int hex_value(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
+constexpr int hex_value(char16_t c) { return c < 128 ? kHexValues[c] : -1; }
 
 // Whether `text` is one or more hexadecimal digits and nothing else.
 constexpr bool is_hex_text(std::u16string_view text) {

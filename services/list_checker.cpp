@@ -167,6 +167,7 @@ ListSummary check_list(InputFile& list, const ListCheckOptions& options, ListSin
     ListReader reader(list, options.rules, reading);
     Checker checker(options, sink, summary.tally);
     ListEvent event;
+    ListedRow row;  // its buffers go back to the reader for the next line, unless the row is checked
     bool going = true;
     while (going && reader.next(event)) {
         if (event.kind != ListEventKind::row) {
@@ -175,8 +176,10 @@ ListSummary check_list(InputFile& list, const ListCheckOptions& options, ListSin
             continue;
         }
         ++summary.rows;
-        ListedRow row;
-        row.line = std::move(event.line);
+        std::swap(row.line, event.line);
+        row.found = row.outside = false;
+        row.size = 0;
+        row.refused.clear();
         options.locator.locate(row);
         const TakeRow take = sink.take(row, event.place);
         if (take == TakeRow::stop) break;
