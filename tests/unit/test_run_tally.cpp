@@ -10,9 +10,8 @@
 namespace qln {
 namespace {
 
-RunTally tally_of(const std::vector<Verdict>& verdicts, size_t unlisted = 0,
-                  RunTally::Rule rule = RunTally::Rule::worst) {
-    RunTally tally(rule);
+RunTally tally_of(const std::vector<Verdict>& verdicts, size_t unlisted = 0) {
+    RunTally tally;
     for (Verdict v : verdicts) tally.count(v);
     for (size_t i = 0; i < unlisted; ++i) tally.count_unlisted();
     return tally;
@@ -47,14 +46,11 @@ TEST(RunTally, TheSummarySaysWhatFailedOfAllChecked) {
 TEST(RunTally, StatusOfTheRun) {
     EXPECT_EQ(tally_of({Verdict::match, Verdict::none}).status(), ExitStatus::ok);
     EXPECT_EQ(tally_of({Verdict::match}, 1).status(), ExitStatus::error);  // a file no list names
-    // --check, as sha256sum -c: a mismatch anywhere, whatever else happened.
+    // As sha256sum -c: a mismatch anywhere, whatever else happened, in any order.
     EXPECT_EQ(tally_of({Verdict::mismatch, Verdict::missing, Verdict::error}).status(), ExitStatus::mismatch);
     EXPECT_EQ(tally_of({Verdict::error, Verdict::mismatch}).status(), ExitStatus::mismatch);
     EXPECT_EQ(tally_of({Verdict::missing}).status(), ExitStatus::error);
-    // The hashing run: an unreadable file, then a mismatch.
-    EXPECT_EQ(tally_of({Verdict::error, Verdict::mismatch}, 0, RunTally::Rule::last_event).status(),
-              ExitStatus::mismatch);
-    RunTally noted(RunTally::Rule::worst);
+    RunTally noted;
     noted.note(ExitStatus::error);
     EXPECT_EQ(noted.status(), ExitStatus::error);
     noted.note(ExitStatus::ok);
@@ -63,7 +59,7 @@ TEST(RunTally, StatusOfTheRun) {
 
 // Nothing verified is no success, as with sha256sum -c --ignore-missing, unless a file mismatched.
 TEST(RunTally, NothingVerifiedFailsTheRun) {
-    RunTally tally(RunTally::Rule::worst);
+    RunTally tally;
     EXPECT_TRUE(tally.none_verified());
     EXPECT_EQ(tally.status(), ExitStatus::error);
 
