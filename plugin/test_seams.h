@@ -1,10 +1,14 @@
-// Stand-ins for what a person does in system dialogs and for failures that cannot be caused from
-// outside, so the test host can drive the export and the worker start without a human.
+// Stand-ins for what a person does in system dialogs, for failures that cannot be caused from
+// outside, and for a computation that takes as long as the test host wants, so the host can drive
+// the export, the worker start and a running computation without a human or a clock.
 // They exist only in the test build of the plug-in (QLN_TEST_SEAMS, test_seams.cpp). In the shipped
 // plug-in they are constants: no code, no environment variable, nothing a user could switch on.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "services/file_hashing.h"
 
 namespace qln_ui {
 
@@ -23,10 +27,15 @@ bool save_dialog_answer(SaveDialogAnswer& answer);
 bool fail_export_write();
 // True when the test host wants the worker thread to fail to start.
 bool fail_worker_start();
+// How a computation stopped by `cancel` opens its files: reads of the files the test host names
+// wait at the point it set until it lifts the hold or the computation is cancelled, so that the
+// host finds the computation running however fast the machine is.
+qln::FileOpener held_reads(const qln::CancelFlag& cancel);
 #else
 constexpr bool save_dialog_answer(SaveDialogAnswer&) { return false; }
 constexpr bool fail_export_write() { return false; }
 constexpr bool fail_worker_start() { return false; }
+constexpr std::nullptr_t held_reads(const qln::CancelFlag&) { return nullptr; }  // the system's own opening
 #endif
 
 }  // namespace seams
