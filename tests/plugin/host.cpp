@@ -58,6 +58,14 @@ UseTestBuild::UseTestBuild() : previous_(g_plugin) {
 
 UseTestBuild::~UseTestBuild() { g_plugin = previous_; }
 
+HoldReads::HoldReads(uint64_t after, std::initializer_list<const wchar_t*> names) {
+    std::wstring value = std::to_wstring(after);
+    for (const wchar_t* name : names) value += std::wstring(L"|") + name;
+    SetEnvironmentVariableW(L"QUILLON_TEST_HOLD_READS", value.c_str());
+}
+
+void HoldReads::release() { SetEnvironmentVariableW(L"QUILLON_TEST_HOLD_READS", nullptr); }
+
 // ---- results ----
 int g_passed = 0;
 int g_failed = 0;

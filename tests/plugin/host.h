@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -66,6 +67,22 @@ public:
 private:
     const Plugin* previous_;
 };
+
+// Holds the test build's reads of the files named (the last part of their paths, in any case) once
+// `after` bytes of each have been read, until release() or the end of the scope; a computation that
+// is cancelled reads on. A viewer of such a file computes for as long as the scenario wants, however
+// fast the machine: whatever must find a computation still running holds its file. Only the test
+// build holds reads: a scenario that holds them drives it (UseTestBuild).
+class HoldReads {
+public:
+    HoldReads(uint64_t after, std::initializer_list<const wchar_t*> names);
+    ~HoldReads() { release(); }
+    void release();
+    HoldReads(const HoldReads&) = delete;
+    HoldReads& operator=(const HoldReads&) = delete;
+};
+// Far enough into a file for the progress line to have a speed and a time left.
+inline constexpr uint64_t kHeldAfter = 8u << 20;
 
 // ---- results ----
 extern int g_passed;

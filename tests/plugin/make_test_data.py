@@ -38,7 +38,8 @@ def main(folder):
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
-    # Large enough that a computation is still running when the tests interrupt it.
+    # The file the tests find computations running on: the host holds its reads part way (through
+    # the test build of the plug-in), so its size only sets how small a share of it that is.
     with open(os.path.join(folder, "big.bin"), "wb") as f:
         f.truncate(192 * 1024 * 1024)
     os.makedirs(os.path.join(folder, "folder"), exist_ok=True)
@@ -112,7 +113,8 @@ def main(folder):
                          "verdict": verdict})
     with open(os.path.join(sums, "verdicts.json.expected"), "w", encoding="utf-8") as f:
         json.dump(verdicts, f)
-    # A list that keeps a check busy: the large file, named from outside the list's folder, many times.
+    # A list that keeps a check busy while big.bin is held: the large file, named from outside the
+    # list's folder, many times.
     slow = os.path.join(folder, "slow")
     os.makedirs(slow, exist_ok=True)
     with open(os.path.join(slow, "big.sha256"), "w", newline="\n") as f:

@@ -16,12 +16,23 @@
 
 namespace host {
 
+// Whether the progress line has come, which carries the speed and the time left.
+bool shows_progress(HWND v) { return status_of(v).find(L" left") != std::wstring::npos; }
+
 void test_next_and_close_during_work() {
+    // The test build holds big.bin's reads part way: the computation runs at every step below until
+    // it is stopped, however fast the machine.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "next and close during work: the test build of the plug-in is loaded");
+        return;
+    }
+    HoldReads hold(kHeldAfter, {L"big.bin"});
     reset_ini();
     HWND v = load(L"big.bin");
     if (!check_ok(v)) return;
-    // Long enough into the run that the speed and the time left are known.
-    pump_until([&] { return status_of(v).find(L" left") != std::wstring::npos; }, 20000);
+    // Far enough into the run that the speed and the time left are known.
+    pump_until([&] { return shows_progress(v); });
     const std::wstring progress = status_of(v);
     check(status_starts(v, L"Calculating... ") && progress.find(L"% ") != std::wstring::npos &&
               progress.find(L" of ") != std::wstring::npos && progress.find(L"/s, ") != std::wstring::npos &&
@@ -58,7 +69,7 @@ void test_next_and_close_during_work() {
     save_screenshot(g_lister, L"viewer-running");
     // Cancel through the button.
     SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
-    pump_until([&] { return status_of(v) == L"Cancelled."; }, 30000);
+    pump_until([&] { return status_of(v) == L"Cancelled."; });
     check(status_of(v) == L"Cancelled." && SendMessageW(item(v, kIdProgress), PBM_GETPOS, 0, 0) == 0 &&
               text_of(item(v, kIdRecalc)) == L"Recalculate" && !IsWindowEnabled(item(v, kIdExport)),
           "Cancel stops the computation", status_of(v));
@@ -73,9 +84,11 @@ void test_next_and_close_during_work() {
     SetWindowTextW(item(v, kIdCompareEdit), L"");
     // The next file during a computation: the old one is stopped and its results never shown.
     SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
-    pump_for(300);
+    pump_until([&] { return shows_progress(v); });
+    const bool running = text_of(item(v, kIdRecalc)) == L"Cancel" && shows_progress(v);
     std::wstring next = path_of(L"small.txt");
-    check(g_plugin->load_next_w(g_lister, v, next.data(), 0) == 0, "ListLoadNextW during a computation");
+    check(g_plugin->load_next_w(g_lister, v, next.data(), 0) == 0 && running, "ListLoadNextW during a computation",
+          status_of(v));
     bool done = wait_done(v);
     std::wstring detail;
     check(done && rows_match_file(v, L"small.txt", detail), "next file computed after stopping the old one", detail);
@@ -84,9 +97,10 @@ void test_next_and_close_during_work() {
     int threads_before = thread_count();
     std::wstring big = path_of(L"big.bin");
     g_plugin->load_next_w(g_lister, v, big.data(), 0);
-    pump_until([&] { return status_starts(v, L"Calculating... "); }, 20000);
+    pump_until([&] { return status_starts(v, L"Calculating... "); });
+    const bool computing = text_of(item(v, kIdRecalc)) == L"Cancel";
     close(v);
-    check(!IsWindow(v), "ListCloseWindow during a computation destroys the viewer");
+    check(computing && !IsWindow(v), "ListCloseWindow during a computation destroys the viewer");
     check(thread_count() <= threads_before, "no worker thread left after ListCloseWindow",
           std::to_wstring(thread_count()) + L" vs " + std::to_wstring(threads_before));
     pump_for(200);
@@ -95,21 +109,21 @@ void test_next_and_close_during_work() {
 void test_bad_input() {
     reset_ini();
     HWND v = load(L"vanished.bin");
-    wait_done(v, 20000);
+    wait_done(v);
     std::wstring s = status_of(v);
     check(starts_with(s, L"Error: ") && s.size() > 8, "a file that vanished: Error: with the platform's text", s);
     check(hash_in_rows(rows_of(v), L"MD5") == L"no result", "after an error the hash cells read no result",
           hash_in_rows(rows_of(v), L"MD5"));
     close(v);
     v = load(L"folder");
-    wait_done(v, 20000);
+    wait_done(v);
     s = status_of(v);
     check(starts_with(s, L"Error: ") && s.size() > 8, "a folder: Error: with the platform's text", s);
     close(v);
     std::wstring locked = path_of(L"locked.bin");
     HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     v = load(L"locked.bin");
-    wait_done(v, 20000);
+    wait_done(v);
     s = status_of(v);
     check(lock != INVALID_HANDLE_VALUE && starts_with(s, L"Error: ") && s.size() > 8,
           "a locked file: Error: with the platform's text", s);
@@ -118,7 +132,7 @@ void test_bad_input() {
     v = g_plugin->load_w(g_lister, nullptr, 0);
     g_viewer = v;
     check(v != nullptr, "a null file name still gives a viewer");
-    wait_done(v, 20000);
+    wait_done(v);
     check(status_starts(v, L"Error: "), "a null file name shows the open error", status_of(v));
     close(v);
 
@@ -214,6 +228,14 @@ void test_auto_compute_off() {
 }
 
 void test_many_next_files() {
+    // big.bin is held part way, so that each of its computations is still running when the next
+    // file comes, however fast the machine.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "200 next files: the test build of the plug-in is loaded");
+        return;
+    }
+    HoldReads hold(kHeldAfter, {L"big.bin"});
     reset_ini();
     HWND v = load(L"small.txt");
     if (!check_ok(v)) return;
@@ -232,7 +254,7 @@ void test_many_next_files() {
     std::wstring big = path_of(L"big.bin");
     std::wstring data = path_of(L"data.bin");
     std::wstring small = path_of(L"small.txt");
-    int stale = 0, finished = 0;
+    int stale = 0, finished = 0, awaited = 0, awaited_done = 0;
     std::wstring stale_detail;
     for (int i = 0; i < 200; ++i) {
         // Counted after a few loads, once whatever the system creates on first use exists.
@@ -242,6 +264,12 @@ void test_many_next_files() {
         }
         g_plugin->load_next_w(g_lister, v, (i % 2 ? data : big).data(), 0);
         pump_for(i % 10 == 0 ? 60 : 5);
+        if (i % 10 == 1) {
+            // Every tenth data.bin is let finish, right after a big.bin was stopped: some completions
+            // are seen whatever the machine's speed.
+            ++awaited;
+            if (wait_done(v)) ++awaited_done;
+        }
         if (status_starts(v, L"Done in ") && i % 2) {
             // Whatever is shown once a computation reports completion belongs to the file loaded last.
             ++finished;
@@ -253,6 +281,8 @@ void test_many_next_files() {
         }
     }
     std::printf("INFO %d of the 200 next files completed while the loop ran\n", finished);
+    check(awaited_done == awaited && awaited == 20, "during 200 next files each data.bin awaited completes",
+          std::to_wstring(awaited_done) + L" of " + std::to_wstring(awaited));
     check(stale == 0, "during 200 next files no completed list shows an earlier file's hashes",
           std::to_wstring(stale) + L" of " + std::to_wstring(finished) + L": " + stale_detail);
     g_plugin->load_next_w(g_lister, v, small.data(), 0);
@@ -278,16 +308,24 @@ void test_many_next_files() {
 }
 
 void test_destroy_without_close() {
+    // big.bin is held part way: its computation is running when the window goes.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "destroy without close: the test build of the plug-in is loaded");
+        return;
+    }
+    HoldReads hold(kHeldAfter, {L"big.bin"});
     reset_ini();
     int threads_before = thread_count();
     HWND lister = make_lister(400, 300);
     std::wstring big = path_of(L"big.bin");
     HWND v = g_plugin->load_w(lister, big.data(), 0);
-    pump_until([&] { return status_starts(v, L"Calculating... "); }, 20000);
+    pump_until([&] { return status_starts(v, L"Calculating... "); });
+    const bool running = text_of(item(v, kIdRecalc)) == L"Cancel";
     DestroyWindow(lister);  // the host forgets ListCloseWindow
     pump_for(200);
     check(!IsWindow(v), "viewer destroyed with its parent");
-    check(thread_count() <= threads_before, "destroying the window without ListCloseWindow stops the worker",
+    check(running && thread_count() <= threads_before, "destroying the window without ListCloseWindow stops the worker",
           std::to_wstring(thread_count()) + L" vs " + std::to_wstring(threads_before));
 }
 

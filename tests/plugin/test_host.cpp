@@ -6,8 +6,9 @@
 // (or listmemory, which measures one list view and tests nothing)
 // The data folder holds the files the driver script made and "expected.txt" with lines
 // "<file name>|<display name>|<lower-case hex>" computed by an independent implementation.
-// The scenarios that need a stand-in for a system dialog load the test build "Quillon-test.wlx64"
-// from beside the plug-in; all others drive the plug-in as shipped.
+// The scenarios that need a stand-in for a system dialog, or a computation still running when they
+// look, load the test build "Quillon-test.wlx64" from beside the plug-in; all others drive the
+// plug-in as shipped.
 #include <windows.h>
 
 #include <cstdio>
