@@ -16,6 +16,14 @@ namespace host {
 // it computes. Every tenth cycle also lets a small file finish, which is where a message of an earlier
 // computation would show up: the list must then hold that file's hashes and nothing else.
 void test_endurance() {
+    // The test build holds big.bin's and data.bin's reads after their first chunk: every computation
+    // is still running when it is moved on from, cancelled or closed, however fast the machine.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "endurance: the test build of the plug-in is loaded");
+        return;
+    }
+    HoldReads hold(2u << 20, {L"big.bin", L"data.bin"});
     reset_ini();
     // Counts are taken after a few cycles, once whatever the system creates on first use exists.
     // QLN_ENDURANCE_CYCLES shortens the run while looking into it; a full run has a thousand.
@@ -35,7 +43,7 @@ void test_endurance() {
     Resources before{}, middle{};
     std::wstring big = path_of(L"big.bin"), data = path_of(L"data.bin"), small = path_of(L"small.txt");
     int created = 0, cancelled = 0, stale = 0, checked = 0, wrong_after_cancel = 0, open_after_close = 0;
-    std::wstring detail_stale, detail_cancel;
+    std::wstring detail_stale, detail_cancel, detail_not_cancelled;
     DWORD start = GetTickCount();
     int done = 0;
     for (int i = 0; i < cycles; ++i, done = i) {
@@ -57,17 +65,16 @@ void test_endurance() {
         timed(1, [&] { g_plugin->load_next_w(g_lister, v, data.data(), 0); });
         pump_for(i % 4);
         const DWORD cancel_start = GetTickCount();
-        if (text_of(item(v, kIdRecalc)) == L"Cancel") {
+        if (text_of(item(v, kIdRecalc)) != L"Cancel") {
+            detail_not_cancelled = L"cycle " + std::to_wstring(i) + L": " + status_of(v);
+        } else {
             SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
-            // A run that ends just before the click lands says "Done in ..."; waiting for a
-            // "Cancelled." that cannot come would only spend the time-out.
-            const bool settled = pump_until(
-                [&] {
-                    const std::wstring status = status_of(v);
-                    return status == L"Cancelled." || status.rfind(L"Done in ", 0) == 0;
-                },
-                5000);
-            if (settled && status_of(v) == L"Cancelled.") {
+            // Any end is waited for: one that is not "Cancelled." fails below.
+            pump_until([&] {
+                const std::wstring status = status_of(v);
+                return status == L"Cancelled." || starts_with(status, L"Done in ") || starts_with(status, L"Error: ");
+            });
+            if (status_of(v) == L"Cancelled.") {
                 ++cancelled;
                 // Nothing queued by the stopped run may bring it back to life.
                 pump_for(3);
@@ -75,6 +82,8 @@ void test_endurance() {
                     ++wrong_after_cancel;
                     detail_cancel = status_of(v);
                 }
+            } else {
+                detail_not_cancelled = L"cycle " + std::to_wstring(i) + L" ended: " + status_of(v);
             }
         }
         spent[2] += GetTickCount() - cancel_start;
@@ -83,7 +92,7 @@ void test_endurance() {
             g_plugin->load_next_w(g_lister, v, small.data(), 0);
             std::wstring detail;
             ++checked;
-            if (!wait_done(v, 20000) || !rows_match_file(v, L"small.txt", detail) ||
+            if (!wait_done(v) || !rows_match_file(v, L"small.txt", detail) ||
                 !starts_with(text_of(item(v, kIdTitle)), L"small.txt")) {
                 ++stale;
                 detail_stale = status_of(v) + L" " + detail;
@@ -110,7 +119,8 @@ void test_endurance() {
     std::printf("INFO resources around %d cycles: %ls\n", done, text.c_str());
     check(done >= least_cycles, "endurance: enough cycles within the time budget", std::to_wstring(done));
     check(created == done, "endurance: every ListLoadW gives a viewer", std::to_wstring(created));
-    check(cancelled > 0, "endurance: some computations were cancelled by the button", std::to_wstring(cancelled));
+    check(cancelled == created, "endurance: every computation moved to was still running and cancelled by the button",
+          std::to_wstring(cancelled) + L" of " + std::to_wstring(created) + L"; " + detail_not_cancelled);
     check(wrong_after_cancel == 0, "endurance: a cancelled computation stays cancelled",
           std::to_wstring(wrong_after_cancel) + L": " + detail_cancel);
     check(stale == 0, "endurance: each finished file shows its own hashes and name",
