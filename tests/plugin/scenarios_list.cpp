@@ -219,10 +219,11 @@ void test_list_check() {
           "list check, dark: the verdict line in the dark failure colour");
     save_screenshot(g_lister, L"list-check-dark");
 
-    // Cancel: a list whose file takes long, stopped while it is being read.
+    // Cancel: a list whose file is held part way, stopped while it is being read.
+    HoldReads hold(kHeldAfter, {L"big.bin"});
     path = path_of(L"slow\\big.sha256");
     g_plugin->load_next_w(g_lister, v, path.data(), 0);
-    check(pump_until([&] { return status_starts(v, L"Checking... "); }, 20000),
+    check(pump_until([&] { return status_starts(v, L"Checking... "); }),
           "list check: the status counts files and bytes while checking", status_of(v));
     check(text_of(item(v, kIdRecalc)) == L"Cancel", "list check: Cancel while checking");
     const std::wstring progress = status_of(v);
@@ -230,11 +231,13 @@ void test_list_check() {
         progress.find(L" of 40 files, ") != std::wstring::npos && progress.find(L" of 7.50 GB, ") != std::wstring::npos,
         "list check: files and bytes of the whole list", progress);
     SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
-    check(pump_until([&] { return status_starts(v, L"Cancelled after "); }, 20000),
-          "list check: Cancel stops the check", status_of(v));
+    check(pump_until([&] { return status_starts(v, L"Cancelled after "); }), "list check: Cancel stops the check",
+          status_of(v));
     pump_for(200);
     const std::vector<CheckRow> slow = check_rows(v);
-    const bool unchecked = slow.size() == 40 && slow.back().verdict == L"not checked";
+    // No row can have been finished while its file was held: the ones begun read "not checked" too.
+    bool unchecked = slow.size() == 40;
+    for (const CheckRow& row : slow) unchecked = unchecked && row.verdict == L"not checked";
     check(unchecked && SendMessageW(item(v, kIdProgress), PBM_GETPOS, 0, 0) == 0 &&
               text_of(item(v, kIdRecalc)) == L"Recalculate" &&
               !control_shows_colour(item(v, kIdCompareResult), kLight.verdict_ok),
@@ -245,9 +248,11 @@ void test_list_check() {
 
     // Closed in the middle of a check.
     SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
-    pump_until([&] { return status_starts(v, L"Checking... "); }, 20000);
+    pump_until([&] { return status_starts(v, L"Checking... "); });
+    const bool checking = text_of(item(v, kIdRecalc)) == L"Cancel";
     close(v);
-    check(!IsWindow(v), "list check: closing during a check destroys the viewer");
+    check(checking && !IsWindow(v), "list check: closing during a check destroys the viewer");
+    hold.release();
     CloseHandle(lock);
 
     // The settings dialog's check box turns the check off for the list on show.
@@ -397,6 +402,14 @@ void test_list_check_144dpi() {
 
 // Many list checks, each loaded, moved to the next list, cancelled and closed while it checks.
 void test_list_endurance() {
+    // The test build holds big.bin's reads part way: every check of slow\big.sha256 is still
+    // running when it is moved on from, cancelled or closed, however fast the machine.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "list endurance: the test build of the plug-in is loaded");
+        return;
+    }
+    HoldReads hold(kHeldAfter, {L"big.bin"});
     reset_ini();
     const char* wanted = std::getenv("QLN_LIST_ENDURANCE_CYCLES");
     const int cycles = wanted && std::atoi(wanted) > 20 ? std::atoi(wanted) : 300, warm_up = 10;
@@ -405,7 +418,7 @@ void test_list_endurance() {
     std::wstring slow = path_of(L"slow\\big.sha256"), sums = path_of(L"sums\\SHA256SUMS");
     Resources before{}, after{};
     int created = 0, cancelled = 0, checked = 0, wrong = 0, open_after_close = 0, done = 0;
-    std::wstring detail;
+    std::wstring detail, detail_not_cancelled;
     const DWORD start = GetTickCount();
     for (int i = 0; i < cycles; ++i, done = i) {
         if (i >= least_cycles && GetTickCount() - start > budget_ms) break;
@@ -421,7 +434,7 @@ void test_list_endurance() {
         if (i % 10 == 0) {
             // A finished check of the next list shows that list's verdicts and nothing of the last.
             ++checked;
-            if (!wait_checked(v, 20000) ||
+            if (!wait_checked(v) ||
                 !starts_with(status_of(v), L"7 files: 4 OK, 1 mismatched, 1 missing, 1 unreadable, in ") ||
                 check_rows(v).size() != 7) {
                 ++wrong;
@@ -431,10 +444,15 @@ void test_list_endurance() {
             pump_for(i % 4);
         }
         g_plugin->load_next_w(g_lister, v, slow.data(), 0);
-        pump_until([&] { return status_starts(v, L"Checking... "); }, 5000);
+        pump_until([&] { return status_starts(v, L"Checking... "); });
         if (text_of(item(v, kIdRecalc)) == L"Cancel") {
             SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
-            if (pump_until([&] { return status_starts(v, L"Cancelled after "); }, 5000)) ++cancelled;
+            if (pump_until([&] { return status_starts(v, L"Cancelled after "); }))
+                ++cancelled;
+            else
+                detail_not_cancelled = L"cycle " + std::to_wstring(i) + L" ended: " + status_of(v);
+        } else {
+            detail_not_cancelled = L"cycle " + std::to_wstring(i) + L": " + status_of(v);
         }
         SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);  // and checking again as it closes
         pump_for(i % 2);
@@ -450,7 +468,8 @@ void test_list_endurance() {
     std::printf("INFO resources around %d list cycles: %ls\n", done, text.c_str());
     check(done >= least_cycles, "list endurance: enough cycles within the time budget", std::to_wstring(done));
     check(created == done, "list endurance: every ListLoadW gives a viewer", std::to_wstring(created));
-    check(cancelled > 0, "list endurance: some checks were cancelled by the button", std::to_wstring(cancelled));
+    check(cancelled == created, "list endurance: every check moved to was still running and cancelled by the button",
+          std::to_wstring(cancelled) + L" of " + std::to_wstring(created) + L"; " + detail_not_cancelled);
     check(wrong == 0, "list endurance: each finished check shows its own list's verdicts", detail);
     check(open_after_close == 0, "list endurance: ListCloseWindow while checking destroys the viewer");
     check(after.threads == before.threads, "list endurance: no thread left behind", text);
