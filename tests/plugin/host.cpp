@@ -462,12 +462,19 @@ BOOL CALLBACK longest_static(HWND child, LPARAM param) {
     return TRUE;
 }
 
+// Waits until a dialog that was answered has gone, however long a busy machine takes to close it:
+// one still there would be answered again.
+void wait_gone(HWND dialog) {
+    for (const DWORD start = GetTickCount(); IsWindow(dialog) && GetTickCount() - start < 60000;) Sleep(10);
+}
+
 }  // namespace
 
 void dialog_answerer() {
     while (!g_dialogs.stop) {
+        // A box is read once it shows: its text is set before that.
         HWND box = FindWindowW(L"#32770", L"Quillon");
-        if (box) {
+        if (box && IsWindowVisible(box)) {
             std::wstring text;
             EnumChildWindows(box, longest_static, reinterpret_cast<LPARAM>(&text));
             bool question = GetDlgItem(box, IDYES) != nullptr;
@@ -478,7 +485,7 @@ void dialog_answerer() {
                 answer = question ? g_dialogs.answer : IDOK;
             }
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
-            for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(10);
+            wait_gone(box);
         }
         HWND save = FindWindowW(L"#32770", L"Export hashes");
         if (save && IsWindowVisible(save)) {
@@ -492,7 +499,7 @@ void dialog_answerer() {
                 action(save);
             else
                 PostMessageW(save, WM_COMMAND, IDCANCEL, 0);
-            for (int i = 0; i < 200 && IsWindow(save); ++i) Sleep(10);
+            wait_gone(save);
         }
         HWND settings = FindWindowW(L"QuillonSettings", nullptr);
         if (settings && IsWindowVisible(settings)) {
@@ -506,7 +513,7 @@ void dialog_answerer() {
                 action(settings);
             else
                 PostMessageW(settings, WM_COMMAND, IDCANCEL, 0);
-            for (int i = 0; i < 200 && IsWindow(settings); ++i) Sleep(10);
+            wait_gone(settings);
         }
         Sleep(20);
     }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -157,18 +158,24 @@ void test_export_dialog() {
     {
         std::lock_guard<std::mutex> guard(g_dialogs.lock);
         g_dialogs.save_action = [&](HWND dialog) {
-            Sleep(500);
             // Under Wine the dialog is made of plain controls: the name box is its edit, the forms its
-            // combo box of eight.
-            HWND name = find_descendant(dialog, L"Edit");
-            HWND types =
-                find_descendant(dialog, L"ComboBox", [](HWND c) { return SendMessageW(c, CB_GETCOUNT, 0, 0) == 8; });
+            // combo box of eight. Both are waited for, filled, however busy the machine is.
+            HWND name = nullptr, types = nullptr;
+            auto until = [](const std::function<bool()>& done) {
+                for (const DWORD start = GetTickCount(); !done() && GetTickCount() - start < 60000;) Sleep(20);
+            };
+            until([&] {
+                name = find_descendant(dialog, L"Edit");
+                types = find_descendant(dialog, L"ComboBox",
+                                        [](HWND c) { return SendMessageW(c, CB_GETCOUNT, 0, 0) == 8; });
+                return name && types && !text_of(name).empty();
+            });
             first = text_of(name);
             if (types) {
                 SendMessageW(types, CB_SETCURSEL, 5, 0);
                 SendMessageW(GetParent(types), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(types), CBN_SELCHANGE),
                              reinterpret_cast<LPARAM>(types));
-                Sleep(300);
+                until([&] { return text_of(name) != first; });
             }
             after_change = text_of(name);
             seen = name != nullptr && types != nullptr;

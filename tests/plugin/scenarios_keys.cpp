@@ -56,7 +56,7 @@ bool press_for_menu(WORD key, std::initializer_list<WORD> modifiers) {
         }
     });
     press(key, modifiers);
-    pump_until([&] { return seen.load(); }, 3000);
+    pump_until([&] { return seen.load(); });
     pump_for(200);
     stop = true;
     watcher.join();

@@ -134,13 +134,13 @@ void test_settings_dialog(int dpi) {
     HWND lister = make_lister(500, 400);
     std::wstring path = path_of(L"small.txt");
     HWND other = g_plugin->load_w(lister, path.data(), 0);
-    pump_until([&] { return status_starts(other, L"Done in "); }, 20000);
+    pump_until([&] { return status_starts(other, L"Done in "); });
     {
         std::lock_guard<std::mutex> guard(g_dialogs.lock);
         g_dialogs.settings_action = [lister](HWND) { PostMessageW(lister, kDestroyWindowMessage, 0, 0); };
     }
     PostMessageW(other, WM_COMMAND, MAKEWPARAM(kIdSettings, BN_CLICKED), 0);
-    pump_until([&] { return !IsWindow(lister); }, 10000);
+    pump_until([&] { return !IsWindow(lister); });
     pump_for(200);
     check(!IsWindow(lister) && !IsWindow(other) && FindWindowW(L"QuillonSettings", nullptr) == nullptr &&
               IsWindowEnabled(g_lister),

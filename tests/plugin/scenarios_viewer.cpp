@@ -342,10 +342,12 @@ void test_close_twice() {
 std::wstring use_context_menu(HWND v, std::vector<WORD> keys) {
     // Keep the pointer off the list so the right click selects nothing more.
     SetCursorPos(1200, 1000);
-    std::atomic<bool> menu_seen{false};
+    std::atomic<bool> menu_seen{false}, click_returned{false};
     std::wstring states;
+    // Looks for the menu until it shows, however long the machine takes to show it, or until the
+    // click has come back without one (the menu's own loop holds it while the menu is open).
     std::thread chooser([&] {
-        for (int i = 0; i < 300; ++i) {
+        while (!click_returned) {
             HWND menu = FindWindowW(L"#32768", nullptr);
             if (menu && IsWindowVisible(menu)) {
                 HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
@@ -375,6 +377,7 @@ std::wstring use_context_menu(HWND v, std::vector<WORD> keys) {
     click.hdr.code = NM_RCLICK;
     click.iItem = -1;
     SendMessageW(v, WM_NOTIFY, kIdList, reinterpret_cast<LPARAM>(&click));
+    click_returned = true;
     chooser.join();
     return menu_seen ? states : L"no menu";
 }
