@@ -72,7 +72,8 @@ private:
 // `after` bytes of each have been read, until release() or the end of the scope; a computation that
 // is cancelled reads on. A viewer of such a file computes for as long as the scenario wants, however
 // fast the machine: whatever must find a computation still running holds its file. Only the test
-// build holds reads: a scenario that holds them drives it (UseTestBuild).
+// build holds reads: a scenario that holds them drives it (UseTestBuild). One hold at a time: a new
+// one takes the place of the one before.
 class HoldReads {
 public:
     HoldReads(uint64_t after, std::initializer_list<const wchar_t*> names);

@@ -16,8 +16,12 @@
 
 namespace host {
 
+namespace {
+
 // Whether the progress line has come, which carries the speed and the time left.
 bool shows_progress(HWND v) { return status_of(v).find(L" left") != std::wstring::npos; }
+
+}  // namespace
 
 void test_next_and_close_during_work() {
     // The test build holds big.bin's reads part way: the computation runs at every step below until
@@ -104,6 +108,19 @@ void test_next_and_close_during_work() {
     check(thread_count() <= threads_before, "no worker thread left after ListCloseWindow",
           std::to_wstring(thread_count()) + L" vs " + std::to_wstring(threads_before));
     pump_for(200);
+
+    // A computation let go after a hold goes on to the file's own hashes: the hold changes when the
+    // bytes are read, never which (here it cuts a read short in the middle of a chunk).
+    hold.release();
+    HoldReads mid_chunk(1000001, {L"data.bin"});
+    v = load(L"data.bin");
+    pump_for(100);
+    const bool held = text_of(item(v, kIdRecalc)) == L"Cancel";
+    mid_chunk.release();
+    detail.clear();
+    check(held && wait_done(v) && rows_match_file(v, L"data.bin", detail),
+          "a computation held part way and let go ends with the file's own hashes", detail + L" " + status_of(v));
+    close(v);
 }
 
 void test_bad_input() {
