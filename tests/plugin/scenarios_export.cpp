@@ -179,6 +179,9 @@ void test_export_dialog() {
             }
             after_change = text_of(name);
             seen = name != nullptr && types != nullptr;
+            // Painted in full before the picture, however busy the machine is.
+            RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Sleep(300);
             capture_window(dialog, L"export-dialog");
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         };
