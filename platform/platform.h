@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/read_buffer.h"
+
 namespace qln {
 
 // UTF-16 to UTF-8; empty gives empty, unpaired surrogates become U+FFFD.
@@ -169,7 +171,7 @@ inline ReadAll read_all(InputFile& file, uint64_t limit, std::string& bytes, uin
     const uint64_t size = file.size();
     if (size > limit) return ReadAll::too_large;
     bytes.reserve(static_cast<size_t>(size));
-    std::vector<uint8_t> buffer(65536);
+    const ReadBuffer buffer(65536);
     for (;;) {
         size_t got = 0;
         if (!file.read(buffer.data(), buffer.size(), got, error)) return ReadAll::failed;

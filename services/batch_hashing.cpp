@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/read_buffer.h"
+
 namespace qln {
 namespace {
 
@@ -82,13 +84,13 @@ void run_next(Batch& batch, const BatchOptions& options, uint8_t* buffer, std::u
 }
 
 void work(Batch& batch, const BatchOptions& options) {
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kWorkerBuffer);
+    const ReadBuffer buffer(kWorkerBuffer);
     std::unique_lock<std::mutex> lock(batch.mutex);
     for (;;) {
         batch.work.wait(lock, [&] { return batch.ending || (!batch.paused && !batch.queue.empty()); });
         if (batch.ending) return;
         const size_t index = batch.queue.front();
-        run_next(batch, options, buffer.get(), lock);
+        run_next(batch, options, buffer.data(), lock);
         if (index == batch.awaited) batch.done.notify_one();
     }
 }
@@ -133,7 +135,7 @@ void hash_batch(size_t count, const std::function<std::optional<HashRequest>(siz
         }
     } ending{batch, threads};
 
-    std::unique_ptr<uint8_t[]> own_buffer;
+    ReadBuffer own_buffer;
     size_t requested = 0;
     for (size_t delivered = 0; delivered < count; ++delivered) {
         // Top the window up once it is half empty, so that the workers find the next items at
@@ -164,8 +166,8 @@ void hash_batch(size_t count, const std::function<std::optional<HashRequest>(siz
             // Rather than sleep until a worker is done (and be woken, which costs more than
             // hashing a small file), the calling thread takes on queued items itself.
             while (!ready() && !batch.queue.empty()) {
-                if (!own_buffer) own_buffer = std::make_unique_for_overwrite<uint8_t[]>(kWorkerBuffer);
-                run_next(batch, options, own_buffer.get(), lock);
+                if (!own_buffer) own_buffer = ReadBuffer(kWorkerBuffer);
+                run_next(batch, options, own_buffer.data(), lock);
             }
             batch.awaited = delivered;
             batch.done.wait(lock, ready);

@@ -9,6 +9,7 @@
 #include "core/algorithms/hmac.h"
 #include "core/running_state.h"
 #include "core/work_share.h"
+#include "platform/read_buffer.h"
 
 namespace qln {
 namespace {
@@ -156,17 +157,17 @@ bool outruns_reading(const AlgorithmInfo* row) { return row != nullptr && row->r
 // Bytes per read of a run that hashes on the reading thread: well inside a core's cache.
 constexpr size_t kPieceInCache = 262144;
 
-// The two chunk buffers of a run. The last run's pair is kept for the next one: over thousands of
-// small files (--verify *.dat), having the system map and unmap 4 MiB for each file costs far more
-// than hashing it. Runs at the same time (one per viewer) take fresh buffers.
+// The two chunk buffers of a run, page-aligned (see ReadBuffer). The last run's pair is kept for the
+// next one: over thousands of small files (--verify *.dat), having the system map and unmap 4 MiB for
+// each file costs far more than hashing it. Runs at the same time (one per viewer) take fresh buffers.
 class ChunkBuffers {
 public:
     ChunkBuffers() {
         std::lock_guard<std::mutex> lock(spare_mutex_);
         a_ = std::move(spare_a_);
         b_ = std::move(spare_b_);
-        if (!a_) a_ = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
-        if (!b_) b_ = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+        if (!a_) a_ = ReadBuffer(kChunkSize);
+        if (!b_) b_ = ReadBuffer(kChunkSize);
     }
     ~ChunkBuffers() {
         std::lock_guard<std::mutex> lock(spare_mutex_);
@@ -177,13 +178,13 @@ public:
     }
     ChunkBuffers(const ChunkBuffers&) = delete;
     ChunkBuffers& operator=(const ChunkBuffers&) = delete;
-    uint8_t* a() const { return a_.get(); }
-    uint8_t* b() const { return b_.get(); }
+    uint8_t* a() const { return a_.data(); }
+    uint8_t* b() const { return b_.data(); }
 
 private:
     static inline std::mutex spare_mutex_;
-    static inline std::unique_ptr<uint8_t[]> spare_a_, spare_b_;
-    std::unique_ptr<uint8_t[]> a_, b_;
+    static inline ReadBuffer spare_a_, spare_b_;
+    ReadBuffer a_, b_;
 };
 
 uint64_t now_ms() {
