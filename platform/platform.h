@@ -110,6 +110,15 @@ void create_folder(const std::u16string& path);
 // no existing file is ever replaced or truncated.
 bool folder_is_writable(const std::u16string& folder);
 
+// Reads one file at any offset, without moving the position of its InputFile's read().
+class OffsetReader {
+public:
+    virtual ~OffsetReader() = default;
+    // Reads up to `length` bytes from `offset`; returns false with `error` set on failure; `got` 0
+    // is end of file.
+    virtual bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) = 0;
+};
+
 // A file opened for sequential reading, letting others read, write and delete it meanwhile.
 class InputFile {
 public:
@@ -121,6 +130,14 @@ public:
     // Moves to `offset` bytes from the start for the next read; false where the file cannot move
     // (a pipe, a device).
     virtual bool seek(uint64_t) { return false; }
+    // A reader of this file at any offset, for one thread; readers from one file may run on several
+    // threads at once, and each must go before the file does. Null where the file cannot be read at
+    // an offset (standard input, a pipe, a device): it is read in order with read().
+    virtual std::unique_ptr<OffsetReader> offset_reader() { return nullptr; }
+    // Whether the file's size or its time of last modification now differs from what it was at
+    // opening: something wrote to it meanwhile, and the bytes read may be of no one version of it.
+    // False where the platform cannot tell (standard input, a pipe, a device).
+    virtual bool changed() { return false; }
 };
 // Opens an existing regular file, or returns nullptr with `error` set.
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error);

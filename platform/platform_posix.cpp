@@ -362,9 +362,46 @@ bool folder_is_writable(const std::u16string& folder) {
 }
 
 namespace {
+class PosixOffsetReader : public OffsetReader {
+public:
+    explicit PosixOffsetReader(int fd) : fd_(fd) {}
+    bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        for (;;) {
+            ssize_t n = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = static_cast<uint32_t>(errno);
+                got = 0;
+                return false;
+            }
+            got = static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// What tells one version of a regular file from another: its size and time of last modification.
+struct Version {
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const Version& o) const {
+        return size == o.size && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+Version version_of(const struct stat& st) { return {st.st_size, st.st_mtim}; }
+
 class PosixInputFile : public InputFile {
 public:
-    PosixInputFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    // `st` is the file's state at opening.
+    PosixInputFile(int fd, const struct stat* st) : fd_(fd) {
+        if (st == nullptr) return;
+        size_ = static_cast<uint64_t>(st->st_size);
+        regular_ = S_ISREG(st->st_mode);
+        opened_ = version_of(*st);
+    }
     ~PosixInputFile() override { close(fd_); }
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
         for (;;) {
@@ -383,10 +420,21 @@ public:
     bool seek(uint64_t offset) override {
         return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
     }
+    std::unique_ptr<OffsetReader> offset_reader() override {
+        return regular_ ? std::make_unique<PosixOffsetReader>(fd_) : nullptr;
+    }
+    // A device's or pipe's size and time say nothing of the bytes it gives (a pipe's time moves
+    // with every write): only a regular file can be seen to change.
+    bool changed() override {
+        struct stat st;
+        return regular_ && (fstat(fd_, &st) != 0 || !(version_of(st) == opened_));
+    }
 
 private:
     int fd_;
-    uint64_t size_;
+    uint64_t size_ = 0;
+    bool regular_ = false;
+    Version opened_;
 };
 
 // Reads a whole regular file of at most `limit` bytes; `too_large` tells why a larger one was not.
@@ -399,7 +447,7 @@ std::optional<std::string> read_file_bytes(const std::u16string& path, uint64_t 
         close(fd);
         return std::nullopt;
     }
-    PosixInputFile file(fd, static_cast<uint64_t>(st.st_size));
+    PosixInputFile file(fd, &st);
     std::string data;
     uint32_t error = 0;
     const ReadAll read = read_all(file, limit, data, error);
@@ -518,7 +566,7 @@ std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t&
     // Read-ahead matters only for files of many reads; for a small one it is a system call for nothing.
     if (size >= 1048576 || !known || !S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    return std::make_unique<PosixInputFile>(fd, size);
+    return std::make_unique<PosixInputFile>(fd, known ? &st : nullptr);
 }
 
 IniFile::IniFile(const std::u16string& path) : path_(path) {

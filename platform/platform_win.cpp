@@ -337,9 +337,60 @@ bool folder_is_writable(const std::u16string& folder) {
 }
 
 namespace {
+// Reads at an offset through a handle of its own: the system runs one read at a time on a handle
+// opened for synchronous reads, so threads reading one file side by side each need one. Where the
+// file cannot be opened again, the reads go through the file's own handle, one at a time.
+class WinOffsetReader : public OffsetReader {
+public:
+    explicit WinOffsetReader(HANDLE file) {
+        own_ = ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          FILE_FLAG_SEQUENTIAL_SCAN);
+        h_ = own_ != INVALID_HANDLE_VALUE ? own_ : file;
+    }
+    ~WinOffsetReader() override {
+        if (own_ != INVALID_HANDLE_VALUE) CloseHandle(own_);
+    }
+    bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD n = 0;
+        got = 0;
+        if (!ReadFile(h_, buffer, static_cast<DWORD>(length), &n, &at)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_HANDLE_EOF) return true;
+            error = code;
+            return false;
+        }
+        got = n;
+        return true;
+    }
+
+private:
+    HANDLE own_ = INVALID_HANDLE_VALUE;
+    HANDLE h_;
+};
+
+// What tells one version of a file from another: its size and time of last write.
+struct Version {
+    uint64_t size = 0;
+    uint64_t written = 0;
+    bool operator==(const Version&) const = default;
+};
+bool version_of(HANDLE h, Version& v) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    v.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    v.written = (uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
 class WinInputFile : public InputFile {
 public:
-    explicit WinInputFile(HANDLE h) : h_(h) {}
+    explicit WinInputFile(HANDLE h) : h_(h) {
+        // Only a file on a disk has a size and a time that say which version of it is read.
+        disk_ = GetFileType(h_) == FILE_TYPE_DISK && version_of(h_, opened_);
+    }
     ~WinInputFile() override { CloseHandle(h_); }
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
         DWORD n = 0;
@@ -360,9 +411,18 @@ public:
         to.QuadPart = static_cast<LONGLONG>(offset);
         return SetFilePointerEx(h_, to, nullptr, FILE_BEGIN) != FALSE;
     }
+    std::unique_ptr<OffsetReader> offset_reader() override {
+        return disk_ ? std::make_unique<WinOffsetReader>(h_) : nullptr;
+    }
+    bool changed() override {
+        Version now;
+        return disk_ && (!version_of(h_, now) || !(now == opened_));
+    }
 
 private:
     HANDLE h_;
+    bool disk_ = false;
+    Version opened_;
 };
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/algorithms/bytes.h"
@@ -154,7 +155,86 @@ void hash_subtree(Subtree& t, HashMany hash_many, size_t lanes) {
     std::memcpy(t.cv, cvs[0], sizeof t.cv);
 }
 
+// The widest kernel this processor offers, or the portable one with its one lane at a time.
+HashMany widest_kernel(size_t& lanes) {
+    const KernelSet& k = kernels();
+    if (k.blake3 != nullptr) {
+        lanes = k.blake3_lanes;
+        return k.blake3;
+    }
+    lanes = 16;
+    return hash_many_portable;
+}
+
+// A part of the message hashed apart: a power-of-two number of chunks at a multiple of that number.
+// It is never the root, so every chunk, the last one too, is hashed as soon as it is whole, in
+// subtrees of up to 256 chunks as the input comes.
+class Blake3Part : public TreePart {
+public:
+    Blake3Part(uint64_t first_chunk, uint64_t chunks) : counter_(first_chunk), chunks_(chunks) {}
+
+    void update(const uint8_t* data, uint64_t length) override {
+        size_t lanes = 0;
+        const HashMany hash_many = widest_kernel(lanes);
+        for (uint64_t available = length / Blake3::chunk_size; available > 0;) {
+            uint64_t n = kMaxSubtree;
+            while (n > available || (counter_ & (n - 1)) != 0) n >>= 1;
+            Subtree t{data, n, counter_, {}};
+            hash_subtree(t, hash_many, lanes);
+            push(t.cv, n);
+            data += n * Blake3::chunk_size;
+            available -= n;
+            counter_ += n;
+        }
+    }
+
+    uint64_t chunks() const { return chunks_; }
+    // The part's chaining value, once all its chunks are in: they have merged into one subtree.
+    const uint32_t* cv() const { return stack_[0].cv; }
+
+private:
+    // Neighbouring subtrees of one size make their parent: the stack is the binary form of the
+    // chunks so far, which start at a multiple of the part's size.
+    void push(const uint32_t cv[8], uint64_t chunks) {
+        Entry e;
+        std::memcpy(e.cv, cv, sizeof e.cv);
+        e.chunks = chunks;
+        while (length_ > 0 && stack_[length_ - 1].chunks == e.chunks) {
+            --length_;
+            parent_cv(stack_[length_].cv, e.cv, e.cv);
+            e.chunks *= 2;
+        }
+        stack_[length_++] = e;
+    }
+
+    struct Entry {
+        uint32_t cv[8];
+        uint64_t chunks;
+    };
+    uint64_t counter_;
+    uint64_t chunks_;
+    Entry stack_[Blake3::max_stack] = {};
+    int length_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<TreePart> Blake3::part(uint64_t offset, uint64_t length) const {
+    return std::make_unique<Blake3Part>(offset / chunk_size, length / chunk_size);
+}
+
+void Blake3::append_part(TreePart& part) {
+    const Blake3Part& p = static_cast<const Blake3Part&>(part);
+    if (chunk_length() == chunk_size) {
+        // The open chunk is followed by the part, so it is no longer the last one.
+        uint32_t cv[8];
+        chunk_output(cv);
+        push_chunk(cv);
+        ++chunk_counter_;
+        reset_chunk();
+    }
+    push_subtree(p.cv(), p.chunks());
+}
 
 void Blake3::push_subtree(const uint32_t cv[8], uint64_t chunks) {
     // As push_chunk would after the subtree's last chunk, counting in whole subtrees.
@@ -208,13 +288,9 @@ bool Blake3::hash_short_run(const uint8_t* data, uint64_t length, uint64_t& cons
 }
 
 uint64_t Blake3::update_wide(const uint8_t* data, uint64_t length) {
-    const KernelSet& k = kernels();
-    HashMany hash_many = k.blake3;
-    size_t lanes = hash_many != nullptr ? k.blake3_lanes : 16;
-    if (!hash_many) {
-        if (!work_) return 0;
-        hash_many = hash_many_portable;
-    }
+    size_t lanes = 0;
+    const HashMany hash_many = widest_kernel(lanes);
+    if (hash_many == hash_many_portable && !work_) return 0;
     uint64_t consumed = 0;
     Subtree plan[kMaxPieces];
     // At least one byte must stay behind: the message's last chunk is finished differently.

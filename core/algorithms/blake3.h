@@ -9,7 +9,7 @@
 
 namespace qln {
 
-class Blake3 : public Hasher {
+class Blake3 : public Hasher, public TreeHashing {
 public:
     static constexpr uint64_t block_bytes = 64;
     static constexpr uint64_t chunk_size = 1024;
@@ -23,6 +23,12 @@ public:
     size_t digest_size() const override { return 32; }
     size_t block_size() const override { return block_bytes; }
     void share_work(WorkShare* work) override { work_ = work; }
+    TreeHashing* tree() override { return this; }
+
+    // Parts of the message hashed apart: whole chunks, as the tree of BLAKE3 is made of them.
+    uint64_t tree_unit() const override { return chunk_size; }
+    std::unique_ptr<TreePart> part(uint64_t offset, uint64_t length) const override;
+    void append_part(TreePart& part) override;
 
 private:
     uint64_t chunk_length() const { return uint64_t(blocks_compressed_) * block_bytes + block_fill_; }

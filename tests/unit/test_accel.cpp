@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,6 +156,46 @@ TEST_F(AccelPaths, EveryAlgorithmMatchesThePortablePath) {
             // Whole chunks in each update, so that a message goes on after its open chunk was whole.
             ASSERT_EQ(hex_in_pieces(info, data, kLongLength, {4096, 2048, 1024, 9216}), expected_long)
                 << where << ", split at chunks";
+        }
+    }
+}
+
+// A tree hash's parts, hashed apart and joined in order before the message's last unit, give the
+// digest of the whole message on every path: parts of one unit up to several 256-chunk subtrees, each
+// fed its units in groups of any size, and after them a tail of any length.
+TEST_F(AccelPaths, TreePartsJoinToTheWholeMessage) {
+    const std::vector<uint8_t> data = pseudo_random_bytes(3 * 262144 + 5 * 1024 + 77, 7);
+    for (const AlgorithmInfo& info : algorithm_catalogue()) {
+        if (info.factory()->tree() == nullptr) continue;
+        const uint64_t unit = info.factory()->tree()->tree_unit();
+        for (uint32_t path : paths_to_test()) {
+            limit_cpu_features(path);
+            for (uint64_t part : {unit, 4 * unit, 256 * unit, 512 * unit}) {
+                for (uint64_t feed : {unit, 3 * unit, 256 * unit}) {
+                    for (size_t length : {unit + 1, 2 * unit, 2 * unit + 1, 2 * part + 1, data.size()}) {
+                        SCOPED_TRACE(testing::Message() << info.id << " on " << cpu_feature_names(path) << ", parts of "
+                                                        << part << ", fed " << feed << ", " << length << " bytes");
+                        HasherPtr whole = info.factory();
+                        TreeHashing& tree = *whole->tree();
+                        const uint64_t last = (length - 1) / unit * unit;
+                        uint64_t at = 0;
+                        // Parts of one size, then each smaller size once, as far as they fit.
+                        for (uint64_t p = part; p >= unit; p /= 2) {
+                            while (last - at >= p && (p == part || at % (2 * p) == 0)) {
+                                std::unique_ptr<TreePart> piece = tree.part(at, p);
+                                for (uint64_t f = 0; f < p; f += feed)
+                                    piece->update(&data[at + f], std::min(feed, p - f));
+                                tree.append_part(*piece);
+                                at += p;
+                            }
+                        }
+                        whole->update(&data[at], length - at);
+                        const std::vector<uint8_t> expected(data.begin(),
+                                                            data.begin() + static_cast<std::ptrdiff_t>(length));
+                        ASSERT_EQ(to_hex(whole->final(), false), to_hex(test::digest_of(info, expected), false));
+                    }
+                }
+            }
         }
     }
 }
