@@ -95,115 +95,132 @@ void work(Batch& batch, const BatchOptions& options) {
     }
 }
 
+// One batch from start to end, on the calling thread: it asks for requests ahead, hands them to the
+// workers, delivers outcomes in order and hashes large files itself.
+class BatchRun {
+public:
+    using Request = std::function<std::optional<HashRequest>(size_t index)>;
+    using Deliver = std::function<void(size_t index, HashOutcome* outcome)>;
+
+    BatchRun(size_t count, const Request& request, const Deliver& deliver, const BatchOptions& options, size_t workers)
+        : count_(count), request_(request), deliver_(deliver), options_(options),
+          batch_(std::clamp<size_t>(workers * kJobsPerWorker, 2, kMaxWindow)), workers_(options.starter) {
+        workers_.start(workers, [this] { work(batch_, options_); });
+    }
+    // Ends the workers on the way out, also when request or deliver throws.
+    ~BatchRun() {
+        {
+            std::lock_guard<std::mutex> lock(batch_.mutex);
+            batch_.ending = true;
+            batch_.queue.clear();
+        }
+        batch_.work.notify_all();
+        workers_.join();
+    }
+
+    bool has_workers() const { return workers_.size() != 0; }
+
+    void run() {
+        for (size_t delivered = 0; delivered < count_; ++delivered) {
+            // Top the window up once it is half empty, so that the workers find the next items at
+            // hand and are woken once for many.
+            if (requested_ < count_ && requested_ - delivered <= batch_.slots.size() / 2) refill(delivered);
+            Batch::Slot& slot = batch_.slot(delivered);
+            HashOutcome outcome;
+            const Batch::State state = take(delivered, outcome);
+            if (state == Batch::State::no_hashing) {
+                slot.request.reset();
+                deliver_(delivered, nullptr);
+                continue;
+            }
+            if (state == Batch::State::too_large && (!options_.cancel || !options_.cancel->load()))
+                outcome = hash_alone(delivered, *slot.request);
+            slot.request.reset();
+            deliver_(delivered, &outcome);
+        }
+    }
+
+private:
+    void refill(size_t delivered) {
+        bool queued = false;
+        for (; requested_ < count_ && requested_ - delivered < batch_.slots.size(); ++requested_) {
+            std::optional<HashRequest> r = request_(requested_);
+            std::lock_guard<std::mutex> lock(batch_.mutex);
+            Batch::Slot& slot = batch_.slot(requested_);
+            slot.request = std::move(r);
+            slot.state = slot.request ? Batch::State::queued : Batch::State::no_hashing;
+            if (slot.request) batch_.queue.push_back(requested_);
+            // The first of a refill goes out at once: the workers may be idle.
+            if (slot.request && !queued) batch_.work.notify_all();
+            queued = queued || slot.request.has_value();
+        }
+    }
+
+    // Waits for item `index` to be done, and takes its outcome.
+    Batch::State take(size_t index, HashOutcome& outcome) {
+        Batch::Slot& slot = batch_.slot(index);
+        std::unique_lock<std::mutex> lock(batch_.mutex);
+        auto ready = [&] {
+            return slot.state == Batch::State::done || slot.state == Batch::State::no_hashing ||
+                   slot.state == Batch::State::too_large;
+        };
+        // Rather than sleep until a worker is done (and be woken, which costs more than
+        // hashing a small file), the calling thread takes on queued items itself.
+        while (!ready() && !batch_.queue.empty()) {
+            if (!own_buffer_) own_buffer_ = ReadBuffer(kWorkerBuffer);
+            run_next(batch_, options_, own_buffer_.data(), lock);
+        }
+        batch_.awaited = index;
+        batch_.done.wait(lock, ready);
+        batch_.awaited = SIZE_MAX;
+        const Batch::State state = slot.state;
+        outcome = std::move(slot.outcome);
+        slot.outcome = {};
+        slot.state = Batch::State::empty;
+        return state;
+    }
+
+    // A large file: the workers finish what they have started and then wait, as the processors are
+    // this file's.
+    HashOutcome hash_alone(size_t index, const HashRequest& request) {
+        if (options_.before_long_file) options_.before_long_file();
+        {
+            std::lock_guard<std::mutex> lock(batch_.mutex);
+            batch_.paused = true;
+        }
+        ProgressCallback progress;
+        if (options_.progress)
+            progress = [this, index](uint64_t done, uint64_t size) { options_.progress(index, done, size); };
+        HashOutcome outcome =
+            compute_file_hashes(request, progress, options_.cancel, options_.opener, options_.starter);
+        {
+            std::lock_guard<std::mutex> lock(batch_.mutex);
+            batch_.paused = false;
+        }
+        batch_.work.notify_all();
+        return outcome;
+    }
+
+    const size_t count_;
+    const Request& request_;
+    const Deliver& deliver_;
+    const BatchOptions& options_;
+    Batch batch_;
+    HelperThreads workers_;
+    ReadBuffer own_buffer_;
+    size_t requested_ = 0;
+};
+
 }  // namespace
 
 void hash_batch(size_t count, const std::function<std::optional<HashRequest>(size_t index)>& request,
                 const std::function<void(size_t index, HashOutcome* outcome)>& deliver, const BatchOptions& options) {
-    unsigned workers = options.threads;
-    if (workers == 0) {
-        static const unsigned processors = std::thread::hardware_concurrency();
-        const unsigned known = options.starter.processors != 0 ? options.starter.processors : processors;
-        workers = std::clamp(known, 1u, kMaxWorkers);
-    }
     if (count <= 1) return hash_in_turn(0, count, request, deliver, options);
-
-    Batch batch(std::clamp<size_t>(workers * kJobsPerWorker, 2, kMaxWindow));
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (unsigned t = 0; t < workers; ++t) {
-        auto body = [&batch, &options] { work(batch, options); };
-        try {
-            threads.push_back(options.starter.start ? options.starter.start(body) : std::thread(body));
-        } catch (const std::exception&) {
-            break;  // the ones started share the work
-        }
-    }
-    if (threads.empty()) return hash_in_turn(0, count, request, deliver, options);
-
-    // Ends the workers on the way out, also when request or deliver throws.
-    struct Ending {
-        Batch& batch;
-        std::vector<std::thread>& threads;
-        ~Ending() {
-            {
-                std::lock_guard<std::mutex> lock(batch.mutex);
-                batch.ending = true;
-                batch.queue.clear();
-            }
-            batch.work.notify_all();
-            for (std::thread& t : threads) t.join();
-        }
-    } ending{batch, threads};
-
-    ReadBuffer own_buffer;
-    size_t requested = 0;
-    for (size_t delivered = 0; delivered < count; ++delivered) {
-        // Top the window up once it is half empty, so that the workers find the next items at
-        // hand and are woken once for many.
-        if (requested < count && requested - delivered <= batch.slots.size() / 2) {
-            bool queued = false;
-            for (; requested < count && requested - delivered < batch.slots.size(); ++requested) {
-                std::optional<HashRequest> r = request(requested);
-                std::lock_guard<std::mutex> lock(batch.mutex);
-                Batch::Slot& slot = batch.slot(requested);
-                slot.request = std::move(r);
-                slot.state = slot.request ? Batch::State::queued : Batch::State::no_hashing;
-                if (slot.request) batch.queue.push_back(requested);
-                // The first of a refill goes out at once: the workers may be idle.
-                if (slot.request && !queued) batch.work.notify_all();
-                queued = queued || slot.request.has_value();
-            }
-        }
-        Batch::Slot& slot = batch.slot(delivered);
-        Batch::State state;
-        HashOutcome outcome;
-        {
-            std::unique_lock<std::mutex> lock(batch.mutex);
-            auto ready = [&] {
-                return slot.state == Batch::State::done || slot.state == Batch::State::no_hashing ||
-                       slot.state == Batch::State::too_large;
-            };
-            // Rather than sleep until a worker is done (and be woken, which costs more than
-            // hashing a small file), the calling thread takes on queued items itself.
-            while (!ready() && !batch.queue.empty()) {
-                if (!own_buffer) own_buffer = ReadBuffer(kWorkerBuffer);
-                run_next(batch, options, own_buffer.data(), lock);
-            }
-            batch.awaited = delivered;
-            batch.done.wait(lock, ready);
-            batch.awaited = SIZE_MAX;
-            state = slot.state;
-            outcome = std::move(slot.outcome);
-            slot.outcome = {};
-            slot.state = Batch::State::empty;
-        }
-        if (state == Batch::State::no_hashing) {
-            slot.request.reset();
-            deliver(delivered, nullptr);
-            continue;
-        }
-        if (state == Batch::State::too_large && (!options.cancel || !options.cancel->load())) {
-            // The workers finish what they have started and then wait: the processors are this file's.
-            if (options.before_long_file) options.before_long_file();
-            {
-                std::lock_guard<std::mutex> lock(batch.mutex);
-                batch.paused = true;
-            }
-            ProgressCallback progress;
-            if (options.progress)
-                progress = [&options, delivered](uint64_t done, uint64_t size) {
-                    options.progress(delivered, done, size);
-                };
-            outcome = compute_file_hashes(*slot.request, progress, options.cancel, options.opener, options.starter);
-            {
-                std::lock_guard<std::mutex> lock(batch.mutex);
-                batch.paused = false;
-            }
-            batch.work.notify_all();
-        }
-        slot.request.reset();
-        deliver(delivered, &outcome);
-    }
+    const size_t workers =
+        options.threads != 0 ? options.threads : std::clamp(processor_count(options.starter), 1u, kMaxWorkers);
+    BatchRun run(count, request, deliver, options, workers);
+    if (!run.has_workers()) return hash_in_turn(0, count, request, deliver, options);
+    run.run();
 }
 
 }  // namespace qln

@@ -2,62 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/algorithms/hmac.h"
 #include "core/running_state.h"
 #include "core/work_share.h"
 #include "platform/read_buffer.h"
+#include "services/region_hashing.h"
 
 namespace qln {
 namespace {
-
-// A reusable barrier for the run's participants. libstdc++'s std::barrier can miss a wake-up
-// with the MinGW-w64 thread layer, which would freeze a run (and the viewer closing it); a mutex
-// and a generation count are plenty for two barrier passes per 2 MiB chunk. The mutex also
-// orders the chunk hand-over fields written between passes. A waiter first watches the generation
-// for a short while before it sleeps: the other participants usually arrive within microseconds,
-// and waking a sleeping thread costs far more than that on some systems (a virtual processor that
-// has to be woken), which at two passes per chunk would hold back the fast algorithms.
-class Barrier {
-public:
-    explicit Barrier(size_t participants) : participants_(participants) {}
-    // Fewer participants than at construction, for a run that could not start all its helpers.
-    // Only called before the first pass completes while fewer than `participants` have arrived,
-    // so no waiter needs releasing here: the last of them to arrive completes the pass.
-    void shrink(size_t participants) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        participants_ = participants;
-    }
-    void arrive_and_wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const uint64_t generation = generation_.load(std::memory_order_relaxed);
-        if (++arrived_ == participants_) {
-            arrived_ = 0;
-            generation_.store(generation + 1, std::memory_order_release);
-            lock.unlock();
-            wake_.notify_all();
-            return;
-        }
-        lock.unlock();
-        for (int spin = 0; spin < kSpins; ++spin) {
-            // The acquire pairs with the last arriver's release, which follows every arrival.
-            if (generation_.load(std::memory_order_acquire) != generation) return;
-        }
-        lock.lock();
-        wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != generation; });
-    }
-
-private:
-    static constexpr int kSpins = 20000;  // some tens of microseconds
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    size_t participants_;
-    size_t arrived_ = 0;
-    std::atomic<uint64_t> generation_{0};
-};
 
 struct HashJob {
     HasherPtr hasher;
@@ -137,12 +93,12 @@ std::unique_ptr<InputFile> open_request_file(const HashRequest& request, const F
 }
 
 // Fills the buffer from the file; stops at end of file or at the first failed read.
-size_t read_chunk(InputFile& file, uint8_t* buffer, bool& failed, uint32_t& error) {
+size_t read_chunk(InputFile& file, uint8_t* buffer, ReadEnd& end) {
     size_t offset = 0;
     while (offset < kChunkSize) {
         size_t got = 0;
-        if (!file.read(buffer + offset, kChunkSize - offset, got, error)) {
-            failed = true;
+        if (!file.read(buffer + offset, kChunkSize - offset, got, end.error)) {
+            end.failed = true;
             break;
         }
         if (got == 0) break;
@@ -187,9 +143,177 @@ private:
     ReadBuffer a_, b_;
 };
 
-uint64_t now_ms() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+// The outcome of a run that read its file as far as `end` tells: every digest when the whole file
+// was read and stayed as it was when opened.
+void conclude(const ReadEnd& end, InputFile& file, Jobs& jobs, uint64_t size, ProgressThrottle& progress,
+              HashOutcome& outcome) {
+    if (end.cancelled) return;
+    if (end.failed) {
+        outcome.error_text = system_error_text(end.error);
+        return;
+    }
+    if (end.changed || file.changed()) {
+        outcome.error_text = kChangedWhileRead;
+        return;
+    }
+    progress.finish(size);
+    jobs.finish(outcome);
+}
+
+// The run of several algorithms over one file: the calling thread reads the chunks, and every job
+// sees every chunk whole and in order, each job on one thread at a time, the jobs shared out among
+// the threads.
+//
+// One barrier pass per chunk: passing it means every participant has finished chunk k - 1 and
+// chunk k may start. Chunk k lives in slot k % 2 (its buffer, length, claim counter, claim order and
+// job times); the calling thread fills slot (k + 1) % 2 while chunk k is hashed, since that slot's
+// chunk k - 1 is finished. A helper that finishes a chunk therefore goes straight on to the next one
+// when the calling thread has already arrived, instead of waiting for it to be woken to hand the
+// next chunk over.
+class SharedChunks {
+public:
+    SharedChunks(Jobs& jobs, size_t threads, const CancelFlag& cancel)
+        : jobs_(jobs), threads_(threads), cancel_(cancel), barrier_(threads) {
+        // Threads with no job left take pieces of the jobs that can split their work.
+        if (threads > 1)
+            for (size_t i : jobs.fed()) jobs.hasher(i).share_work(&work_);
+        for (Slot& slot : slots_) {
+            slot.claim_order = jobs.fed();
+            slot.took.assign(jobs.size(), 0);
+        }
+    }
+
+    ReadEnd run(InputFile& file, uint64_t size, ProgressThrottle& progress, const ThreadStarter& starter) {
+        HelperThreads helpers(starter);
+        const size_t started = helpers.start(threads_ - 1, [this] { helper(); });
+        if (started + 1 < threads_) {
+            // The helpers already started wait at the first pass for `threads` participants;
+            // they and the calling thread share the work instead.
+            threads_ = started + 1;
+            barrier_.shrink(threads_);
+        }
+        ReadEnd end;
+        uint8_t* const buffers[2] = {chunk_buffers_.a(), chunk_buffers_.b()};
+        size_t length = read_chunk(file, buffers[0], end);
+        bool last = length == 0 || end.failed;  // no chunk starts at the next barrier
+        slots_[0].data = buffers[0];
+        slots_[0].length = length;
+        uint64_t total = 0;
+        size_t finished_length = 0;  // the chunk that the next barrier completes, 0 when none
+        for (size_t chunk = 0;; ++chunk) {
+            // The flag goes with the slot: a helper slow to wake may read it only after the calling
+            // thread has moved on to fill the other slot.
+            slots_[chunk % 2].stop = last;
+            barrier_.arrive_and_wait();
+            if (finished_length != 0) {
+                total += finished_length;
+                progress.report(total, size);
+            }
+            if (last) break;
+
+            Slot& current = slots_[chunk % 2];
+            Slot& next = slots_[(chunk + 1) % 2];
+            const size_t next_length = read_chunk(file, buffers[(chunk + 1) % 2], end);
+            if (next_length > 0 && !end.failed) {
+                next.data = buffers[(chunk + 1) % 2];
+                next.length = next_length;
+                next.next_job.store(0);
+                if (threads_ > 1)
+                    std::stable_sort(next.claim_order.begin(), next.claim_order.end(),
+                                     [&](size_t a, size_t b) { return next.took[a] > next.took[b]; });
+            }
+            hash_share(current);
+            finished_length = current.length;
+            if (cancel_ && cancel_->load()) end.cancelled = true;
+            last = end.cancelled || next_length == 0 || end.failed;
+        }
+        return end;
+    }
+
+private:
+    struct Slot {
+        bool stop = false;  // no chunk starts here: the helpers end
+        const uint8_t* data = nullptr;
+        size_t length = 0;
+        std::atomic<size_t> next_job{0};
+        std::vector<size_t> claim_order;  // jobs claimed longest first (see hash_share)
+        std::vector<int64_t> took;        // nanoseconds per job, written by the thread that ran it
+    };
+
+    // Jobs are claimed longest first, by the time each took on the chunk before last, so that a
+    // slow algorithm late in the list does not start last and leave the other threads idle at the
+    // barrier. Each job still sees every chunk whole and in order; only who takes it changes.
+    // A cancel is noticed between jobs, so that closing a viewer waits for one algorithm's share of a
+    // chunk rather than for the whole chunk. A job once claimed always runs: when one is left
+    // unclaimed, the calling thread saw the flag too and the run ends cancelled.
+    void hash_share(Slot& slot) {
+        for (;;) {
+            if (cancel_ && cancel_->load(std::memory_order_relaxed)) return;
+            const size_t k = slot.next_job.fetch_add(1);
+            if (k >= slot.claim_order.size()) {
+                // Nothing left to claim: help a job that splits its chunk (BLAKE3) instead of waiting.
+                work_.help();
+                return;
+            }
+            const size_t i = slot.claim_order[k];
+            const auto start = std::chrono::steady_clock::now();
+            jobs_.hasher(i).update(slot.data, slot.length);
+            slot.took[i] =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    void helper() {
+        for (size_t chunk = 0;; ++chunk) {
+            barrier_.arrive_and_wait();
+            if (slots_[chunk % 2].stop) return;
+            hash_share(slots_[chunk % 2]);
+        }
+    }
+
+    Jobs& jobs_;
+    size_t threads_;
+    const CancelFlag& cancel_;
+    // Left uninitialised: zero-filling 4 MiB costs more than hashing a small file, and only the
+    // bytes a read delivers are ever hashed.
+    const ChunkBuffers chunk_buffers_;
+    Barrier barrier_;
+    WorkShare work_;
+    Slot slots_[2];
+};
+
+// Reads the whole file through `buffer` and hashes it on the calling thread.
+ReadEnd hash_in_pieces(InputFile& file, Jobs& jobs, uint64_t size, uint8_t* buffer, size_t capacity,
+                       ProgressThrottle& progress, const CancelFlag& cancel) {
+    ReadEnd end;
+    for (uint64_t total = 0;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            end.cancelled = true;
+            return end;
+        }
+        size_t got = 0;
+        if (!file.read(buffer, capacity, got, end.error)) {
+            end.failed = true;
+            return end;
+        }
+        if (got == 0) return end;
+        for (size_t i : jobs.fed()) jobs.hasher(i).update(buffer, got);
+        total += got;
+        // A short read that reaches the size the file had when opened is its end: asking once
+        // more, to be told 0, costs as much as the rest of a small file's reading.
+        if (got < capacity && total == size) return end;
+        if (total < size) progress.report(total, size);
+    }
+}
+
+// One tree hash alone over a file large enough to be worth every processor: by regions.
+std::optional<ReadEnd> hash_tree_by_regions(InputFile& file, Jobs& jobs, uint64_t size, const ThreadStarter& starter,
+                                            ProgressThrottle& progress, const CancelFlag& cancel) {
+    if (jobs.fed().size() != 1 || size < kRegionsFrom || processor_count(starter) < 2) return std::nullopt;
+    Hasher& hasher = jobs.hasher(jobs.fed().front());
+    TreeHashing* tree = hasher.tree();
+    if (tree == nullptr) return std::nullopt;
+    return hash_by_regions(hasher, *tree, file, size, starter, progress, cancel);
 }
 
 }  // namespace
@@ -232,144 +356,20 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
     std::unique_ptr<InputFile> file = open_request_file(request, opener, outcome);
     if (!file) return outcome;
     const uint64_t size = file->size();
-    const std::vector<size_t>& fed = jobs.fed();
+    ProgressThrottle throttle(progress);
+    if (std::optional<ReadEnd> end = hash_tree_by_regions(*file, jobs, size, starter, throttle, cancel)) {
+        conclude(*end, *file, jobs, size, throttle, outcome);
+        return outcome;
+    }
 
     // One participant more than there are jobs, when the processors allow: the calling thread reads
     // the next chunk while the jobs are hashed, so with few jobs the read is not added to the
     // hashing time (with one job, reading and hashing then overlap completely).
-    static const size_t processors = std::thread::hardware_concurrency();  // Linux reads it from /sys each time
-    size_t threads = starter.processors != 0 ? starter.processors : processors;
-    if (threads > fed.size() + 1) threads = fed.size() + 1;
-    if (size < kThreadingThreshold || threads == 0) threads = 1;
-
-    // Left uninitialised: zero-filling 4 MiB costs more than hashing a small file, and only the
-    // bytes a read delivers are ever hashed.
-    const ChunkBuffers chunk_buffers;
-    uint8_t* const buffers[2] = {chunk_buffers.a(), chunk_buffers.b()};
-    Barrier barrier(threads);
-
-    // One barrier pass per chunk: passing it means every participant has finished chunk k - 1 and
-    // chunk k may start. Chunk k lives in slot k % 2 (its buffer, length, claim counter, claim
-    // order and job times); the calling thread fills slot (k + 1) % 2 while chunk k is hashed, since
-    // that slot's chunk k - 1 is finished. A helper that finishes a chunk therefore goes straight on
-    // to the next one when the calling thread has already arrived, instead of waiting for it to be
-    // woken to hand the next chunk over.
-    struct Slot {
-        bool stop = false;  // no chunk starts here: the helpers end
-        const uint8_t* data = nullptr;
-        size_t length = 0;
-        std::atomic<size_t> next_job{0};
-        std::vector<size_t> claim_order;  // jobs claimed longest first (see below)
-        std::vector<int64_t> took;        // nanoseconds per job, written by the thread that ran it
-    };
-    // Threads with no job left take pieces of the jobs that can split their work.
-    WorkShare work;
-    if (threads > 1)
-        for (size_t i : fed) jobs.hasher(i).share_work(&work);
-    Slot slots[2];
-    for (Slot& slot : slots) {
-        slot.claim_order = fed;
-        slot.took.assign(jobs.size(), 0);
-    }
-
-    // Jobs are claimed longest first, by the time each took on the chunk before last, so that a
-    // slow algorithm late in the list does not start last and leave the other threads idle at the
-    // barrier. Each job still sees every chunk whole and in order; only who takes it changes.
-    // A cancel is noticed between jobs, so that closing a viewer waits for one algorithm's share of a
-    // chunk rather than for the whole chunk. A job once claimed always runs: when one is left
-    // unclaimed, the calling thread saw the flag too and the run ends cancelled.
-    auto hash_share = [&](Slot& slot) {
-        for (;;) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) return;
-            const size_t k = slot.next_job.fetch_add(1);
-            if (k >= slot.claim_order.size()) {
-                // Nothing left to claim: help a job that splits its chunk (BLAKE3) instead of waiting.
-                work.help();
-                return;
-            }
-            const size_t i = slot.claim_order[k];
-            const auto start = std::chrono::steady_clock::now();
-            jobs.hasher(i).update(slot.data, slot.length);
-            slot.took[i] =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-        }
-    };
-    auto helper = [&] {
-        for (size_t chunk = 0;; ++chunk) {
-            barrier.arrive_and_wait();
-            if (slots[chunk % 2].stop) return;
-            hash_share(slots[chunk % 2]);
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.push_back(starter.start ? starter.start(helper) : std::thread(helper));
-        } catch (const std::exception&) {
-            // The helpers already started wait at the first pass for `threads` participants;
-            // they and the calling thread share the work instead.
-            threads = helpers.size() + 1;
-            barrier.shrink(threads);
-            break;
-        }
-    }
-
-    bool read_failed = false;
-    uint32_t error = 0;
-    bool cancelled = false;
-    size_t length = read_chunk(*file, buffers[0], read_failed, error);
-    bool last = length == 0 || read_failed;  // no chunk starts at the next barrier
-    slots[0].data = buffers[0];
-    slots[0].length = length;
-    uint64_t total = 0;
-    uint64_t last_report = 0;
-    bool reported = false;
-    size_t finished_length = 0;  // the chunk that the next barrier completes, 0 when none
-    for (size_t chunk = 0;; ++chunk) {
-        // The flag goes with the slot: a helper slow to wake may read it only after the calling
-        // thread has moved on to fill the other slot.
-        slots[chunk % 2].stop = last;
-        barrier.arrive_and_wait();
-        if (finished_length != 0) {
-            total += finished_length;
-            if (progress) {
-                uint64_t now = now_ms();
-                if (!reported || now - last_report >= 100) {
-                    progress(total, size);
-                    last_report = now;
-                    reported = true;
-                }
-            }
-        }
-        if (last) break;
-
-        Slot& current = slots[chunk % 2];
-        Slot& next = slots[(chunk + 1) % 2];
-        const size_t next_length = read_chunk(*file, buffers[(chunk + 1) % 2], read_failed, error);
-        if (next_length > 0 && !read_failed) {
-            next.data = buffers[(chunk + 1) % 2];
-            next.length = next_length;
-            next.next_job.store(0);
-            if (threads > 1)
-                std::stable_sort(next.claim_order.begin(), next.claim_order.end(),
-                                 [&](size_t a, size_t b) { return next.took[a] > next.took[b]; });
-        }
-        hash_share(current);
-        finished_length = current.length;
-        if (cancel && cancel->load()) cancelled = true;
-        last = cancelled || next_length == 0 || read_failed;
-    }
-    for (std::thread& t : helpers) t.join();
-    file.reset();
-
-    if (cancelled) return outcome;
-    if (read_failed) {
-        outcome.error_text = system_error_text(error);
-        return outcome;
-    }
-    if (progress) progress(size, size);
-    jobs.finish(outcome);
+    size_t threads = std::min<size_t>(processor_count(starter), jobs.fed().size() + 1);
+    if (size < kThreadingThreshold) threads = 1;
+    SharedChunks run(jobs, threads, cancel);
+    const ReadEnd end = run.run(*file, size, throttle, starter);
+    conclude(end, *file, jobs, size, throttle, outcome);
     return outcome;
 }
 
@@ -386,29 +386,9 @@ HashOutcome hash_file_on_this_thread(const HashRequest& request, uint8_t* buffer
         return outcome;
     }
     Jobs jobs(request);
-    uint32_t error = 0;
-    uint64_t last_report = 0;
-    for (uint64_t total = 0;;) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) return outcome;
-        size_t got = 0;
-        if (!file->read(buffer, capacity, got, error)) {
-            outcome.error_text = system_error_text(error);
-            return outcome;
-        }
-        if (got == 0) break;
-        for (size_t i : jobs.fed()) jobs.hasher(i).update(buffer, got);
-        total += got;
-        // A short read that reaches the size the file had when opened is its end: asking once
-        // more, to be told 0, costs as much as the rest of a small file's reading.
-        if (got < capacity && total == size) break;
-        if (progress && total < size && now_ms() - last_report >= 100) {
-            progress(total, size);
-            last_report = now_ms();
-        }
-    }
-    file.reset();
-    if (progress) progress(size, size);
-    jobs.finish(outcome);
+    ProgressThrottle throttle(progress);
+    const ReadEnd end = hash_in_pieces(*file, jobs, size, buffer, capacity, throttle, cancel);
+    conclude(end, *file, jobs, size, throttle, outcome);
     return outcome;
 }
 

@@ -2,17 +2,14 @@
 // algorithms spread over threads for large files.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "core/catalogue.h"
 #include "platform/platform.h"
+#include "services/run_threads.h"
 
 namespace qln {
 
@@ -51,21 +48,17 @@ struct HashOutcome {
     std::vector<HashEntry> entries;  // one per job, in job order, only when ok
 };
 
-using ProgressCallback = std::function<void(uint64_t done, uint64_t size)>;
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-
-// How a run starts a helper thread: like std::thread's constructor, it may throw (std::system_error)
-// when the system has no thread to give. `processors` stands in for the hardware's count when not 0.
-// Tests use it to make thread creation fail; a run then goes on with the helpers it has.
-struct ThreadStarter {
-    std::function<std::thread(std::function<void()> body)> start;
-    unsigned processors = 0;
-};
-
 inline constexpr size_t kChunkSize = 2097152;             // bytes per read, two buffers per run
 inline constexpr uint64_t kThreadingThreshold = 1048576;  // files this large use helper threads
 
-// Hashes one file; never throws for file problems and blocks until the run is over.
+// The error text of a file whose size or time of last modification changed while it was read
+// (InputFile::changed, asked after the last read): its bytes may be of no one version of it.
+inline constexpr std::u16string_view kChangedWhileRead = u"changed while it was read";
+
+// Hashes one file; never throws for file problems and blocks until the run is over. One tree hash
+// alone (BLAKE3) over a large file that can be read at an offset is hashed region by region on
+// every processor (services/region_hashing.h); several algorithms share out the processors, each
+// seeing every chunk in turn.
 HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress = nullptr,
                                 const CancelFlag& cancel = nullptr, const FileOpener& opener = nullptr,
                                 const ThreadStarter& threads = {});

@@ -3,6 +3,7 @@ encoding and layout (judged against the tools' own checkers), names outside the 
 Multilingual Plane, and files that change while they are being hashed."""
 import hashlib
 import os
+import pathlib
 import random
 import re
 import shutil
@@ -11,7 +12,7 @@ import threading
 
 import pytest
 
-from conftest import host_path, run_qln
+from conftest import RUNNER, host_path, run_qln
 
 # Name of the checked file in each case: blanks, parentheses, non-ASCII and non-BMP characters.
 NAMES = ["data.bin", "my file (1).bin", "\u00e9t\u00e9 \u65e5\u672c.bin", "\U0001F600 \U0001D11E.bin"]
@@ -152,7 +153,8 @@ def test_files_changing_while_hashed(tmp_path):
         stop.set()
         worker.join()
     assert r.status in (0, 1, 2), r
-    errors = r.err.decode("utf-8", "replace").splitlines()
+    # When every one of them changed while it was read, --verify ends by saying no file was verified.
+    errors = [l for l in r.err.decode("utf-8", "replace").splitlines() if l != "no file was verified"]
     for line in errors:
         assert line.startswith(f"{host_path(path)}: ") and len(line) > len(host_path(path)) + 2, r
     out = r.text.splitlines()
@@ -180,3 +182,72 @@ def test_names_with_line_breaks_cannot_forge_a_verdict(tmp_path):
     assert "MISMATCH: evil.bin?OK: evil.bin?" in lines, r
     assert "MISMATCH: evil.bin?OK: evil.bin? (evil.bin?OK: evil.bin?.md5)" in lines, r
     assert r.status == 2, r
+
+
+@pytest.fixture(scope="module")
+def change_after_read(tmp_path_factory):
+    """The preloaded stand-in for another program that changes a file right after qln's first read
+    from it (tests/e2e/seams/change_after_read.c), built for the native qln."""
+    if RUNNER != "native":
+        pytest.skip("the writer is preloaded into a native qln; qln.exe's platform side is in the unit tests")
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        pytest.skip("no C compiler to build the writer with")
+    library = tmp_path_factory.mktemp("seam") / "change_after_read.so"
+    source = pathlib.Path(__file__).parent / "seams" / "change_after_read.c"
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", str(library), str(source), "-ldl"], check=True)
+    return library
+
+
+# (what qln is asked, its size of file): the ways a run reads a file, each seen changing.
+CHANGED_RUNS = [
+    (["-a", "sha256"], 1000),  # a small file, read in one piece
+    (["-a", "md5,sha1,crc32b", "-f", "sum"], 6 << 20),  # chunks shared among threads
+    (["-a", "xxh64", "-f", "csv"], 6 << 20),  # a lone fast algorithm, in pieces on one thread
+    (["-a", "blake3", "-f", "json"], 24 << 20),  # BLAKE3 by regions on every processor
+]
+
+
+@pytest.mark.parametrize("how", ["truncate", "append", "rewrite"])
+@pytest.mark.parametrize("options,size", CHANGED_RUNS)
+def test_a_file_changed_while_read_is_an_error(tmp_path, change_after_read, how, options, size):
+    """A file whose size or time of last modification moves while qln reads it is reported, counted
+    as an error (status 1) and given no digest, however it is read and whatever else is asked: no
+    result, no compare or verify verdict, and ERROR in a checked list."""
+    path = tmp_path / "g.bin"
+    data = os.urandom(size)
+    digest = hashlib.sha256(data).hexdigest()
+    (tmp_path / "g.bin.sha256").write_text(f"{digest}  g.bin\n")
+    (tmp_path / "SHA256SUMS").write_text(f"{digest}  g.bin\n")
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = {"CHANGE_FILE": str(path), "CHANGE_HOW": how, "LD_PRELOAD": str(change_after_read),
+           "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+    for extra in ([], ["-c", digest], ["--verify"]):
+        path.write_bytes(data)
+        os.utime(path, (1_000_000_000, 1_000_000_000))  # so that a rewrite in place moves the time
+        r = run_qln(*options, *extra, "g.bin", cwd=tmp_path, env=env)
+        assert r.status == 1, r
+        summary = "no file was verified\n" if extra == ["--verify"] else ""
+        assert r.err.decode() == "g.bin: changed while it was read\n" + summary, r
+        assert b"OK" not in r.out and b"MISMATCH" not in r.out and digest.encode() not in r.out, r
+    path.write_bytes(data)
+    os.utime(path, (1_000_000_000, 1_000_000_000))
+    r = run_qln("--check", "SHA256SUMS", cwd=tmp_path, env=env)
+    assert r.status == 1, r
+    assert r.out.decode().startswith("ERROR: g.bin: changed while it was read\n"), r
+
+
+def test_a_changed_file_among_many(tmp_path, change_after_read):
+    """Among files hashed side by side, the one that changed is the error and the others are hashed
+    as ever, in their order."""
+    names = [f"f{i}.bin" for i in range(40)]
+    for name in names:
+        (tmp_path / name).write_bytes(os.urandom(5000))
+    env = {"CHANGE_FILE": str(tmp_path / "f17.bin"), "CHANGE_HOW": "append", "LD_PRELOAD": str(change_after_read),
+           "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+    r = run_qln("-a", "sha256", "-f", "sum", *names, cwd=tmp_path, env=env)
+    assert r.status == 1, r
+    assert r.err.decode() == "f17.bin: changed while it was read\n", r
+    expected = "".join(f"{hashlib.sha256((tmp_path / n).read_bytes()).hexdigest()} *{n}\n"
+                       for n in names if n != "f17.bin")
+    assert r.text == expected, r

@@ -164,7 +164,7 @@ TEST_F(AccelPaths, EveryAlgorithmMatchesThePortablePath) {
 // digest of the whole message on every path: parts of one unit up to several 256-chunk subtrees, each
 // fed its units in groups of any size, and after them a tail of any length.
 TEST_F(AccelPaths, TreePartsJoinToTheWholeMessage) {
-    const std::vector<uint8_t> data = pseudo_random_bytes(3 * 262144 + 5 * 1024 + 77, 7);
+    const std::vector<uint8_t> data = pseudo_random_bytes(4 * 262144 + 5 * 1024 + 77, 7);
     for (const AlgorithmInfo& info : algorithm_catalogue()) {
         if (info.factory()->tree() == nullptr) continue;
         const uint64_t unit = info.factory()->tree()->tree_unit();

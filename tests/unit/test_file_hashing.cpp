@@ -1,6 +1,7 @@
 // The file hashing run: chunking, threading, HMAC jobs, read failures, cancel and progress.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -8,6 +9,7 @@
 
 #include "core/algorithms/hmac.h"
 #include "services/file_hashing.h"
+#include "services/region_hashing.h"
 #include "test_helpers.h"
 
 namespace qln {
@@ -159,6 +161,107 @@ TEST(FileHashing, HelperThreadThatCannotBeStarted) {
         for (size_t i = 0; i < algos.size(); ++i)
             EXPECT_EQ(outcome.entries[i].digest, test::digest_of(*algos[i], data)) << algos[i]->id;
     }
+}
+
+// The regions of a large file are parts of the tree: in order from the start, each a power-of-two
+// number of chunks at a multiple of its length, together all of the file but its last chunk.
+TEST(FileHashing, RegionsAreThePartsOfTheTree) {
+    for (uint64_t size : {uint64_t(0), uint64_t(1), uint64_t(1024), uint64_t(1025), kRegionsFrom - 1, kRegionsFrom,
+                          kRegionsFrom + 1, kRegionsFrom + 1025, uint64_t(1) << 31, (uint64_t(1) << 40) + 12345}) {
+        for (size_t threads : {1, 2, 3, 15, 64}) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << threads << " threads");
+            const std::vector<Region> regions = plan_regions(size, 1024, threads);
+            uint64_t at = 0;
+            for (const Region& r : regions) {
+                ASSERT_EQ(r.offset, at);
+                ASSERT_TRUE(std::has_single_bit(r.length));
+                ASSERT_GE(r.length, 1024u);
+                ASSERT_LE(r.length, kLargestRegion);
+                ASSERT_EQ(r.offset % r.length, 0u);
+                at += r.length;
+            }
+            EXPECT_EQ(at, size == 0 ? 0 : (size - 1) / 1024 * 1024);
+            // A large file gives every thread several regions.
+            if (size >= uint64_t(threads) * 8 * kLargestRegion) {
+                EXPECT_GE(regions.size(), 8 * threads);
+            }
+        }
+    }
+}
+
+// BLAKE3 alone over a large file that can be read at an offset is hashed region by region on the
+// processors: every digest is the file's at sizes around the region and chunk boundaries, whatever
+// the number of threads, however short the reads and when helpers cannot be started. Progress is
+// told on the calling thread and ends at the size.
+TEST(FileHashing, OneTreeHashByRegions) {
+    const AlgorithmInfo* blake3 = find_algorithm("blake3");
+    const std::vector<uint8_t> all = test::pseudo_random_bytes(5 * kLargestRegion + 12345, 32);
+    for (size_t size : {size_t(kRegionsFrom - 1), size_t(kRegionsFrom), size_t(kRegionsFrom + 1),
+                        size_t(kRegionsFrom + 1024), size_t(kRegionsFrom + 1025), all.size()}) {
+        const std::vector<uint8_t> data(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));
+        const std::vector<uint8_t> expected = test::digest_of(*blake3, data);
+        struct Case {
+            unsigned processors;
+            size_t max_read;
+            int fail_start;  // the helper start that throws, 0 for none
+        } cases[] = {{2, SIZE_MAX, 0}, {3, 100000, 0}, {15, SIZE_MAX, 0}, {15, 65537, 0}, {6, SIZE_MAX, 3}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, " << c.processors << " processors, reads of "
+                                            << c.max_read << ", start " << c.fail_start << " fails");
+            int starts = 0;
+            ThreadStarter starter{
+                [&](std::function<void()> body) {
+                    if (++starts == c.fail_start)
+                        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                    return std::thread(std::move(body));
+                },
+                c.processors};
+            const std::thread::id caller = std::this_thread::get_id();
+            uint64_t last_done = 0;
+            bool elsewhere = false;
+            auto progress = [&](uint64_t done, uint64_t) {
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                last_done = done;
+            };
+            HashOutcome outcome = compute_file_hashes(HashRequest{u"memory", {blake3}, "", false}, progress, nullptr,
+                                                      memory_opener(data, 0, c.max_read, true), starter);
+            ASSERT_TRUE(outcome.ok);
+            EXPECT_EQ(outcome.entries.front().digest, expected);
+            EXPECT_EQ(last_done, size);
+            EXPECT_FALSE(elsewhere);
+        }
+    }
+}
+
+// A read that fails, a file cut short and a cancel end a run by regions as they end any other.
+TEST(FileHashing, RegionRunThatFails) {
+    const AlgorithmInfo* blake3 = find_algorithm("blake3");
+    const std::vector<uint8_t> data = test::pseudo_random_bytes(3 * kLargestRegion + 999, 33);
+    const ThreadStarter starter{nullptr, 4};
+    HashRequest request{u"memory", {blake3}, "", false};
+    for (int fail_at : {1, 2, 7, 40}) {
+        HashOutcome outcome =
+            compute_file_hashes(request, nullptr, nullptr, memory_opener(data, fail_at, SIZE_MAX, true), starter);
+        EXPECT_FALSE(outcome.ok) << fail_at;
+        EXPECT_EQ(outcome.error_text, system_error_text(5)) << fail_at;
+        EXPECT_TRUE(outcome.entries.empty());
+    }
+    // The file ends before the size it had at opening: it was cut while it was read.
+    const std::vector<uint8_t> cut(data.begin(), data.begin() + 2 * kLargestRegion);
+    FileOpener shorter = [&](const std::u16string&, uint32_t&) -> std::unique_ptr<InputFile> {
+        auto file = std::make_unique<test::FakeFile>(cut);
+        file->readable_at_offsets().telling_size(3 * kLargestRegion + 999);
+        return file;
+    };
+    HashOutcome outcome = compute_file_hashes(request, nullptr, nullptr, shorter, starter);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error_text, kChangedWhileRead);
+
+    auto cancel = std::make_shared<std::atomic<bool>>(true);
+    outcome = compute_file_hashes(request, nullptr, cancel, memory_opener(data, 0, SIZE_MAX, true), starter);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error_text.empty());
+    EXPECT_TRUE(outcome.entries.empty());
 }
 
 TEST(FileHashing, RealFilesAndFailures) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -128,7 +129,10 @@ inline std::vector<uint32_t> paths_to_test() {
 // the error `failing_with` sets. What else a test may need, set after making it: the size it tells
 // (other than its bytes' at opening: a file that changed since, or a pipe's 0), a hook run after
 // each read that may change the bytes still to come, a copy of every byte handed out, or another
-// file (a real one, watched as it is read) whose reads it passes on instead of its own bytes.
+// file (a real one, watched as it is read) whose reads it passes on instead of its own bytes. It can
+// also be read at offsets, on several threads at once (each such read counts towards
+// `fail_at_read`; the hooks are for the reads in order), and say that it changed since it was
+// opened, or pass on what the file it reads through says of that.
 class FakeFile : public InputFile {
 public:
     using AfterRead = std::function<void(int reads, size_t got, std::vector<uint8_t>& data)>;
@@ -166,6 +170,19 @@ public:
         delivered_ = &delivered;
         return *this;
     }
+    FakeFile& readable_at_offsets() {
+        positioned_ = true;
+        return *this;
+    }
+    FakeFile& seen_changing() {
+        changed_ = true;
+        return *this;
+    }
+    // What the file read through says of whether it changed (over() only).
+    FakeFile& passing_on_changes() {
+        pass_changes_ = true;
+        return *this;
+    }
 
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
         got = 0;
@@ -186,6 +203,27 @@ public:
         return ok;
     }
     uint64_t size() override { return told_size_; }
+    std::unique_ptr<OffsetReader> offset_reader() override {
+        if (!positioned_) return nullptr;
+        if (inner_) return inner_->offset_reader();
+        struct Reader : OffsetReader {
+            FakeFile& file;
+            explicit Reader(FakeFile& f) : file(f) {}
+            bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+                got = 0;
+                if (++file.reads_ >= file.fail_at_read_ && file.fail_at_read_ != 0) {
+                    error = file.error_;
+                    return false;
+                }
+                const size_t at = static_cast<size_t>(std::min<uint64_t>(offset, file.data_->size()));
+                got = std::min({length, file.max_read_, file.data_->size() - at});
+                std::copy_n(file.data_->begin() + static_cast<std::ptrdiff_t>(at), got, buffer);
+                return true;
+            }
+        };
+        return std::make_unique<Reader>(*this);
+    }
+    bool changed() override { return changed_ || (pass_changes_ && inner_ && inner_->changed()); }
 
 private:
     explicit FakeFile(std::vector<uint8_t>&& data) : own_(std::move(data)), data_(&own_), told_size_(own_.size()) {}
@@ -200,13 +238,20 @@ private:
     AfterRead after_read_;
     std::vector<uint8_t>* delivered_ = nullptr;
     size_t at_ = 0;
-    int reads_ = 0;
+    std::atomic<int> reads_{0};
+    bool positioned_ = false;
+    bool changed_ = false;
+    bool pass_changes_ = false;
 };
 
-// Opens every path as a FakeFile over `data`, which must outlive the opener.
-inline FileOpener memory_opener(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX) {
-    return [&data, fail_at_read, max_read](const std::u16string&, uint32_t&) {
-        return std::make_unique<FakeFile>(data, fail_at_read, max_read);
+// Opens every path as a FakeFile over `data`, which must outlive the opener; with `positioned`,
+// one that can be read at offsets.
+inline FileOpener memory_opener(const std::vector<uint8_t>& data, int fail_at_read = 0, size_t max_read = SIZE_MAX,
+                                bool positioned = false) {
+    return [&data, fail_at_read, max_read, positioned](const std::u16string&, uint32_t&) {
+        auto file = std::make_unique<FakeFile>(data, fail_at_read, max_read);
+        if (positioned) file->readable_at_offsets();
+        return file;
     };
 }
 

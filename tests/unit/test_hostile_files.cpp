@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "cli/cli.h"
 #include "platform/platform.h"
 #include "services/file_hashing.h"
+#include "services/region_hashing.h"
 #include "test_helpers.h"
 
 namespace qln {
@@ -101,6 +103,44 @@ TEST(ChangingFile, HashesWhatTheReadsDeliver) {
     }
 }
 
+// However a run reads its file, it asks the file at the end whether it changed, and a file that did
+// is an error with no digest: chunks shared among threads, a lone fast algorithm, a tree hash by
+// regions on several threads, a small file on the calling thread alone, and an empty file.
+TEST(ChangingFile, EveryRunAsksWhetherTheFileChanged) {
+    const std::vector<uint8_t> large = test::pseudo_random_bytes(kRegionsFrom + 3 * kChunkSize + 5, 11);
+    const std::vector<uint8_t> empty;
+    struct Case {
+        const char* what;
+        std::vector<const AlgorithmInfo*> algos;
+        const std::vector<uint8_t>& data;
+    } cases[] = {
+        {"shared chunks", rows({"md5", "sha1"}), large},
+        {"a lone fast algorithm", rows({"xxh3-64"}), large},
+        {"by regions", rows({"blake3"}), large},
+        {"an empty file", rows({"md5", "sha1"}), empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileOpener opener = [&](const std::u16string&, uint32_t&) {
+            auto file = std::make_unique<test::FakeFile>(c.data);
+            file->readable_at_offsets().seen_changing();
+            return file;
+        };
+        HashOutcome outcome =
+            compute_file_hashes(HashRequest{u"changed", c.algos, "", false}, nullptr, nullptr, opener, {nullptr, 4});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error_text, kChangedWhileRead);
+        EXPECT_TRUE(outcome.entries.empty());
+
+        uint8_t buffer[4096];
+        bool too_large = false;
+        outcome = hash_file_on_this_thread(HashRequest{u"changed", c.algos, "", false}, buffer, sizeof buffer, nullptr,
+                                           nullptr, opener, 0, too_large);
+        EXPECT_EQ(outcome.error_text, kChangedWhileRead);
+        EXPECT_TRUE(outcome.entries.empty());
+    }
+}
+
 // A read that starts failing once the file has been cut (as a network share or a locked range
 // does): the run reports the error and no digest.
 TEST(ChangingFile, ReadErrorAfterTruncationIsAnErrorNotAResult) {
@@ -120,15 +160,19 @@ protected:
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
     // The platform's own file, with `after_first_read` run on the real file once the first read
-    // returned: a deterministic stand-in for another program writing to it meanwhile.
-    FileOpener changing_opener(std::function<void()> after_first_read) {
-        return [after_first_read](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
+    // returned: a deterministic stand-in for another program writing to it meanwhile. With
+    // `platform_sees`, the platform's own word on whether the file changed is passed on; without
+    // it, the run is told it did not, to show what the reads alone deliver.
+    FileOpener changing_opener(std::function<void()> after_first_read, bool platform_sees = false) {
+        return [after_first_read, platform_sees](const std::u16string& path,
+                                                 uint32_t& error) -> std::unique_ptr<InputFile> {
             std::unique_ptr<InputFile> inner = open_input_file(path, error);
             if (!inner) return nullptr;
             std::unique_ptr<test::FakeFile> watched = test::FakeFile::over(std::move(inner));
             watched->after_each_read([after_first_read](int reads, size_t, std::vector<uint8_t>&) {
                 if (reads == 1) after_first_read();
             });
+            if (platform_sees) watched->passing_on_changes();
             return watched;
         };
     }
@@ -165,6 +209,67 @@ TEST_F(RealChangingFile, GrowShrinkAndTruncateWhileOpen) {
         for (size_t i = 0; i < algos.size(); ++i)
             EXPECT_EQ(to_hex(outcome.entries[i].digest, false), hex_of(algos[i]->id, c.expected)) << algos[i]->id;
     }
+}
+
+// The platform sees a regular file change between its opening and the last read: its size, or its
+// time of last modification when it is rewritten in place at the same size. A file left alone, and
+// standard input, are never seen to change.
+TEST_F(RealChangingFile, ThePlatformSeesTheChange) {
+    const std::vector<uint8_t> data = test::pseudo_random_bytes(5000, 9);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    } cases[] = {
+        {"left alone", [] {}, false},
+        {"appended to", [&] { write(data, true); }, true},
+        {"cut short", [&] { fs::resize_file(path_, 10); }, true},
+        {"rewritten in place at the same size",
+         [&] {
+             std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
+             out.write("changed", 7);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(data);
+        // An old time of last modification, so that a rewrite now moves it however coarse the clock.
+        fs::last_write_time(path_, fs::last_write_time(path_) - std::chrono::hours(1));
+        uint32_t error = 0;
+        std::unique_ptr<InputFile> file = open_input_file(path_.u16string(), error);
+        ASSERT_NE(file, nullptr);
+        uint8_t buffer[100];
+        size_t got = 0;
+        ASSERT_TRUE(file->read(buffer, sizeof buffer, got, error));
+        c.change();
+        while (file->read(buffer, sizeof buffer, got, error) && got != 0) {}
+        EXPECT_EQ(file->changed(), c.changed);
+    }
+    EXPECT_FALSE(open_standard_input()->changed());
+}
+
+// What the platform sees changing is an error of the run, never a digest, however the run reads:
+// the chunks shared among threads, a lone fast algorithm's pieces, and the whole program.
+TEST_F(RealChangingFile, ASeenChangeIsAnError) {
+    const std::vector<uint8_t> data = test::pseudo_random_bytes(3 * kChunkSize + 17, 10);
+    for (const auto& algos : {rows({"md5", "sha2-256"}), rows({"xxh64"}), rows({"crc32b"})}) {
+        SCOPED_TRACE(algos.front()->id);
+        write(data);
+        HashOutcome outcome = compute_file_hashes(HashRequest{path_.u16string(), algos, "", false}, nullptr, nullptr,
+                                                  changing_opener([&] { fs::resize_file(path_, 0); }, true));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error_text, kChangedWhileRead);
+        EXPECT_TRUE(outcome.entries.empty());
+    }
+    write(data);
+    std::ofstream(dir_ / "moving.bin.md5") << hex_of("md5", data) << "  moving.bin\n";
+    test::CapturedConsole console;
+    int status = run_qln({u"--verify", u"-a", u"md5", path_.u16string()}, Settings(), console,
+                         changing_opener([&] { write(data, true); }, true));
+    EXPECT_EQ(status, 1) << console.out_text << console.err_text;
+    EXPECT_EQ(console.out_text, "");
+    EXPECT_NE(console.err_text.find("moving.bin: changed while it was read\n"), std::string::npos) << console.err_text;
 }
 
 // The whole program over a file that another writer cuts to nothing meanwhile: qln prints the
