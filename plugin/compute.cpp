@@ -27,7 +27,7 @@ void worker_main(WorkerTask task) {
         PostMessageW(window, WM_HASH_PROGRESS, generation, static_cast<LPARAM>(thousandths));
     };
     qln::HashOutcome outcome =
-        qln::compute_file_hashes(task.request, progress, task.cancel_flag, seams::held_reads(task.cancel_flag));
+        qln::compute_file_hashes(task.request, progress, task.cancel_flag, seams::file_opener(task.cancel_flag));
     result->ok = outcome.ok;
     result->cancelled = !outcome.ok && outcome.error_text.empty();
     result->error_text = std::move(outcome.error_text);
@@ -76,7 +76,7 @@ void list_worker_main(ListTask task) {
         post_news(task, true);
     }
     qln::IndexedCheck options;
-    options.opener = seams::held_reads(task.cancel_flag);
+    options.opener = seams::file_opener(task.cancel_flag);
     options.cancel = task.cancel_flag;
     options.progress = [&](const qln::ListCheckProgress& p) {
         std::lock_guard<std::mutex> lock(shared.mutex);

@@ -82,11 +82,44 @@ public:
         return true;
     }
 
+    bool changed() override { return file_->changed(); }
+
 private:
     std::unique_ptr<qln::InputFile> file_;
     std::u16string path_;
     qln::CancelFlag cancel_;
     uint64_t position_ = 0;
+};
+
+// QUILLON_TEST_CHANGE_AFTER_READ=1: a stand-in for another program that appends a byte to the file
+// right after the first read of it.
+class ChangingFile : public qln::InputFile {
+public:
+    ChangingFile(std::unique_ptr<qln::InputFile> file, std::u16string path)
+        : file_(std::move(file)), path_(std::move(path)) {}
+
+    bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        const bool ok = file_->read(buffer, length, got, error);
+        if (!written_) {
+            written_ = true;
+            HANDLE out =
+                CreateFileW(reinterpret_cast<const wchar_t*>(path_.c_str()), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+            DWORD n = 0;
+            WriteFile(out, "!", 1, &n, nullptr);
+            CloseHandle(out);
+        }
+        return ok;
+    }
+
+    uint64_t size() override { return file_->size(); }
+    bool seek(uint64_t offset) override { return file_->seek(offset); }
+    bool changed() override { return file_->changed(); }
+
+private:
+    std::unique_ptr<qln::InputFile> file_;
+    std::u16string path_;
+    bool written_ = false;
 };
 
 }  // namespace
@@ -106,12 +139,15 @@ bool fail_export_write() { return flag(L"QUILLON_TEST_FAIL_WRITE"); }
 
 bool fail_worker_start() { return flag(L"QUILLON_TEST_FAIL_WORKER"); }
 
-qln::FileOpener held_reads(const qln::CancelFlag& cancel) {
-    return [cancel](const std::u16string& path, uint32_t& error) -> std::unique_ptr<qln::InputFile> {
+qln::FileOpener file_opener(const qln::CancelFlag& cancel) {
+    const bool change_after_read = flag(L"QUILLON_TEST_CHANGE_AFTER_READ");
+    return [cancel, change_after_read](const std::u16string& path, uint32_t& error) -> std::unique_ptr<qln::InputFile> {
         std::unique_ptr<qln::InputFile> file = qln::open_input_file(path, error);
+        if (!file) return nullptr;
         uint64_t after = 0;
-        if (!file || !held_after(path, after)) return file;
-        return std::make_unique<HeldFile>(std::move(file), path, cancel);
+        if (held_after(path, after)) file = std::make_unique<HeldFile>(std::move(file), path, cancel);
+        if (change_after_read) file = std::make_unique<ChangingFile>(std::move(file), path);
+        return file;
     };
 }
 

@@ -27,15 +27,16 @@ bool save_dialog_answer(SaveDialogAnswer& answer);
 bool fail_export_write();
 // True when the test host wants the worker thread to fail to start.
 bool fail_worker_start();
-// How a computation stopped by `cancel` opens its files: reads of the files the test host names
+// How a computation stopped by `cancel` opens its files. Reads of the files the test host names
 // wait at the point it set until it lifts the hold or the computation is cancelled, so that the
-// host finds the computation running however fast the machine is.
-qln::FileOpener held_reads(const qln::CancelFlag& cancel);
+// host finds the computation running however fast the machine is. When the host asks, a stand-in
+// for another program writes to each file right after the first read of it.
+qln::FileOpener file_opener(const qln::CancelFlag& cancel);
 #else
 constexpr bool save_dialog_answer(SaveDialogAnswer&) { return false; }
 constexpr bool fail_export_write() { return false; }
 constexpr bool fail_worker_start() { return false; }
-constexpr std::nullptr_t held_reads(const qln::CancelFlag&) { return nullptr; }  // the system's own opening
+constexpr std::nullptr_t file_opener(const qln::CancelFlag&) { return nullptr; }  // the system's own opening
 #endif
 
 }  // namespace seams

@@ -206,6 +206,19 @@ void test_bad_input() {
     SendMessageW(item(v, kIdRecalc), BM_CLICK, 0, 0);
     check(wait_done(v), "Recalculate works again afterwards", status_of(v));
     close(v);
+
+    // Another program writes to the file while it is hashed: its status says so, and no row has a
+    // hash. The writer is the test build's stand-in, right after the first read.
+    write_file(path_of(L"changing.bin"), std::string(3 << 20, 'x'));
+    SetEnvironmentVariableW(L"QUILLON_TEST_CHANGE_AFTER_READ", L"1");
+    v = load(L"changing.bin");
+    wait_done(v, 20000);
+    SetEnvironmentVariableW(L"QUILLON_TEST_CHANGE_AFTER_READ", nullptr);
+    check(status_of(v) == L"Error: changed while it was read", "a file changed while it was read: its error",
+          status_of(v));
+    check(hash_in_rows(rows_of(v), L"MD5") == L"no result", "a file changed while it was read: no result",
+          hash_in_rows(rows_of(v), L"MD5"));
+    close(v);
 }
 
 void test_auto_compute_off() {
