@@ -13,6 +13,8 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 DEFAULT_SIX = "crc32b,md5,sha1,sha2-256,sha2-512,sha3-256"
+# Stands for the qln under test in a peer command.
+QLN = "<qln>"
 
 # label, qln algorithm list, peer command (the file name is appended)
 CASES = [
@@ -24,7 +26,7 @@ CASES = [
     ("sm3", "sm3", ["openssl", "dgst", "-sm3"]),
     ("blake2b-512", "blake2b-512", ["b2sum"]),
     ("blake3", "blake3", ["b3sum", "--num-threads", "1"]),
-    ("blake3 (all processors)", "blake3", ["xxhsum", "-H1"]),
+    ("blake3 (all processors)", "blake3", ["b3sum"]),
     ("xxh32", "xxh32", ["xxhsum", "-H0"]),
     ("xxh64", "xxh64", ["xxhsum", "-H1"]),
     ("xxh3-64", "xxh3-64", ["xxhsum", "-H3"]),
@@ -41,6 +43,8 @@ CASES = [
     ("default six", DEFAULT_SIX,
      ["rhash", "--crc32", "--md5", "--sha1", "--sha256", "--sha512", "--sha3-256"]),
     ("all (76 vs 31)", "all", ["rhash", "-a"]),
+    # qln itself as the peer: all algorithms at once beside the slowest of them alone.
+    ("all vs its slowest alone", "all", [QLN, "-a", "snefru-256", "-f", "sum"]),
 ]
 
 # qln.exe under Wine beside the native build, on the default six; Wine's start-up counts.
@@ -61,15 +65,26 @@ def warm(path):
             pass
 
 
-def processor_model():
-    """The processor's model name from /proc/cpuinfo, else from lscpu, else "unknown"."""
+def cpuinfo():
+    """The first processor's fields in /proc/cpuinfo ("model name", "cpu family", "flags", ...)."""
+    fields = {}
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
+                if not line.strip():
+                    break
+                key, _, value = line.partition(":")
+                fields[key.strip()] = value.strip()
     except OSError:
         pass
+    return fields
+
+
+def processor_model():
+    """The processor's model name from /proc/cpuinfo, else from lscpu, else "unknown"."""
+    name = cpuinfo().get("model name")
+    if name:
+        return name
     try:
         out = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
     except OSError:
@@ -78,6 +93,62 @@ def processor_model():
         if line.startswith("Model name:"):
             return line.split(":", 1)[1].strip()
     return "unknown"
+
+
+# qln's names of the instruction sets its paths use (core/cpu_features.cpp), with the flags of
+# /proc/cpuinfo each needs.
+QLN_FEATURES = [
+    ("sse2", ["sse2"]), ("ssse3", ["ssse3"]), ("sse4.1", ["sse4_1"]), ("sse4.2", ["sse4_2"]),
+    ("pclmul", ["pclmulqdq"]), ("sha", ["sha_ni"]), ("avx", ["avx"]), ("avx2", ["avx2"]), ("bmi2", ["bmi2"]),
+    ("avx512", ["avx512f", "avx512vl", "avx512bw", "avx512dq"]),
+]
+
+
+def qln_paths(qln_cpu):
+    """The instruction sets qln chooses on this processor: those the processor has, within QLN_CPU
+    (`qln_cpu`, or None when it is not set) as qln's probe narrows them."""
+    flags = set(cpuinfo().get("flags", "").split())
+    found = [name for name, needs in QLN_FEATURES if all(f in flags for f in needs)]
+    if qln_cpu is not None:
+        allowed = set(qln_cpu.split(","))
+        found = found if "all" in allowed else [name for name in found if name in allowed]
+    return ",".join(found) or "none (portable code)"
+
+
+def machine_line(cpus=None, qln_cpu=None):
+    """What the figures below come from: the processor model with its family and model numbers, the
+    instruction sets qln chose, the processors the rows run on, and the date."""
+    info = cpuinfo()
+    count = cpus if cpus else os.cpu_count()
+    pinned = f" (rows pinned to {cpus} of {os.cpu_count()} with taskset)" if cpus else ""
+    narrowed = f" (QLN_CPU={qln_cpu})" if qln_cpu is not None else ""
+    return (f"Processor: {processor_model()}, family {info.get('cpu family', '?')} model {info.get('model', '?')}; "
+            f"qln's instruction sets: {qln_paths(qln_cpu)}{narrowed}; {count} logical processors{pinned}; "
+            f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
+
+
+def add_machine_options(parser):
+    """--cpus and --qln-cpu: the processors every row runs on and the path qln takes."""
+    parser.add_argument("--cpus", type=int, metavar="N",
+                        help="run every command on the first N logical processors only (taskset)")
+    parser.add_argument("--qln-cpu", metavar="FEATURES",
+                        help="QLN_CPU for qln's runs: the instruction sets it may use, e.g. "
+                             "sse2,ssse3,sse4.1,sse4.2,pclmul,sha,avx,avx2,bmi2 (no AVX-512)")
+
+
+def machine_setup(parser, args):
+    """The command prefix that pins a command to --cpus processors, and qln's environment."""
+    prefix = []
+    if args.cpus is not None:
+        if not 1 <= args.cpus <= os.cpu_count():
+            parser.error(f"--cpus must be between 1 and {os.cpu_count()}")
+        if shutil.which("taskset") is None:
+            parser.error("--cpus needs taskset (util-linux)")
+        prefix = ["taskset", "-c", f"0-{args.cpus - 1}"]
+    env = None
+    if args.qln_cpu is not None:
+        env = dict(os.environ, QLN_CPU=args.qln_cpu)
+    return prefix, env
 
 
 def timed(cmd, cwd=None, env=None, check=True):
@@ -117,7 +188,7 @@ class Pairs:
         return f"{ratio:.2f} ({low:.2f}–{high:.2f})", verdict
 
 
-def measure_pairs(ours, theirs, min_pairs, max_pairs, spread, ours_env=None, cwd=None, check=True):
+def measure_pairs(ours, theirs, min_pairs, max_pairs, spread, ours_env=None, cwd=None, check=True, theirs_env=None):
     """Times `ours` and `theirs` in alternating pairs, the one that goes first swapped every pair, so
     that a slow spell of the machine falls on both sides alike. Each pair gives one ratio, their time
     divided by ours. Pairs go on until the ratios' interquartile range is at most `spread` times their
@@ -126,9 +197,9 @@ def measure_pairs(ours, theirs, min_pairs, max_pairs, spread, ours_env=None, cwd
     while len(found.ratios) < max_pairs:
         if len(found.ratios) % 2 == 0:
             t_ours, m_ours, x_ours = timed(ours, cwd, ours_env, check)
-            t_theirs, m_theirs, x_theirs = timed(theirs, cwd, None, check)
+            t_theirs, m_theirs, x_theirs = timed(theirs, cwd, theirs_env, check)
         else:
-            t_theirs, m_theirs, x_theirs = timed(theirs, cwd, None, check)
+            t_theirs, m_theirs, x_theirs = timed(theirs, cwd, theirs_env, check)
             t_ours, m_ours, x_ours = timed(ours, cwd, ours_env, check)
         found.ours.append(t_ours)
         found.theirs.append(t_theirs)
@@ -189,12 +260,14 @@ def main():
     add_pair_options(parser)
     parser.add_argument("--qln", default=os.path.join(ROOT, "build", "release", "qln"))
     parser.add_argument("--only", help="comma-separated labels of the cases to run")
+    add_machine_options(parser)
     args = parser.parse_args()
     min_pairs, max_pairs, spread = pair_limits(parser, args)
+    pinned, qln_env = machine_setup(parser, args)
 
     if not os.access(args.qln, os.X_OK):
         sys.exit(f"no qln at {args.qln}; build it first (cmake --preset release && cmake --build --preset release)")
-    missing = sorted({c[2][0] for c in CASES if shutil.which(c[2][0]) is None})
+    missing = sorted({c[2][0] for c in CASES if c[2][0] != QLN and shutil.which(c[2][0]) is None})
     if missing:
         print(f"missing peers (their rows are skipped): {', '.join(missing)}", file=sys.stderr)
 
@@ -213,8 +286,8 @@ def main():
 
     labels = [c[0] for c in CASES] + [WINE_LABEL]
 
-    cases = [(label, algos, peer, ["-a", algos]) for label, algos, peer in CASES
-             if chosen(label) and shutil.which(peer[0])]
+    cases = [(label, algos, [args.qln if a == QLN else a for a in peer], ["-a", algos]) for label, algos, peer in CASES
+             if chosen(label) and (peer[0] == QLN or shutil.which(peer[0]))]
     wine_env = None
     qln_exe = os.path.join(ROOT, "build", "windows", "qln.exe")
     if chosen(WINE_LABEL) and shutil.which("wine") and os.path.exists(qln_exe):
@@ -223,8 +296,7 @@ def main():
         # qln.exe takes the file as a Windows path through Wine's Z: drive.
         cases.append((WINE_LABEL, DEFAULT_SIX, None, ["-a", DEFAULT_SIX]))
 
-    print(f"Processor: {processor_model()}; {os.cpu_count()} logical processors; "
-          f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}\n")
+    print(machine_line(args.cpus, args.qln_cpu) + "\n")
     print(f"file: {size / 2**20:.0f} MiB, cached; "
           + PAIRS_METHOD.format(spread=args.spread, low=min_pairs, high=max_pairs) + "; MB = 10^6 bytes\n")
     print("| Algorithm | Peer | qln s | peer s | qln MB/s | speed (peer ÷ qln) | pairs | qln is | "
@@ -232,22 +304,29 @@ def main():
     print("|---|---|---:|---:|---:|---:|---:|---|---:|---:|")
     try:
         for label, algos, peer, options in cases:
+            theirs_env = None
             if peer is None:
                 # The Wine row: qln.exe is "ours", the native qln the peer.
                 ours = ["wine", qln_exe] + options + ["-f", "sum", "Z:" + path.replace("/", "\\")]
                 theirs = [args.qln] + options + ["-f", "sum", path]
                 shown = "native `qln`"
+                theirs_env = qln_env
             else:
                 ours = [args.qln] + options + ["-f", "sum", path]
                 theirs = peer + [path]
-                shown = f"`{' '.join(peer)}`"
+                shown = f"`{' '.join(['qln' if a == args.qln else a for a in peer])}`"
+                if peer[0] == args.qln:
+                    theirs_env = qln_env
+            ours, theirs = pinned + ours, pinned + theirs
             if peer is None:
                 # A wineserver kept running through the row (30 s past its last client), as beside any long-lived Windows program
                 # (the file manager holding the plug-in); each qln.exe still starts up in full. Then
                 # one untimed run, which creates the prefix on first use.
                 subprocess.run(["wineserver", "-p30"], env=wine_env, check=False)
                 subprocess.run(ours, env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            found = measure_pairs(ours, theirs, min_pairs, max_pairs, spread, wine_env if peer is None else None)
+            ours_env = dict(wine_env, **({"QLN_CPU": args.qln_cpu} if args.qln_cpu else {})) if peer is None \
+                else qln_env
+            found = measure_pairs(ours, theirs, min_pairs, max_pairs, spread, ours_env, theirs_env=theirs_env)
             if peer is None:
                 subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
             speed, verdict = found.speed()
