@@ -50,6 +50,10 @@ bool is_path_separator(char16_t c);
 // The current working folder, without trailing separator.
 std::u16string current_directory();
 
+// The logical processors this process may run on: those of its affinity (taskset, start /affinity),
+// else all the system reports; at least 1.
+unsigned usable_processors();
+
 // Console set-up: UTF-8 output code page on Windows; nothing elsewhere.
 void setup_console();
 // Writes raw bytes to standard output / standard error. Once a write to standard output fails,

@@ -2,6 +2,7 @@
 // console program behaves alike on both.
 #include <algorithm>
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/system_text.h"
@@ -221,6 +223,15 @@ bool close_stdout(uint32_t& error) {
     if (failed == 0 && close(1) != 0 && errno != EBADF && errno != EINTR) failed = errno;
     error = static_cast<uint32_t>(failed);
     return failed == 0;
+}
+
+unsigned usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned all = std::thread::hardware_concurrency();
+    return all == 0 ? 1 : all;
 }
 
 bool file_exists(const std::u16string& path) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/system_text.h"
@@ -494,6 +495,17 @@ std::u16string name_case_key(std::u16string_view name) {
 }
 
 bool is_not_found_error(uint32_t error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+unsigned usable_processors() {
+    // The mask covers the process's processor group, which on a system of one group is all of them.
+    DWORD_PTR process = 0, system = 0;
+    unsigned n = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (; process != 0; process &= process - 1) ++n;
+    if (n != 0) return n;
+    const unsigned all = std::thread::hardware_concurrency();
+    return all == 0 ? 1 : all;
+}
 
 std::unique_ptr<InputFile> open_input_file(const std::u16string& path, uint32_t& error) {
     HANDLE h = open_shared(path, FILE_FLAG_SEQUENTIAL_SCAN);

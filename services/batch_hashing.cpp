@@ -1,11 +1,10 @@
 #include "services/batch_hashing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/read_buffer.h"
@@ -16,12 +15,18 @@ namespace {
 constexpr size_t kWorkerBuffer = 131072;  // bytes each worker reads at a time
 constexpr unsigned kMaxWorkers = 16;      // small files are bound by system calls, not processors
 constexpr size_t kJobsPerWorker = 64;     // requests prepared ahead of delivery, per worker
-constexpr size_t kMaxWindow = 256;        // and at most this many in all, whatever the workers
+constexpr size_t kMaxWindow = 1024;       // and at most this many in all, whatever the workers
+// Checks of a waiting thread before it sleeps: some tens of microseconds, as long as a small file
+// takes. Waking a sleeping thread costs far more than that on some systems (a virtual processor that
+// has to be woken), and with every processor at work the next item is usually that close.
+constexpr int kSpins = 4000;
+
+using Request = std::function<std::optional<HashRequest>(size_t index)>;
+using Deliver = std::function<void(size_t index, HashOutcome* outcome)>;
 
 // The one-file-at-a-time way, on the calling thread: for a single file, and when no worker can start.
-void hash_in_turn(size_t from, size_t count, const std::function<std::optional<HashRequest>(size_t index)>& request,
-                  const std::function<void(size_t index, HashOutcome* outcome)>& deliver, const BatchOptions& options) {
-    for (size_t i = from; i < count; ++i) {
+void hash_in_turn(size_t count, const Request& request, const Deliver& deliver, const BatchOptions& options) {
+    for (size_t i = 0; i < count; ++i) {
         std::optional<HashRequest> r = request(i);
         if (!r) {
             deliver(i, nullptr);
@@ -39,82 +44,134 @@ void hash_in_turn(size_t from, size_t count, const std::function<std::optional<H
 }
 
 // The items between request and delivery, in a ring of `window` slots; item i lives in slot
-// i % window. The mutex guards every field of every slot and the queue.
-struct Batch {
-    enum class State { empty, queued, running, done, no_hashing, too_large };
+// i % window. The calling thread fills slots and publishes them in order; any thread claims the next
+// published item by moving `claimed` on, and owns the slot until it marks it finished. Threads with
+// nothing to claim watch for a while, then sleep until the calling thread publishes more.
+class Batch {
+public:
+    enum State : uint8_t { empty, queued, done, no_hashing, too_large };
     struct Slot {
-        State state = State::empty;
+        std::atomic<uint8_t> state{empty};
         std::optional<HashRequest> request;
         HashOutcome outcome;
     };
-    explicit Batch(size_t window) : slots(window) {}
-    Slot& slot(size_t index) { return slots[index % slots.size()]; }
 
-    std::mutex mutex;
-    std::condition_variable work;  // a job was queued, or the batch ends
-    std::condition_variable done;  // a job finished
-    std::vector<Slot> slots;
-    std::deque<size_t> queue;   // requested items waiting for a worker, in order
-    size_t awaited = SIZE_MAX;  // the item the calling thread sleeps on, if it does
-    bool paused = false;        // a large file is being hashed: no new item starts
-    bool ending = false;
+    Batch(size_t window, const BatchOptions& options) : slots_(window), options_(options) {}
+    size_t window() const { return slots_.size(); }
+    Slot& slot(size_t index) { return slots_[index % slots_.size()]; }
+    static bool finished(uint8_t state) { return state == done || state == no_hashing || state == too_large; }
+
+    // Makes the items before `end` claimable; their slots are filled.
+    void publish(size_t end) {
+        published_.store(end);
+        if (sleepers_.load() != 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            work_.notify_all();
+        }
+    }
+    // While paused (a large file has the processors), no new item starts.
+    void pause(bool paused) {
+        paused_.store(paused);
+        if (!paused) publish(published_.load());
+    }
+    void end() {
+        ending_.store(true);
+        std::lock_guard<std::mutex> lock(mutex_);
+        work_.notify_all();
+    }
+
+    // A worker's life: items until the batch ends.
+    void work() {
+        const ReadBuffer buffer(kWorkerBuffer);
+        while (!ending_.load(std::memory_order_relaxed)) {
+            if (run_one(buffer.data())) continue;
+            for (int spin = 0; spin < kSpins && !claimable() && !ending_.load(std::memory_order_relaxed); ++spin)
+                spin_pause();
+            if (claimable()) continue;
+            std::unique_lock<std::mutex> lock(mutex_);
+            sleepers_.fetch_add(1);
+            work_.wait(lock, [&] { return claimable() || ending_.load(); });
+            sleepers_.fetch_sub(1);
+        }
+    }
+
+    // The calling thread's wait for item `index`: it runs claimable items itself meanwhile, rather
+    // than sleep and be woken, which costs more than hashing a small file.
+    void wait_for(size_t index, ReadBuffer& own) {
+        Slot& s = slot(index);
+        for (int spin = 0; !finished(s.state.load(std::memory_order_acquire)); ++spin) {
+            if (claimable()) {
+                if (!own) own = ReadBuffer(kWorkerBuffer);
+                run_one(own.data());
+                spin = 0;
+                continue;
+            }
+            if (spin < kSpins) {
+                spin_pause();
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            awaited_.store(index);
+            done_.wait(lock, [&] { return finished(s.state.load()) || claimable(); });
+            awaited_.store(SIZE_MAX);
+            spin = 0;
+        }
+    }
+
+private:
+    bool claimable() const { return !paused_.load() && claimed_.load(std::memory_order_relaxed) < published_.load(); }
+
+    // Claims the next published item and hashes it; false when there was none to claim.
+    bool run_one(uint8_t* buffer) {
+        size_t index = claimed_.load(std::memory_order_relaxed);
+        do {
+            if (paused_.load() || index >= published_.load()) return false;
+        } while (!claimed_.compare_exchange_weak(index, index + 1));
+        Slot& s = slot(index);
+        if (s.state.load(std::memory_order_acquire) == no_hashing) return true;
+        HashOutcome outcome;
+        bool large = false;
+        if (!options_.cancel || !options_.cancel->load()) {
+            ProgressCallback progress;
+            if (options_.progress)
+                progress = [this, index](uint64_t done, uint64_t size) { options_.progress(index, done, size); };
+            outcome = hash_file_on_this_thread(*s.request, buffer, kWorkerBuffer, progress, options_.cancel,
+                                               options_.opener, options_.alone_from, large);
+        }
+        s.outcome = std::move(outcome);
+        s.state.store(large ? too_large : done);
+        if (awaited_.load() == index) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_one();
+        }
+        return true;
+    }
+
+    std::vector<Slot> slots_;
+    const BatchOptions& options_;
+    std::atomic<size_t> published_{0};  // items before this are in their slots
+    std::atomic<size_t> claimed_{0};    // items before this have been taken by a thread
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> ending_{false};
+    std::atomic<size_t> awaited_{SIZE_MAX};  // the item the calling thread sleeps on, if it does
+    std::atomic<int> sleepers_{0};           // workers asleep, or about to be
+    std::mutex mutex_;
+    std::condition_variable work_;  // items were published, or the batch ends
+    std::condition_variable done_;  // the awaited item finished, or more can be claimed
 };
-
-// Runs the first queued item; called with the lock held, which it releases while hashing.
-void run_next(Batch& batch, const BatchOptions& options, uint8_t* buffer, std::unique_lock<std::mutex>& lock) {
-    const size_t index = batch.queue.front();
-    batch.queue.pop_front();
-    Batch::Slot& slot = batch.slot(index);
-    slot.state = Batch::State::running;
-    // Nobody else touches the request until the state says done.
-    const HashRequest& request = *slot.request;
-    lock.unlock();
-    HashOutcome outcome;
-    bool too_large = false;
-    if (!options.cancel || !options.cancel->load()) {
-        ProgressCallback progress;
-        if (options.progress)
-            progress = [&options, index](uint64_t done, uint64_t size) { options.progress(index, done, size); };
-        outcome = hash_file_on_this_thread(request, buffer, kWorkerBuffer, progress, options.cancel, options.opener,
-                                           options.alone_from, too_large);
-    }
-    lock.lock();
-    slot.outcome = std::move(outcome);
-    slot.state = too_large ? Batch::State::too_large : Batch::State::done;
-}
-
-void work(Batch& batch, const BatchOptions& options) {
-    const ReadBuffer buffer(kWorkerBuffer);
-    std::unique_lock<std::mutex> lock(batch.mutex);
-    for (;;) {
-        batch.work.wait(lock, [&] { return batch.ending || (!batch.paused && !batch.queue.empty()); });
-        if (batch.ending) return;
-        const size_t index = batch.queue.front();
-        run_next(batch, options, buffer.data(), lock);
-        if (index == batch.awaited) batch.done.notify_one();
-    }
-}
 
 // One batch from start to end, on the calling thread: it asks for requests ahead, hands them to the
 // workers, delivers outcomes in order and hashes large files itself.
 class BatchRun {
 public:
-    using Request = std::function<std::optional<HashRequest>(size_t index)>;
-    using Deliver = std::function<void(size_t index, HashOutcome* outcome)>;
-
     BatchRun(size_t count, const Request& request, const Deliver& deliver, const BatchOptions& options, size_t workers)
         : count_(count), request_(request), deliver_(deliver), options_(options),
-          batch_(std::clamp<size_t>(workers * kJobsPerWorker, 2, kMaxWindow)), workers_(options.starter) {
-        workers_.start(workers, [this] { work(batch_, options_); });
+          batch_(std::clamp<size_t>(workers * kJobsPerWorker, 2, kMaxWindow), options), workers_(options.starter) {
+        workers_.start(workers, [this] { batch_.work(); });
     }
     // Ends the workers on the way out, also when request or deliver throws.
     ~BatchRun() {
-        {
-            std::lock_guard<std::mutex> lock(batch_.mutex);
-            batch_.ending = true;
-            batch_.queue.clear();
-        }
-        batch_.work.notify_all();
+        batch_.end();
         workers_.join();
     }
 
@@ -124,16 +181,19 @@ public:
         for (size_t delivered = 0; delivered < count_; ++delivered) {
             // Top the window up once it is half empty, so that the workers find the next items at
             // hand and are woken once for many.
-            if (requested_ < count_ && requested_ - delivered <= batch_.slots.size() / 2) refill(delivered);
+            if (requested_ < count_ && requested_ - delivered <= batch_.window() / 2) refill(delivered);
             Batch::Slot& slot = batch_.slot(delivered);
-            HashOutcome outcome;
-            const Batch::State state = take(delivered, outcome);
-            if (state == Batch::State::no_hashing) {
+            batch_.wait_for(delivered, own_buffer_);
+            const uint8_t state = slot.state.load(std::memory_order_acquire);
+            HashOutcome outcome = std::move(slot.outcome);
+            slot.outcome = {};
+            slot.state.store(Batch::empty, std::memory_order_relaxed);
+            if (state == Batch::no_hashing) {
                 slot.request.reset();
                 deliver_(delivered, nullptr);
                 continue;
             }
-            if (state == Batch::State::too_large && (!options_.cancel || !options_.cancel->load()))
+            if (state == Batch::too_large && (!options_.cancel || !options_.cancel->load()))
                 outcome = hash_alone(delivered, *slot.request);
             slot.request.reset();
             deliver_(delivered, &outcome);
@@ -142,62 +202,27 @@ public:
 
 private:
     void refill(size_t delivered) {
-        bool queued = false;
-        for (; requested_ < count_ && requested_ - delivered < batch_.slots.size(); ++requested_) {
-            std::optional<HashRequest> r = request_(requested_);
-            std::lock_guard<std::mutex> lock(batch_.mutex);
+        for (; requested_ < count_ && requested_ - delivered < batch_.window(); ++requested_) {
             Batch::Slot& slot = batch_.slot(requested_);
-            slot.request = std::move(r);
-            slot.state = slot.request ? Batch::State::queued : Batch::State::no_hashing;
-            if (slot.request) batch_.queue.push_back(requested_);
+            slot.request = request_(requested_);
+            slot.state.store(slot.request ? Batch::queued : Batch::no_hashing, std::memory_order_release);
             // The first of a refill goes out at once: the workers may be idle.
-            if (slot.request && !queued) batch_.work.notify_all();
-            queued = queued || slot.request.has_value();
+            if (requested_ == delivered || requested_ % 16 == 0) batch_.publish(requested_ + 1);
         }
-    }
-
-    // Waits for item `index` to be done, and takes its outcome.
-    Batch::State take(size_t index, HashOutcome& outcome) {
-        Batch::Slot& slot = batch_.slot(index);
-        std::unique_lock<std::mutex> lock(batch_.mutex);
-        auto ready = [&] {
-            return slot.state == Batch::State::done || slot.state == Batch::State::no_hashing ||
-                   slot.state == Batch::State::too_large;
-        };
-        // Rather than sleep until a worker is done (and be woken, which costs more than
-        // hashing a small file), the calling thread takes on queued items itself.
-        while (!ready() && !batch_.queue.empty()) {
-            if (!own_buffer_) own_buffer_ = ReadBuffer(kWorkerBuffer);
-            run_next(batch_, options_, own_buffer_.data(), lock);
-        }
-        batch_.awaited = index;
-        batch_.done.wait(lock, ready);
-        batch_.awaited = SIZE_MAX;
-        const Batch::State state = slot.state;
-        outcome = std::move(slot.outcome);
-        slot.outcome = {};
-        slot.state = Batch::State::empty;
-        return state;
+        batch_.publish(requested_);
     }
 
     // A large file: the workers finish what they have started and then wait, as the processors are
     // this file's.
     HashOutcome hash_alone(size_t index, const HashRequest& request) {
         if (options_.before_long_file) options_.before_long_file();
-        {
-            std::lock_guard<std::mutex> lock(batch_.mutex);
-            batch_.paused = true;
-        }
+        batch_.pause(true);
         ProgressCallback progress;
         if (options_.progress)
             progress = [this, index](uint64_t done, uint64_t size) { options_.progress(index, done, size); };
         HashOutcome outcome =
             compute_file_hashes(request, progress, options_.cancel, options_.opener, options_.starter);
-        {
-            std::lock_guard<std::mutex> lock(batch_.mutex);
-            batch_.paused = false;
-        }
-        batch_.work.notify_all();
+        batch_.pause(false);
         return outcome;
     }
 
@@ -213,13 +238,12 @@ private:
 
 }  // namespace
 
-void hash_batch(size_t count, const std::function<std::optional<HashRequest>(size_t index)>& request,
-                const std::function<void(size_t index, HashOutcome* outcome)>& deliver, const BatchOptions& options) {
-    if (count <= 1) return hash_in_turn(0, count, request, deliver, options);
+void hash_batch(size_t count, const Request& request, const Deliver& deliver, const BatchOptions& options) {
+    if (count <= 1) return hash_in_turn(count, request, deliver, options);
     const size_t workers =
         options.threads != 0 ? options.threads : std::clamp(processor_count(options.starter), 1u, kMaxWorkers);
     BatchRun run(count, request, deliver, options, workers);
-    if (!run.has_workers()) return hash_in_turn(0, count, request, deliver, options);
+    if (!run.has_workers()) return hash_in_turn(count, request, deliver, options);
     run.run();
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 
+#include "platform/platform.h"
+
 namespace qln {
 namespace {
 
@@ -15,8 +17,9 @@ uint64_t now_ms() {
 
 unsigned processor_count(const ThreadStarter& starter) {
     if (starter.processors != 0) return starter.processors;
-    static const unsigned processors = std::thread::hardware_concurrency();  // Linux reads it from /sys each time
-    return processors == 0 ? 1 : processors;
+    // Asked once: the processors given to the process stay, and the query is a system call.
+    static const unsigned processors = usable_processors();
+    return processors;
 }
 
 size_t HelperThreads::start(size_t count, const std::function<void()>& body) {
