@@ -1,6 +1,7 @@
-// SHA-1, SHA-256 and SHA-512 on one buffer in memory: qln's hashers on each code path this processor
-// has, beside OpenSSL's EVP digests, with no file, reading thread or hand-over around them.
-// Usage: qln_kernel_bench [--size MiB] [--piece KiB] [--rounds N] [--only sha1,sha2-256,sha2-512]
+// SHA-1, SHA-256, SHA-512, SM3, RIPEMD-160 and BLAKE2b on one buffer in memory: qln's hashers on each
+// code path this processor has, beside OpenSSL's EVP digests, with no file, reading thread or
+// hand-over around them.
+// Usage: qln_kernel_bench [--size MiB] [--piece KiB] [--rounds N] [--only sha1,sha2-256,sha2-512,...]
 // Two ways of feeding each digest the same number of bytes: "piece" hashes one cache-sized piece over
 // and over (the kernel alone, its input in the cache), "whole" hashes the whole buffer in one update.
 // Each round runs every variant once, the starting variant moving on each round, so that a machine
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,13 +66,16 @@ struct Variant {
 struct Digest {
     const char* id;       // qln's catalogue id
     const char* openssl;  // OpenSSL's digest name
-    qln::KernelFamily family;
+    std::optional<qln::KernelFamily> family;  // none: portable code only
 };
 
 const Digest kDigests[] = {
     {"sha1", "SHA1", qln::KernelFamily::sha1},
     {"sha2-256", "SHA256", qln::KernelFamily::sha256},
     {"sha2-512", "SHA512", qln::KernelFamily::sha512},
+    {"sm3", "SM3", qln::KernelFamily::sm3},
+    {"ripemd-160", "RIPEMD160", std::nullopt},
+    {"blake2b-512", "BLAKE2B512", std::nullopt},
 };
 
 // Feeds `total` bytes: `piece` bytes of `data` over and over, or `data` once when piece == total.

@@ -23,6 +23,10 @@ void sha256_compress_shani(uint32_t state[8], const uint8_t* data, size_t blocks
 void sha512_compress_avx2(uint64_t state[8], const uint8_t* data, size_t blocks);
 void sha512_compress_avx512(uint64_t state[8], const uint8_t* data, size_t blocks);
 
+// sm3_ssse3.cpp and sm3_avx512.cpp: the message expanded on vector registers.
+void sm3_compress_ssse3(uint32_t state[8], const uint8_t* data, size_t blocks);
+void sm3_compress_avx512(uint32_t state[8], const uint8_t* data, size_t blocks);
+
 // crc_x86.cpp. Folds `blocks` (at least 4) 16-byte blocks of a CRC of width 16, 32 or 64 bits,
 // with the register `reg` entering at the front, into one 16-byte block that leaves the same
 // remainder: running the byte-wise CRC over `out` from a zero register gives the register after

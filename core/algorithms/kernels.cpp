@@ -22,6 +22,8 @@ constexpr KernelRow kRows[] = {
     {F::sha256, "sha", kCpuSha | kCpuSse41 | kCpuSsse3, [](KernelSet& k) { k.sha256 = accel::sha256_compress_shani; }},
     {F::sha512, "avx512", kCpuAvx512 | kCpuBmi2, [](KernelSet& k) { k.sha512 = accel::sha512_compress_avx512; }},
     {F::sha512, "avx2", kCpuAvx2 | kCpuBmi2, [](KernelSet& k) { k.sha512 = accel::sha512_compress_avx2; }},
+    {F::sm3, "avx512", kCpuAvx512, [](KernelSet& k) { k.sm3 = accel::sm3_compress_avx512; }},
+    {F::sm3, "ssse3", kCpuSsse3, [](KernelSet& k) { k.sm3 = accel::sm3_compress_ssse3; }},
     {F::crc_fold, "pclmul", kCpuPclmul | kCpuSse41 | kCpuSsse3, [](KernelSet& k) { k.crc_fold = accel::crc_fold_pclmul; }},
     {F::crc32c, "sse4.2", kCpuSse42, [](KernelSet& k) { k.crc32c = accel::crc32c_sse42; }},
     {F::blake3, "avx512", kCpuAvx512, [](KernelSet& k) {
@@ -44,7 +46,7 @@ constexpr KernelRow kRows[] = {
 // clang-format on
 
 constexpr const char* kFamilyNames[kKernelFamilies] = {
-    "SHA-1", "SHA-256", "SHA-512", "CRC", "CRC-32C", "BLAKE3", "BLAKE3 short-run", "XXH3",
+    "SHA-1", "SHA-256", "SHA-512", "SM3", "CRC", "CRC-32C", "BLAKE3", "BLAKE3 short-run", "XXH3",
 };
 
 // The row `family` runs with `features`, or null.

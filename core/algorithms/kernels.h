@@ -19,13 +19,14 @@ enum class KernelFamily {
     sha1,
     sha256,
     sha512,
+    sm3,
     crc_fold,      // every CRC model, over runs of at least 256 bytes
     crc32c,        // CRC-32C's own instruction, where no folding runs
     blake3,        // many chunks at once
     blake3_short,  // a short run of chunks, where fewer lanes are enough
     xxh3,
 };
-inline constexpr size_t kKernelFamilies = 8;
+inline constexpr size_t kKernelFamilies = 9;
 
 // The entry points of one feature set; null where a family runs its portable code.
 struct KernelSet {
@@ -33,6 +34,7 @@ struct KernelSet {
     void (*sha1)(uint32_t state[5], const uint8_t* data, size_t blocks) = nullptr;
     void (*sha256)(uint32_t state[8], const uint8_t* data, size_t blocks) = nullptr;
     void (*sha512)(uint64_t state[8], const uint8_t* data, size_t blocks) = nullptr;
+    void (*sm3)(uint32_t state[8], const uint8_t* data, size_t blocks) = nullptr;
     void (*crc_fold)(const accel::CrcFoldKeys& keys, bool reflected, int width, uint64_t reg, const uint8_t* data,
                      size_t blocks, uint8_t out[16]) = nullptr;
     uint32_t (*crc32c)(uint32_t reg, const uint8_t* data, size_t length) = nullptr;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/algorithms/bytes.h"
+#include "core/algorithms/kernels.h"
 
 namespace qln {
 namespace {
@@ -59,6 +60,7 @@ Sm3::Sm3() {
 }
 
 void Sm3::compress(uint32_t state[8], const uint8_t* data, size_t blocks) {
+    if (const auto kernel = kernels().sm3) return kernel(state, data, blocks);
     for (; blocks != 0; --blocks, data += 64) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
