@@ -64,14 +64,19 @@ std::unique_ptr<InputFile> memory_input(std::string_view bytes) { return std::ma
 bool ListText::fill() {
     if (eof_ || failed_) return false;
     // A small list gets a buffer of its size; one of unknown size (a pipe) the whole piece.
-    if (buffer_.empty()) buffer_.resize(std::clamp<uint64_t>(file_.size() + 1, 4096, kListPiece));
+    if (buffer_.empty()) buffer_ = ReadBuffer(std::clamp<uint64_t>(file_.size() + 1, 4096, kListPiece));
     if (start_ != 0) {
-        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
-        end_ -= start_;
-        passed_ += start_;
-        start_ = 0;
+        // What is not yet used moves to end at a page boundary, where the next read then lands
+        // (ReadBuffer says why). Offsets in the file are passed_ + index, modulo 2^64.
+        const size_t left = end_ - start_;
+        size_t at = (left + kPageSize - 1) / kPageSize * kPageSize - left;
+        if (at + left >= buffer_.size()) at = 0;  // no room to read after it there: the front
+        std::memmove(buffer_.data() + at, buffer_.data() + start_, left);
+        passed_ += start_ - at;
+        start_ = at;
+        end_ = at + left;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // one line longer than the piece
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2, end_);  // one line longer than the piece
     size_t got = 0;
     if (!file_.read(buffer_.data() + end_, buffer_.size() - end_, got, error_)) {
         failed_ = true;

@@ -66,7 +66,7 @@ private:
     bool next_raw(std::string& raw);
 
     InputFile& file_;
-    std::vector<uint8_t> buffer_;
+    ReadBuffer buffer_;
     size_t start_ = 0, end_ = 0;
     bool eof_ = false, failed_ = false, odd_tail_ = false, too_long_ = false;
     uint32_t error_ = 0;
