@@ -80,8 +80,12 @@ struct RunFacts {
     bool hmac = false;
     // Its kernel outruns reading a cached file on any processor the accelerated paths serve
     // (xxHash's 64-bit and XXH3 stripes, several GB/s): alone in a run, it is fed on the reading
-    // thread.
+    // thread where no helper can read ahead of it.
     bool outruns_reading = false;
+    // Its kernel outruns one thread reading a cached file (xxHash, the CRCs folded with carry-less
+    // multiplication): alone over a large file, it is hashed while helpers read ahead. Any other
+    // algorithm loses by that against the one reading thread that hands it chunks.
+    bool outruns_one_reader = false;
     SharedRunningState shares_state = {};
 };
 

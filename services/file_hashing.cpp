@@ -10,7 +10,7 @@
 #include "core/running_state.h"
 #include "core/work_share.h"
 #include "platform/read_buffer.h"
-#include "services/region_hashing.h"
+#include "services/parallel_reads.h"
 
 namespace qln {
 namespace {
@@ -109,6 +109,13 @@ size_t read_chunk(InputFile& file, uint8_t* buffer, ReadEnd& end) {
 
 // Whether a job is a plain result whose kernel outruns reading a cached file (the catalogue says).
 bool outruns_reading(const AlgorithmInfo* row) { return row != nullptr && row->run.outruns_reading; }
+
+// Whether a job is a plain result whose kernel outruns one thread reading a cached file (the
+// catalogue says): alone over a large file, it is hashed while helpers read ahead (xxh3 1 GiB:
+// 0.05 s against 0.14 s on one reading thread, crc32c 0.07 s against 0.15 s, AMD EPYC with 15
+// processors); any other algorithm is slower so than with the one reading thread that hands it
+// chunks (sha2-256 and md4 by a sixth, adler32 by a third there).
+bool outruns_one_reader(const AlgorithmInfo* row) { return row != nullptr && row->run.outruns_one_reader; }
 
 // Bytes per read of a run that hashes on the reading thread: well inside a core's cache.
 constexpr size_t kPieceInCache = 262144;
@@ -316,6 +323,20 @@ std::optional<ReadEnd> hash_tree_by_regions(InputFile& file, Jobs& jobs, uint64_
     return hash_by_regions(hasher, *tree, file, size, starter, progress, cancel);
 }
 
+// One algorithm over a large file, hashed here while helpers read the next pieces at their offsets:
+// no one reading thread bounds it, and each piece is hashed while it is still in the cache.
+std::optional<ReadEnd> hash_read_ahead(InputFile& file, Jobs& jobs, uint64_t size, const ThreadStarter& starter,
+                                       ProgressThrottle& progress, const CancelFlag& cancel) {
+    const unsigned processors = processor_count(starter);
+    if (jobs.fed().size() != 1 || !outruns_one_reader(jobs.row(jobs.fed().front())) || size < kThreadingThreshold ||
+        processors < 2)
+        return std::nullopt;
+    Hasher& hasher = jobs.hasher(jobs.fed().front());
+    const size_t readers = std::min<size_t>(processors - 1, kMostReaders);
+    return read_ahead(file, size, readers, starter, progress, cancel,
+                      [&hasher](const uint8_t* data, size_t length) { hasher.update(data, length); });
+}
+
 }  // namespace
 
 std::vector<ResultName> result_names(const HashRequest& request) {
@@ -341,35 +362,30 @@ HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallba
                                 const FileOpener& opener, const ThreadStarter& starter) {
     HashOutcome outcome;
     Jobs jobs(request);
-
-    // One algorithm that hashes faster than a cached file is read gains nothing from a reading
-    // thread: handing each chunk over costs more than hashing it, and a 2 MiB chunk has left the
-    // processor's cache by the time it is hashed. It reads and hashes here, in pieces that stay in
-    // the cache (xxh3 1 GiB: 0.12 s this way against 0.20 s with the hand-over, AMD EPYC).
-    if (jobs.fed().size() == 1 && outruns_reading(jobs.row(jobs.fed().front()))) {
-        const ChunkBuffers chunk_buffers;
-        bool too_large = false;
-        return hash_file_on_this_thread(request, chunk_buffers.a(), kPieceInCache, progress, cancel, opener, 0,
-                                        too_large);
-    }
-
     std::unique_ptr<InputFile> file = open_request_file(request, opener, outcome);
     if (!file) return outcome;
     const uint64_t size = file->size();
     ProgressThrottle throttle(progress);
-    if (std::optional<ReadEnd> end = hash_tree_by_regions(*file, jobs, size, starter, throttle, cancel)) {
-        conclude(*end, *file, jobs, size, throttle, outcome);
-        return outcome;
+    std::optional<ReadEnd> end = hash_tree_by_regions(*file, jobs, size, starter, throttle, cancel);
+    if (!end) end = hash_read_ahead(*file, jobs, size, starter, throttle, cancel);
+    if (!end && jobs.fed().size() == 1 && outruns_reading(jobs.row(jobs.fed().front()))) {
+        // One algorithm that hashes faster than a cached file is read gains nothing from a reading
+        // thread that hands it whole chunks: handing each one over costs more than hashing it, and
+        // a 2 MiB chunk has left the processor's cache by the time it is hashed. Where no helper can
+        // read ahead, it reads and hashes here, in pieces that stay in the cache.
+        const ChunkBuffers chunk_buffers;
+        end = hash_in_pieces(*file, jobs, size, chunk_buffers.a(), kPieceInCache, throttle, cancel);
     }
-
-    // One participant more than there are jobs, when the processors allow: the calling thread reads
-    // the next chunk while the jobs are hashed, so with few jobs the read is not added to the
-    // hashing time (with one job, reading and hashing then overlap completely).
-    size_t threads = std::min<size_t>(processor_count(starter), jobs.fed().size() + 1);
-    if (size < kThreadingThreshold) threads = 1;
-    SharedChunks run(jobs, threads, cancel);
-    const ReadEnd end = run.run(*file, size, throttle, starter);
-    conclude(end, *file, jobs, size, throttle, outcome);
+    if (!end) {
+        // One participant more than there are jobs, when the processors allow: the calling thread
+        // reads the next chunk while the jobs are hashed, so with few jobs the read is not added to
+        // the hashing time (with one job, reading and hashing then overlap completely).
+        size_t threads = std::min<size_t>(processor_count(starter), jobs.fed().size() + 1);
+        if (size < kThreadingThreshold) threads = 1;
+        SharedChunks run(jobs, threads, cancel);
+        end = run.run(*file, size, throttle, starter);
+    }
+    conclude(*end, *file, jobs, size, throttle, outcome);
     return outcome;
 }
 

@@ -57,7 +57,7 @@ inline constexpr std::u16string_view kChangedWhileRead = u"changed while it was 
 
 // Hashes one file; never throws for file problems and blocks until the run is over. One tree hash
 // alone (BLAKE3) over a large file that can be read at an offset is hashed region by region on
-// every processor (services/region_hashing.h); several algorithms share out the processors, each
+// every processor (services/parallel_reads.h); several algorithms share out the processors, each
 // seeing every chunk in turn.
 HashOutcome compute_file_hashes(const HashRequest& request, const ProgressCallback& progress = nullptr,
                                 const CancelFlag& cancel = nullptr, const FileOpener& opener = nullptr,

@@ -9,7 +9,7 @@
 
 #include "core/algorithms/hmac.h"
 #include "services/file_hashing.h"
-#include "services/region_hashing.h"
+#include "services/parallel_reads.h"
 #include "test_helpers.h"
 
 namespace qln {
@@ -262,6 +262,59 @@ TEST(FileHashing, RegionRunThatFails) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.error_text.empty());
     EXPECT_TRUE(outcome.entries.empty());
+}
+
+// One fast algorithm over a large file that can be read at an offset is hashed on the calling thread
+// while helpers read the next pieces: every digest is the file's at sizes around the pieces and
+// the ring of them, whatever the number of readers, however short the reads, when a helper cannot
+// be started, and when a read fails or the run is cancelled.
+TEST(FileHashing, OneAlgorithmReadAhead) {
+    const size_t piece = kRegionPiece;
+    const std::vector<uint8_t> all = test::pseudo_random_bytes(3 * kAheadSlots * piece + 12345, 34);
+    for (const auto& algos : {rows({"xxh32"}), rows({"xxh3-64"}), rows({"crc32c"})}) {
+        for (size_t size : {size_t(kThreadingThreshold), 5 * piece - 1, 5 * piece, 5 * piece + 1, all.size()}) {
+            const std::vector<uint8_t> data(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));
+            const std::vector<uint8_t> expected = test::digest_of(*algos.front(), data);
+            struct Case {
+                unsigned processors;
+                size_t max_read;
+                int fail_start;  // the helper start that throws, 0 for none
+            } cases[] = {{2, SIZE_MAX, 0}, {3, 100000, 0}, {15, SIZE_MAX, 0}, {5, 65537, 0}, {4, SIZE_MAX, 2}};
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << algos.front()->id << ", " << size << " bytes, " << c.processors
+                             << " processors, reads of " << c.max_read << ", start " << c.fail_start << " fails");
+                int starts = 0;
+                ThreadStarter starter{
+                    [&](std::function<void()> body) {
+                        if (++starts == c.fail_start)
+                            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                        return std::thread(std::move(body));
+                    },
+                    c.processors};
+                uint64_t last_done = 0;
+                HashOutcome outcome = compute_file_hashes(
+                    HashRequest{u"memory", algos, "", false}, [&](uint64_t done, uint64_t) { last_done = done; },
+                    nullptr, memory_opener(data, 0, c.max_read, true), starter);
+                ASSERT_TRUE(outcome.ok);
+                EXPECT_EQ(outcome.entries.front().digest, expected);
+                EXPECT_EQ(last_done, size);
+            }
+        }
+    }
+    const ThreadStarter starter{nullptr, 4};
+    // Readers go at most a ring ahead: of the 13 pieces, reads 1 to 5 are all within the file.
+    for (int fail_at : {1, 2, 3, 5}) {
+        HashOutcome outcome = compute_file_hashes(HashRequest{u"memory", rows({"crc32b"}), "", false}, nullptr, nullptr,
+                                                  memory_opener(all, fail_at, SIZE_MAX, true), starter);
+        EXPECT_FALSE(outcome.ok) << fail_at;
+        EXPECT_EQ(outcome.error_text, system_error_text(5)) << fail_at;
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(true);
+    HashOutcome outcome = compute_file_hashes(HashRequest{u"memory", rows({"crc32b"}), "", false}, nullptr, cancel,
+                                              memory_opener(all, 0, SIZE_MAX, true), starter);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error_text.empty());
 }
 
 TEST(FileHashing, RealFilesAndFailures) {

@@ -11,7 +11,7 @@
 #include "cli/cli.h"
 #include "platform/platform.h"
 #include "services/file_hashing.h"
-#include "services/region_hashing.h"
+#include "services/parallel_reads.h"
 #include "test_helpers.h"
 
 namespace qln {

@@ -1,13 +1,19 @@
-// One tree hash (BLAKE3) over one large file on every processor. Each thread reads regions of its
-// own at their offsets, in pieces that stay in its cache, and hashes each region as a part of the
-// tree; the parts are joined in file order. So no single reading thread bounds the run.
+// Reading one large file on several threads at once, so that no single reading thread bounds a
+// run: each thread reads at offsets of its own (OffsetReader), in pieces that stay in the cache.
 //
-// Memory stays bounded whatever the file's size: one piece (kRegionPiece, 256 KiB) per thread, plus
-// the state of at most kRegionsInFlight regions per thread that are hashed but not yet joined (about
-// 2 KiB each): under 4.5 MiB with 16 threads.
+// By regions: one tree hash (BLAKE3) on every processor. Each thread reads regions of its own and
+// hashes each as a part of the tree; the parts are joined in file order. Memory stays bounded
+// whatever the file's size: one piece (kRegionPiece, 256 KiB) per thread, plus the state of at most
+// kRegionsInFlight regions per thread that are hashed but not yet joined (about 2 KiB each): under
+// 4.5 MiB with 16 threads.
+//
+// Read ahead: one algorithm whose every byte depends on the bytes before it, hashed on the calling
+// thread while a few helpers read the next pieces. Memory: kAheadSlots pieces of kRegionPiece
+// bytes per reader (4 MiB with the most readers).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,6 +45,16 @@ struct Region {
 // `unit`-byte units, in order from offset 0, covering all but the message's last unit (which
 // ends the message and is hashed with it). Regions of one size, then smaller ones for the rest.
 std::vector<Region> plan_regions(uint64_t size, uint64_t unit, size_t threads);
+
+inline constexpr size_t kMostReaders = 4;  // a reading thread copies some 10 GB/s out of the cache
+inline constexpr size_t kAheadSlots = 4;   // pieces per reader, read but not yet hashed at most
+
+// Reads all of `file` (opened at `size` bytes) on `readers` helper threads, in file order pieces of
+// kRegionPiece bytes given to `hash` on the calling thread. Nothing, with nothing read, when the
+// file cannot be read at an offset or not every reader can be started.
+std::optional<ReadEnd> read_ahead(InputFile& file, uint64_t size, size_t readers, const ThreadStarter& starter,
+                                  ProgressThrottle& progress, const CancelFlag& cancel,
+                                  const std::function<void(const uint8_t* data, size_t length)>& hash);
 
 // Hashes all of `file` (opened at `size` bytes) into `hasher`, which must have had no input and
 // whose tree() is `tree`, region by region on up to `processor_count(starter)` threads. Nothing,

@@ -1,4 +1,4 @@
-#include "services/region_hashing.h"
+#include "services/parallel_reads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <optional>
 
 #include "platform/read_buffer.h"
@@ -125,7 +126,138 @@ private:
     std::atomic<uint64_t> hashed_{0};
 };
 
+// Pieces read ahead of the calling thread: piece i lands in slot i % slots, read by reader
+// i % readers, once the calling thread has hashed piece i - slots. Waiting threads watch for a while
+// before they sleep: a piece takes some tens of microseconds to read or hash. The slot states and
+// the sleeper counts are sequentially consistent, so that a sleeper never misses its wake-up.
+class ReadAhead {
+public:
+    ReadAhead(size_t readers, const CancelFlag& cancel)
+        : readers_(readers), slots_(readers * kAheadSlots), cancel_(cancel) {
+        for (Slot& slot : slots_) slot.buffer = ReadBuffer(kRegionPiece);
+    }
+
+    // Reader r's life: its pieces in order, until the file ends or the run stops.
+    void read(size_t r, OffsetReader& reader) {
+        for (uint64_t i = r;; i += readers_) {
+            if (!wait([&] { return hashed_.load() + slots_.size() > i; })) return;
+            Slot& slot = slots_[i % slots_.size()];
+            slot.length = 0;
+            slot.failed = false;
+            while (slot.length < kRegionPiece) {
+                size_t got = 0;
+                if (!reader.read_at(i * kRegionPiece + slot.length, slot.buffer.data() + slot.length,
+                                    kRegionPiece - slot.length, got, slot.error)) {
+                    slot.failed = true;
+                    break;
+                }
+                if (got == 0) break;
+                slot.length += got;
+            }
+            slot.ready.store(i + 1);
+            wake(consumer_sleeps_);
+            if (slot.failed || slot.length < kRegionPiece) return;  // the end, for every reader after it
+        }
+    }
+
+    // The calling thread: hashes the pieces in file order until the file ends.
+    ReadEnd hash(const std::function<void(const uint8_t*, size_t)>& hash, ProgressThrottle& progress, uint64_t size) {
+        ReadEnd end;
+        for (uint64_t i = 0, total = 0;; ++i) {
+            Slot& slot = slots_[i % slots_.size()];
+            if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+                end.cancelled = true;
+                break;
+            }
+            wait([&] { return slot.ready.load() == i + 1; }, true);
+            if (slot.failed) {
+                end.failed = true;
+                end.error = slot.error;
+                break;
+            }
+            if (slot.length != 0) hash(slot.buffer.data(), slot.length);
+            total += slot.length;
+            const bool last = slot.length < kRegionPiece;
+            hashed_.store(i + 1);
+            wake(readers_sleep_);
+            if (last) break;
+            if (total < size) progress.report(total, size);
+        }
+        stop_.store(true);
+        wake(readers_sleep_);
+        return end;
+    }
+
+private:
+    struct Slot {
+        std::atomic<uint64_t> ready{0};  // the piece it holds, plus 1, once read
+        size_t length = 0;               // below kRegionPiece at the end of the file
+        bool failed = false;
+        uint32_t error = 0;
+        ReadBuffer buffer;
+    };
+
+    // Waits until `done` holds (true) or, for a reader, the run stops (false).
+    template <class Done>
+    bool wait(Done done, bool consumer = false) {
+        std::atomic<int>& sleeps = consumer ? consumer_sleeps_ : readers_sleep_;
+        for (int spin = 0; spin < kSpins; ++spin) {
+            if (done()) return true;
+            if (!consumer && stop_.load(std::memory_order_relaxed)) return false;
+            spin_pause();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleeps.fetch_add(1);
+        moved_.wait(lock, [&] { return done() || (!consumer && stop_.load()); });
+        sleeps.fetch_sub(1);
+        return done();
+    }
+    void wake(std::atomic<int>& sleeps) {
+        if (sleeps.load() == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        moved_.notify_all();
+    }
+
+    static constexpr int kSpins = 4000;
+    const size_t readers_;
+    std::vector<Slot> slots_;
+    const CancelFlag& cancel_;
+    std::atomic<uint64_t> hashed_{0};  // pieces hashed, all before this
+    std::atomic<bool> stop_{false};
+    std::atomic<int> readers_sleep_{0}, consumer_sleeps_{0};
+    std::mutex mutex_;
+    std::condition_variable moved_;  // a piece was read or hashed, or the run stopped
+};
+
 }  // namespace
+
+std::optional<ReadEnd> read_ahead(InputFile& file, uint64_t size, size_t readers, const ThreadStarter& starter,
+                                  ProgressThrottle& progress, const CancelFlag& cancel,
+                                  const std::function<void(const uint8_t* data, size_t length)>& hash) {
+    std::vector<std::unique_ptr<OffsetReader>> offset_readers;
+    for (size_t r = 0; r < readers; ++r) {
+        offset_readers.push_back(file.offset_reader());
+        if (!offset_readers.back()) return std::nullopt;
+    }
+    // Every reader must start, as reader r alone reads the pieces r, r + readers, ...; with fewer,
+    // those started end at once and the file is read in order after all.
+    ReadAhead run(readers, cancel);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> go{false};
+    bool all_started = false;
+    HelperThreads helpers(starter);
+    const size_t started = helpers.start(readers, [&] {
+        const size_t r = next.fetch_add(1);
+        while (!go.load(std::memory_order_acquire)) spin_pause();
+        if (all_started) run.read(r, *offset_readers[r]);
+    });
+    all_started = started == readers;
+    go.store(true, std::memory_order_release);
+    if (!all_started) return std::nullopt;
+    ReadEnd end = run.hash(hash, progress, size);
+    helpers.join();
+    return end;
+}
 
 std::vector<Region> plan_regions(uint64_t size, uint64_t unit, size_t threads) {
     std::vector<Region> regions;
