@@ -16,6 +16,9 @@ DEFAULT_SIX = "crc32b,md5,sha1,sha2-256,sha2-512,sha3-256"
 # Stands for the qln under test in a peer command.
 QLN = "<qln>"
 
+# Rows whose qln runs on one processor (taskset), to compare a kernel with a peer's own one thread.
+ONE_PROCESSOR = {"blake3 (one processor)"}
+
 # label, qln algorithm list, peer command (the file name is appended)
 CASES = [
     ("sha1", "sha1", ["openssl", "dgst", "-sha1"]),
@@ -25,7 +28,7 @@ CASES = [
     ("sha3-256", "sha3-256", ["openssl", "dgst", "-sha3-256"]),
     ("sm3", "sm3", ["openssl", "dgst", "-sm3"]),
     ("blake2b-512", "blake2b-512", ["b2sum"]),
-    ("blake3", "blake3", ["b3sum", "--num-threads", "1"]),
+    ("blake3 (one processor)", "blake3", ["b3sum", "--num-threads", "1"]),
     ("blake3 (all processors)", "blake3", ["b3sum"]),
     ("xxh32", "xxh32", ["xxhsum", "-H0"]),
     ("xxh64", "xxh64", ["xxhsum", "-H1"]),
@@ -313,6 +316,8 @@ def main():
                 theirs_env = qln_env
             else:
                 ours = [args.qln] + options + ["-f", "sum", path]
+                if label in ONE_PROCESSOR and shutil.which("taskset"):
+                    ours = ["taskset", "-c", "0"] + ours
                 theirs = peer + [path]
                 shown = f"`{' '.join(['qln' if a == args.qln else a for a in peer])}`"
                 if peer[0] == args.qln:
