@@ -78,7 +78,7 @@ def test_usage(args, status, stdout, stderr):
     assert r.err == stderr
 
 
-KERNEL_FAMILIES = ["SHA-1", "SHA-256", "SHA-512", "CRC", "CRC-32C", "BLAKE3", "BLAKE3 short-run", "XXH3"]
+KERNEL_FAMILIES = ["SHA-1", "SHA-256", "SHA-512", "SM3", "CRC", "CRC-32C", "BLAKE3", "BLAKE3 short-run", "XXH3"]
 
 
 @pytest.mark.parametrize("cap, paths", [
@@ -100,7 +100,7 @@ def test_version_names_a_path_for_every_family():
     assert r.status == 0, r
     lines = r.text.split("\n")
     assert lines[0] == f"qln {VERSION}" and lines[-1] == ""
-    known = {"portable", "sha", "avx512", "avx2", "pclmul", "sse4.2", "sse2"}
+    known = {"portable", "sha", "avx512", "avx2", "pclmul", "sse4.2", "sse2", "ssse3"}
     for family, line in zip(KERNEL_FAMILIES, lines[1:-1], strict=True):
         name, path = line.split(" kernel: ")
         assert name == family and path in known, line

@@ -65,16 +65,19 @@ TEST(KernelTable, EachFamilyRunsItsFirstKernelTheFeaturesAllow) {
         {0, {}},
         {kCpuSse2, {{F::xxh3, "sse2"}}},
         {kCpuSse2 | kCpuSse42, {{F::crc32c, "sse4.2"}, {F::xxh3, "sse2"}}},
-        {sha, {{F::sha1, "sha"}, {F::sha256, "sha"}}},
+        {sha, {{F::sha1, "sha"}, {F::sha256, "sha"}, {F::sm3, "ssse3"}}},
+        {kCpuSsse3, {{F::sm3, "ssse3"}}},
         {kCpuSha | kCpuSse41, {}},  // the SHA kernels also need SSSE3
-        {pclmul, {{F::crc_fold, "pclmul"}}},
+        {pclmul, {{F::sm3, "ssse3"}, {F::crc_fold, "pclmul"}}},
         {kCpuAvx2, {{F::blake3, "avx2"}, {F::blake3_short, "avx2"}, {F::xxh3, "avx2"}}},
         {kCpuAvx2 | kCpuBmi2, {{F::sha512, "avx2"}, {F::blake3, "avx2"}, {F::blake3_short, "avx2"}, {F::xxh3, "avx2"}}},
-        {kCpuAvx512 | kCpuBmi2, {{F::sha512, "avx512"}, {F::blake3, "avx512"}, {F::xxh3, "avx512"}}},
+        {kCpuAvx512 | kCpuBmi2,
+         {{F::sha512, "avx512"}, {F::sm3, "avx512"}, {F::blake3, "avx512"}, {F::xxh3, "avx512"}}},
         {kCpuAllFeatures,
          {{F::sha1, "sha"},
           {F::sha256, "sha"},
           {F::sha512, "avx512"},
+          {F::sm3, "avx512"},
           {F::crc_fold, "pclmul"},
           {F::crc32c, "sse4.2"},
           {F::blake3, "avx512"},
@@ -93,10 +96,10 @@ TEST(KernelTable, EachFamilyRunsItsFirstKernelTheFeaturesAllow) {
     }
     // The entry points follow the same choice.
     const KernelSet none = kernels_for(0), all = kernels_for(kCpuAllFeatures);
-    EXPECT_TRUE(!none.sha1 && !none.sha256 && !none.sha512 && !none.crc_fold && !none.crc32c && !none.blake3 &&
-                !none.blake3_short && !none.xxh3);
-    EXPECT_TRUE(all.sha1 && all.sha256 && all.sha512 && all.crc_fold && all.crc32c && all.blake3 && all.blake3_short &&
-                all.xxh3);
+    EXPECT_TRUE(!none.sha1 && !none.sha256 && !none.sha512 && !none.sm3 && !none.crc_fold && !none.crc32c &&
+                !none.blake3 && !none.blake3_short && !none.xxh3);
+    EXPECT_TRUE(all.sha1 && all.sha256 && all.sha512 && all.sm3 && all.crc_fold && all.crc32c && all.blake3 &&
+                all.blake3_short && all.xxh3);
     EXPECT_EQ(all.blake3_lanes, 16u);
     EXPECT_EQ(all.blake3_short_lanes, 8u);
     EXPECT_EQ(kernels_for(kCpuAvx2).blake3_lanes, 8u);
