@@ -118,15 +118,30 @@ def qln_paths(qln_cpu):
     return ",".join(found) or "none (portable code)"
 
 
-def machine_line(cpus=None, qln_cpu=None):
+def qln_kernels(qln, qln_cpu):
+    """The kernel each family runs, as `qln --version` names it after its first line ("SHA-512
+    avx512, XXH3 avx2, ..."), under QLN_CPU when given; None when this qln does not say."""
+    env = dict(os.environ, **({"QLN_CPU": qln_cpu} if qln_cpu is not None else {}))
+    try:
+        out = subprocess.run([qln, "--version"], capture_output=True, text=True, env=env).stdout
+    except OSError:
+        return None
+    kernels = [line.replace(" kernel: ", " ") for line in out.splitlines()[1:] if " kernel: " in line]
+    return ", ".join(kernels) or None
+
+
+def machine_line(cpus=None, qln_cpu=None, qln=None):
     """What the figures below come from: the processor model with its family and model numbers, the
-    instruction sets qln chose, the processors the rows run on, and the date."""
+    instruction sets qln may use and the kernel it chose for each family, the processors the rows
+    run on, and the date."""
     info = cpuinfo()
     count = cpus if cpus else os.cpu_count()
     pinned = f" (rows pinned to {cpus} of {os.cpu_count()} with taskset)" if cpus else ""
     narrowed = f" (QLN_CPU={qln_cpu})" if qln_cpu is not None else ""
+    kernels = qln_kernels(qln, qln_cpu) if qln else None
+    chosen = f"; qln's kernels: {kernels}" if kernels else ""
     return (f"Processor: {processor_model()}, family {info.get('cpu family', '?')} model {info.get('model', '?')}; "
-            f"qln's instruction sets: {qln_paths(qln_cpu)}{narrowed}; {count} logical processors{pinned}; "
+            f"qln's instruction sets: {qln_paths(qln_cpu)}{narrowed}{chosen}; {count} logical processors{pinned}; "
             f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
 
 
@@ -299,7 +314,7 @@ def main():
         # qln.exe takes the file as a Windows path through Wine's Z: drive.
         cases.append((WINE_LABEL, DEFAULT_SIX, None, ["-a", DEFAULT_SIX]))
 
-    print(machine_line(args.cpus, args.qln_cpu) + "\n")
+    print(machine_line(args.cpus, args.qln_cpu, args.qln) + "\n")
     print(f"file: {size / 2**20:.0f} MiB, cached; "
           + PAIRS_METHOD.format(spread=args.spread, low=min_pairs, high=max_pairs) + "; MB = 10^6 bytes\n")
     print("| Algorithm | Peer | qln s | peer s | qln MB/s | speed (peer ÷ qln) | pairs | qln is | "

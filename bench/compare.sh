@@ -9,8 +9,9 @@
 # pseudo-random bytes, the default qln the native release build (build/release/qln). --cpus N runs
 # every command on the first N logical processors (taskset), --qln-cpu sets QLN_CPU for qln's runs,
 # the instruction sets it may use, to stand in for processors this one is not. Prints the processor
-# model with its family and model numbers, the instruction sets qln chooses, the number of
-# processors and the date, then a Markdown table: the median ratio with its quartiles, "level" when
-# they span 1.0, the median times, the number of pairs and the peak memory. Asserts nothing.
+# model with its family and model numbers, the instruction sets qln may use and the kernel each
+# family runs (qln --version), the number of processors and the date, then a Markdown table: the
+# median ratio with its quartiles, "level" when they span 1.0, the median times, the number of
+# pairs and the peak memory. Asserts nothing.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 exec python3 "$here/compare.py" "$@"

@@ -107,7 +107,7 @@ def main():
 
         # Warm the cache: every file read once before the first timed run.
         subprocess.run(["cat", *names], cwd=folder, stdout=subprocess.DEVNULL, check=True)
-        print(machine_line(args.cpus, args.qln_cpu) + "\n")
+        print(machine_line(args.cpus, args.qln_cpu, qln) + "\n")
         print(f"{args.files} files of {args.size} bytes; "
               + PAIRS_METHOD.format(spread=args.spread, low=min_pairs, high=max_pairs) + "\n")
         print("| qln | peer | qln s | peer s | speed (peer ÷ qln) | pairs | qln is | qln peak MiB | peer peak MiB |")
