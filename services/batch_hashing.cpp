@@ -49,7 +49,10 @@ void hash_in_turn(size_t count, const Request& request, const Deliver& deliver, 
 // nothing to claim watch for a while, then sleep until the calling thread publishes more.
 class Batch {
 public:
-    enum State : uint8_t { empty, queued, done, no_hashing, too_large };
+    // An item needing no hashing is `unneeded` until the thread that claims it says `skipped`: only
+    // then may the calling thread deliver it and fill its slot again, as the claiming thread reads
+    // the slot once more after its claim.
+    enum State : uint8_t { empty, queued, done, unneeded, skipped, too_large };
     struct Slot {
         std::atomic<uint8_t> state{empty};
         std::optional<HashRequest> request;
@@ -59,7 +62,7 @@ public:
     Batch(size_t window, const BatchOptions& options) : slots_(window), options_(options) {}
     size_t window() const { return slots_.size(); }
     Slot& slot(size_t index) { return slots_[index % slots_.size()]; }
-    static bool finished(uint8_t state) { return state == done || state == no_hashing || state == too_large; }
+    static bool finished(uint8_t state) { return state == done || state == skipped || state == too_large; }
 
     // Makes the items before `end` claimable; their slots are filled.
     void publish(size_t end) {
@@ -128,7 +131,10 @@ private:
             if (paused_.load() || index >= published_.load()) return false;
         } while (!claimed_.compare_exchange_weak(index, index + 1));
         Slot& s = slot(index);
-        if (s.state.load(std::memory_order_acquire) == no_hashing) return true;
+        if (s.state.load(std::memory_order_acquire) == unneeded) {
+            finish(index, skipped);
+            return true;
+        }
         HashOutcome outcome;
         bool large = false;
         if (!options_.cancel || !options_.cancel->load()) {
@@ -139,12 +145,17 @@ private:
                                                options_.opener, options_.alone_from, large);
         }
         s.outcome = std::move(outcome);
-        s.state.store(large ? too_large : done);
+        finish(index, large ? too_large : done);
+        return true;
+    }
+
+    // Hands item `index` back to the calling thread, waking it if it sleeps on that item.
+    void finish(size_t index, State state) {
+        slot(index).state.store(state);
         if (awaited_.load() == index) {
             std::lock_guard<std::mutex> lock(mutex_);
             done_.notify_one();
         }
-        return true;
     }
 
     std::vector<Slot> slots_;
@@ -188,7 +199,7 @@ public:
             HashOutcome outcome = std::move(slot.outcome);
             slot.outcome = {};
             slot.state.store(Batch::empty, std::memory_order_relaxed);
-            if (state == Batch::no_hashing) {
+            if (state == Batch::skipped) {
                 slot.request.reset();
                 deliver_(delivered, nullptr);
                 continue;
@@ -205,7 +216,7 @@ private:
         for (; requested_ < count_ && requested_ - delivered < batch_.window(); ++requested_) {
             Batch::Slot& slot = batch_.slot(requested_);
             slot.request = request_(requested_);
-            slot.state.store(slot.request ? Batch::queued : Batch::no_hashing, std::memory_order_release);
+            slot.state.store(slot.request ? Batch::queued : Batch::unneeded, std::memory_order_release);
             // The first of a refill goes out at once: the workers may be idle.
             if (requested_ == delivered || requested_ % 16 == 0) batch_.publish(requested_ + 1);
         }

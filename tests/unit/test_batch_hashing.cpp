@@ -199,6 +199,29 @@ TEST(BatchHashing, ManySmallFilesWithErrorsInTheirPlaces) {
     }
 }
 
+// Long runs of items that need no hashing, as a list of missing files gives, with a file now and
+// then: each slot goes round the window many times, and an item is delivered only once the thread
+// that claimed it is done with its slot (else a claim of an item delivered meanwhile would take
+// the slot's next request for its own).
+TEST(BatchHashing, LongRunsOfItemsThatNeedNoHashing) {
+    MemoryFiles fs;
+    std::vector<std::u16string> paths(200000);
+    for (size_t i = 0; i < paths.size(); i += 499) {
+        paths[i] = name_of(i);
+        fs.files[paths[i]] = {test::pseudo_random_bytes(i % 300, i), 0, SIZE_MAX};
+    }
+    HashRequest base;
+    base.algorithms = {find_algorithm("crc32b")};
+    const std::vector<Delivered> want = one_at_a_time(paths, base, fs.opener());
+    for (unsigned threads : {2u, 8u, 16u}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        BatchOptions options;
+        options.opener = fs.opener();
+        options.threads = threads;
+        expect_same(run_batch(paths, base, options), want);
+    }
+}
+
 TEST(BatchHashing, CancelLeavesTheRestCancelled) {
     FakeFiles fs;
     std::vector<std::u16string> paths;
