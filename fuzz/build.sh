@@ -55,7 +55,7 @@ cover="-fsanitize=fuzzer-no-link"
         echo "build $obj: plain $here/$src"
         objs+=("$obj")
     done
-    for src in core/*.cpp platform/platform_posix.cpp platform/ini_text.cpp services/*.cpp cli/*.cpp; do
+    for src in core/*.cpp platform/*_posix.cpp platform/ini_text.cpp services/*.cpp cli/*.cpp; do
         [ "$src" = cli/main.cpp ] && continue  # each target has its own entry point
         obj="obj/${src//\//_}.o"
         echo "build $obj: cover $here/$src"
