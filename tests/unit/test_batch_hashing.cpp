@@ -204,7 +204,7 @@ TEST(BatchHashing, ManySmallFilesWithErrorsInTheirPlaces) {
 // that claimed it is done with its slot (else a claim of an item delivered meanwhile would take
 // the slot's next request for its own).
 TEST(BatchHashing, LongRunsOfItemsThatNeedNoHashing) {
-    MemoryFiles fs;
+    FakeFiles fs;
     std::vector<std::u16string> paths(200000);
     for (size_t i = 0; i < paths.size(); i += 499) {
         paths[i] = name_of(i);
