@@ -2,26 +2,39 @@
 // manager and a user drive it. Every scenario starts from its own INI file and closes its viewers.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace host {
 
-// scenarios_viewer.cpp: the window as it is created, shown and used.
+// scenarios_window.cpp: the window as it is created, laid out and closed.
 void test_detect_string();
 void test_main_file();
-void test_compare_box();
-void test_copies();
-void test_keys_to_host();
-void test_recalculate_reloads_settings();
 void test_dpi_change();
 void test_tiny_window();
 void test_close_twice();
-void test_context_menu();
-void test_checksum_files();
-void test_dark();
 void test_long_name();
-void test_clipboard_value();
 void test_viewer_144dpi();
+// data.bin in a new viewer with the settings as shipped, its hashes calculated; null, with a FAIL
+// line, when no viewer could be made. The start of the scenarios about one file's results.
+HWND open_main_file();
+
+// scenarios_compare.cpp: the hashes judged against a value in the compare box or on the clipboard.
+void test_compare_box();
+void test_clipboard_value();
+
+// scenarios_commands.cpp: copies, keys passed to the host, Recalculate, the context menu.
+void test_copies();
+void test_keys_to_host();
+void test_recalculate_reloads_settings();
+void test_context_menu();
+
+// scenarios_checksum_files.cpp: checksum files beside the viewed file.
+void test_checksum_files();
+
+// scenarios_schemes.cpp: the dark and the light scheme, from file to file.
+void test_dark();
 
 // scenarios_export.cpp: the export, and what the shipped plug-in must not contain.
 void test_export();
