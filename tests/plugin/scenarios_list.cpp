@@ -131,25 +131,8 @@ void check_sums_verdicts(HWND v, const std::string& label) {
     check(SendMessageW(item(v, kIdProgress), PBM_GETPOS, 0, 0) == 1000, label + ": the progress bar is full");
 }
 
-}  // namespace
-
-void test_list_check() {
-    // The export needs the test build's save dialog answers.
-    UseTestBuild seams;
-    if (!seams.ok()) {
-        check(false, "list check: the test build of the plug-in is loaded");
-        return;
-    }
-    reset_ini();
-    const std::wstring locked = path_of(L"sums\\locked.bin");
-    HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    check(lock != INVALID_HANDLE_VALUE, "list check: the host holds locked.bin");
-
-    HWND v = load(L"sums\\SHA256SUMS");
-    if (!check_ok(v)) {
-        CloseHandle(lock);
-        return;
-    }
+// sums\SHA256SUMS just opened: the check view, its button to the hashing view, the verdicts.
+void check_list_opens(HWND v) {
     check(shows_check(v), "list check: a checksum list opens as the check of its files");
     check(IsWindowVisible(item(v, kIdModeButton)) && text_of(item(v, kIdModeButton)) == L"Hash this file",
           "list check: a \"Hash this file\" button", text_of(item(v, kIdModeButton)));
@@ -157,8 +140,10 @@ void test_list_check() {
     check(control_shows_colour(item(v, kIdCompareResult), kLight.verdict_bad),
           "list check: the verdict line in the failure colour");
     save_screenshot(g_lister, L"list-check");
+}
 
-    // Ctrl+C: every row, then the selected ones, as "VERDICT: name" lines.
+// Ctrl+C: every row, then the selected ones, as "VERDICT: name" lines.
+void check_list_copies(HWND v) {
     HWND list = item(v, kIdCheckList);
     SetFocus(list);
     select_only(list, -1);
@@ -171,8 +156,11 @@ void test_list_check() {
     select_only(list, 1);
     press('C', {VK_CONTROL});
     check(clipboard_text() == L"MISMATCH: bad.bin\r\n", "list check: Ctrl+C copies the selected row", clipboard_text());
+}
 
-    // Failures first: mismatches, missing, unreadable, then the rest, each in list order.
+// Failures first: mismatches, missing, unreadable, then the rest, each in list order.
+void check_failures_first(HWND v) {
+    HWND list = item(v, kIdCheckList);
     SendMessageW(item(v, kIdFailuresFirst), BM_CLICK, 0, 0);
     pump_for(50);
     check(names_of(check_rows(v)) ==
@@ -185,8 +173,10 @@ void test_list_check() {
     SendMessageW(item(v, kIdFailuresFirst), BM_CLICK, 0, 0);
     pump_for(50);
     check(check_rows(v).size() == 7 && check_rows(v)[0].file == L"ok.bin", "list check: list order again");
+}
 
-    // The export: text, CSV and JSON, checked against the list's own files by check_exports.py.
+// The export: text, CSV and JSON, checked against the list's own files by check_exports.py.
+void check_list_exports(HWND v) {
     const std::wstring out = g_data + L"exports\\";
     CreateDirectoryW(out.c_str(), nullptr);
     for (int form = 1; form <= 3; ++form) export_with(v, form, out + L"SHA256SUMS");
@@ -198,8 +188,10 @@ void test_list_check() {
     check(file_exists(out + L"SHA256SUMS.csv") && file_exists(out + L"SHA256SUMS.json"),
           "list check: CSV and JSON exports written");
     check(status_starts(v, L"Exported to "), "list check: the status names the export", status_of(v));
+}
 
-    // The list file itself, one click away, and back.
+// The list file itself, one click away, and back.
+void check_hashing_view_and_back(HWND v) {
     SendMessageW(item(v, kIdModeButton), BM_CLICK, 0, 0);
     const bool hashed = wait_done(v);
     check(hashed && IsWindowVisible(item(v, kIdList)) && !IsWindowVisible(item(v, kIdCheckList)) &&
@@ -210,18 +202,23 @@ void test_list_check() {
     SendMessageW(item(v, kIdModeButton), BM_CLICK, 0, 0);
     check(shows_check(v), "list check: \"Check the list\" goes back");
     check_sums_verdicts(v, "list check again");
+}
 
-    // The dark scheme, from the next file on.
+// The dark scheme, from the next file on.
+void check_list_dark(HWND v) {
     std::wstring path = path_of(L"sums\\SHA256SUMS");
     g_plugin->load_next_w(g_lister, v, path.data(), 128);  // the host's dark-mode flag
     check_sums_verdicts(v, "list check, dark");
     check(control_shows_colour(item(v, kIdCompareResult), kDark.verdict_bad),
           "list check, dark: the verdict line in the dark failure colour");
     save_screenshot(g_lister, L"list-check-dark");
+}
 
-    // Cancel: a list whose file is held part way, stopped while it is being read.
+// Cancel: a list whose file is held part way, stopped while it is being read; then the viewer
+// closed in the middle of a check (which ends it: `v` is no window afterwards).
+void check_cancel_and_close(HWND v) {
     HoldReads hold(kHeldAfter, {L"big.bin"});
-    path = path_of(L"slow\\big.sha256");
+    std::wstring path = path_of(L"slow\\big.sha256");
     g_plugin->load_next_w(g_lister, v, path.data(), 0);
     check(pump_until([&] { return status_starts(v, L"Checking... "); }),
           "list check: the status counts files and bytes while checking", status_of(v));
@@ -252,13 +249,14 @@ void test_list_check() {
     const bool checking = text_of(item(v, kIdRecalc)) == L"Cancel";
     close(v);
     check(checking && !IsWindow(v), "list check: closing during a check destroys the viewer");
-    hold.release();
-    CloseHandle(lock);
+}
 
-    // The settings dialog's check box turns the check off for the list on show.
+// The settings dialog's check box turns the check off for the list on show. False when no viewer
+// could be made.
+bool check_setting_turns_check_off() {
     reset_ini();
-    v = load(L"sums\\SHA256SUMS");
-    if (!check_ok(v)) return;
+    HWND v = load(L"sums\\SHA256SUMS");
+    if (!check_ok(v)) return false;
     wait_checked(v);
     {
         std::lock_guard<std::mutex> guard(g_dialogs.lock);
@@ -272,15 +270,49 @@ void test_list_check() {
               IsWindowVisible(item(v, kIdList)) && !IsWindowVisible(item(v, kIdCheckList)),
           "list check: unticking the settings' check box shows the list in the hashing view", status_of(v));
     close(v);
+    return true;
+}
 
-    // With the setting off, a list opens in the hashing view.
+// With the setting off, a list opens in the hashing view.
+void check_setting_off_opens_hashing_view() {
     reset_ini({{L"Display/VerifyLists", L"0"}});
-    v = load(L"sums\\SHA256SUMS");
+    HWND v = load(L"sums\\SHA256SUMS");
     if (!check_ok(v)) return;
     check(wait_done(v) && IsWindowVisible(item(v, kIdList)) && !IsWindowVisible(item(v, kIdCheckList)) &&
               !IsWindowVisible(item(v, kIdModeButton)),
           "list check: VerifyLists=0 opens a list in the hashing view", status_of(v));
     close(v);
+}
+
+}  // namespace
+
+void test_list_check() {
+    // The export needs the test build's save dialog answers.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "list check: the test build of the plug-in is loaded");
+        return;
+    }
+    reset_ini();
+    const std::wstring locked = path_of(L"sums\\locked.bin");
+    HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    check(lock != INVALID_HANDLE_VALUE, "list check: the host holds locked.bin");
+
+    HWND v = load(L"sums\\SHA256SUMS");
+    if (!check_ok(v)) {
+        CloseHandle(lock);
+        return;
+    }
+    check_list_opens(v);
+    check_list_copies(v);
+    check_failures_first(v);
+    check_list_exports(v);
+    check_hashing_view_and_back(v);
+    check_list_dark(v);
+    check_cancel_and_close(v);
+    CloseHandle(lock);
+
+    if (check_setting_turns_check_off()) check_setting_off_opens_hashing_view();
 }
 
 // Lists no check should choke on: each shows what it is, the rows found are written for
