@@ -24,24 +24,9 @@ void export_with(HWND v, int filter, const std::wstring& path) {
     SetEnvironmentVariableW(L"QUILLON_TEST_SAVE_AS", nullptr);
 }
 
-}  // namespace
-
-void test_export() {
-    // The save dialog's answers and the failing write come from the test build's stand-ins.
-    UseTestBuild seams;
-    if (!seams.ok()) {
-        check(false, "export: the test build of the plug-in is loaded");
-        return;
-    }
-    reset_ini();
-    HWND v = load(L"small.txt");
-    if (!check_ok(v)) return;
-    wait_done(v);
-    const std::wstring out = g_data + L"exports\\";
-    CreateDirectoryW(out.c_str(), nullptr);
+// Every form, with the viewed file's own name proposed: the form's extension is appended.
+void check_every_form(HWND v, const std::wstring& out) {
     const auto& expect = g_expected[L"small.txt"];
-
-    // Every form, with the viewed file's own name proposed: the form's extension is appended.
     const wchar_t* extensions[] = {L"txt", L"csv", L"json", L"md5", L"sha1", L"sha256", L"sha512", L"sfv"};
     for (int i = 0; i < 8; ++i) export_with(v, i + 1, out + L"small.txt");
     bool all = true;
@@ -64,15 +49,19 @@ void test_export() {
     check(report.rfind("File: ", 0) == 0 && report.find("\r\nSize: 43 bytes\r\n\r\n") != std::string::npos,
           "text report header");
     check(status_starts(v, L"Exported to " + out + L"small.txt.sfv"), "status names the exported file", status_of(v));
+}
 
-    // The dialog's own name is kept when it has an extension, extended when it has none.
+// The dialog's own name is kept when it has an extension, extended when it has none.
+void check_names_from_the_dialog(HWND v, const std::wstring& out) {
     export_with(v, 2, out + L"report");
     check(file_exists(out + L"report.csv"), "a name without a dot gets the form's extension");
     export_with(v, 2, out + L"report.txt");
     check(read_file(out + L"report.txt").rfind("file,size,algorithm,hash\r\n", 0) == 0,
           "a name with an extension is kept");
+}
 
-    // A name we extended that already exists: the question, and No writes nothing.
+// A name we extended that already exists: the question, and No writes nothing.
+void check_question_before_replacing(HWND v, const std::wstring& out) {
     write_file(out + L"small.txt.md5", "keep me");
     take_dialog_texts();
     g_dialogs.answer = IDNO;
@@ -87,15 +76,18 @@ void test_export() {
     pump_for(300);
     take_dialog_texts();
     check(read_file(out + L"small.txt.md5").find(" *small.txt\n") != std::string::npos, "answering Yes replaces it");
+}
 
-    // A write that fails never destroys the file it was meant to replace, and leaves no temporary file.
-    // The question about replacing comes first, whatever name the dialog returned.
+// A write that fails never destroys the file it was meant to replace, and leaves no temporary file.
+// The question about replacing comes first, whatever name the dialog returned. A target in a
+// folder that does not exist cannot be written.
+void check_failed_writes(HWND v, const std::wstring& out) {
     write_file(out + L"kept.json", "precious");
     SetEnvironmentVariableW(L"QUILLON_TEST_FAIL_WRITE", L"1");
     export_with(v, 3, out + L"kept.json");
     pump_for(300);
     SetEnvironmentVariableW(L"QUILLON_TEST_FAIL_WRITE", nullptr);
-    seen = take_dialog_texts();
+    std::vector<std::wstring> seen = take_dialog_texts();
     check(seen.size() == 2 && seen[0].find(L"kept.json already exists") != std::wstring::npos &&
               seen[1] == L"The file could not be written.",
           "replacing a name kept as returned asks; the failed write then reports the error box",
@@ -103,47 +95,73 @@ void test_export() {
     check(read_file(out + L"kept.json") == "precious", "failed write keeps the old file");
     check(count_files(out + L"*.tmp") == 0, "failed write leaves no temporary file");
 
-    // A target in a folder that does not exist cannot be written.
     export_with(v, 1, out + L"no-such-folder\\x.txt");
     pump_for(300);
     seen = take_dialog_texts();
     check(seen.size() == 1 && seen[0] == L"The file could not be written.", "unwritable target reports the error box");
+}
 
-    // The viewed file itself is never the target, under any name: a hard link to it is refused.
+// The viewed file itself is never the target, under any name: a hard link to it is refused.
+// Keeping the viewed file's own name and folder writes beside it, never over it.
+void check_viewed_file_never_written(HWND v) {
     const std::wstring alias = g_data + L"alias.txt";
     DeleteFileW(alias.c_str());
     const bool linked = CreateHardLinkW(alias.c_str(), path_of(L"small.txt").c_str(), nullptr) != 0;
     const std::string viewed_before = read_file(path_of(L"small.txt"));
     export_with(v, 1, alias);
     pump_for(300);
-    seen = take_dialog_texts();
+    std::vector<std::wstring> seen = take_dialog_texts();
     check(linked && seen.size() == 1 && seen[0].find(L"is the file being viewed") != std::wstring::npos &&
               read_file(path_of(L"small.txt")) == viewed_before,
           "an export onto the viewed file (through a hard link) is refused and writes nothing",
           seen.empty() ? L"no box" : seen[0]);
     DeleteFileW(alias.c_str());
-    // Keeping the viewed file's own name and folder writes beside it, never over it.
     export_with(v, 6, path_of(L"small.txt"));
     pump_for(300);
     take_dialog_texts();
     check(read_file(path_of(L"small.txt")) == viewed_before && file_exists(path_of(L"small.txt.sha256")),
           "the viewed file's own name gets the form's extension: small.txt stays, small.txt.sha256 is written");
     DeleteFileW(path_of(L"small.txt.sha256").c_str());
-    close(v);
+}
 
-    // A checksum form whose algorithm was not computed: the information box, nothing written.
+// A checksum form whose algorithm was not computed: the information box, nothing written.
+void check_form_without_its_algorithm(const std::wstring& out) {
     reset_ini({{L"Algorithms/crc32b", L"0"}});
-    v = load(L"small.txt");
+    HWND v = load(L"small.txt");
     wait_done(v);
     export_with(v, 8, out + L"nocrc");
     pump_for(300);
-    seen = take_dialog_texts();
+    std::vector<std::wstring> seen = take_dialog_texts();
     check(seen.size() == 1 &&
               seen[0] ==
                   L"The algorithm needed for this file type was not calculated. Enable it in Settings and recalculate.",
           "SFV without CRC32b shows the information box", seen.empty() ? L"no box" : seen[0]);
     check(!file_exists(out + L"nocrc.sfv"), "nothing is written without the needed algorithm");
     close(v);
+}
+
+}  // namespace
+
+void test_export() {
+    // The save dialog's answers and the failing write come from the test build's stand-ins.
+    UseTestBuild seams;
+    if (!seams.ok()) {
+        check(false, "export: the test build of the plug-in is loaded");
+        return;
+    }
+    reset_ini();
+    HWND v = load(L"small.txt");
+    if (!check_ok(v)) return;
+    wait_done(v);
+    const std::wstring out = g_data + L"exports\\";
+    CreateDirectoryW(out.c_str(), nullptr);
+    check_every_form(v, out);
+    check_names_from_the_dialog(v, out);
+    check_question_before_replacing(v, out);
+    check_failed_writes(v, out);
+    check_viewed_file_never_written(v);
+    close(v);
+    check_form_without_its_algorithm(out);
 }
 
 // The save dialog of the shipped plug-in: it proposes the viewed file's name with the extension of
