@@ -10,10 +10,13 @@
 namespace qln {
 namespace {
 
-TEST(HashText, HexAndBase64) {
+TEST(HashText, HexInEitherCase) {
     EXPECT_EQ(to_hex({0x0F, 0xA0}, false), "0fa0");
     EXPECT_EQ(to_hex({0x0F, 0xA0}, true), "0FA0");
     EXPECT_EQ(to_hex({}, false), "");
+}
+
+TEST(HashText, Base64BothWays) {
     // clang-format off
     struct { std::vector<uint8_t> in; const char* out; } cases[] = {
         {{}, ""}, {{0x00}, "AA=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"},
@@ -24,12 +27,19 @@ TEST(HashText, HexAndBase64) {
         EXPECT_EQ(to_base64(c.in), c.out);
         EXPECT_EQ(from_base64(c.out), c.in) << c.out;
     }
-    // Reading back: the padding may be missing; anything outside the alphabet is no Base64.
+}
+
+// Reading back: the padding may be missing; anything outside the alphabet is no Base64.
+TEST(HashText, Base64ReadWithoutPaddingAndNothingElse) {
     EXPECT_EQ(from_base64("Zm8"), (std::vector<uint8_t>{'f', 'o'}));
     EXPECT_EQ(from_base64("//79/A"), (std::vector<uint8_t>{0xFF, 0xFE, 0xFD, 0xFC}));
     for (const char* bad : {"Zm9v YmFy", "Zm9v\nYmFy", "Zm9-", "Zm9_", "Zm=v", "\xC3\xA9"})
         EXPECT_FALSE(from_base64(bad).has_value()) << bad;
     EXPECT_FALSE(from_base64(std::string_view("Zm\0v", 4)).has_value());
+}
+
+// Base64 has one case: the upper-case setting is for hex only.
+TEST(HashText, UpperCaseIsForHexOnly) {
     EXPECT_EQ(hash_text({0xAB}, true, true), hash_text({0xAB}, true, false));
     EXPECT_EQ(hash_text({0xAB}, false, true), "AB");
 }
