@@ -66,6 +66,140 @@ std::vector<uint8_t> digest_of(const AlgorithmInfo* info, const std::string& con
     return h->final();
 }
 
+// A run's input, its files written to the folder: name -> content, the list among them.
+struct Case {
+    std::string list_name;
+    std::string_view list_bytes;
+    bool chosen = false;  // also name one algorithm with -a
+    std::map<std::string, std::string> files;
+};
+
+// Input: a byte choosing the list's name, the list's bytes (two-byte length first), then files,
+// each a name (one-byte length) and its content (two-byte length). False when it is too short.
+bool write_case(const uint8_t* data, size_t size, Case& c) {
+    fuzz::FieldReader in{fuzz::as_view(data, size)};
+    std::string_view choice;
+    if (!in.take(1, choice) || !in.field(2, c.list_bytes)) return false;
+    c.list_name = kListNames[uint8_t(choice[0]) % std::size(kListNames)];
+    c.chosen = uint8_t(choice[0]) & 0x80;
+
+    folder.clear();
+    for (int count = 0; count < 8; ++count) {
+        std::string_view name_raw, content;
+        if (!in.file(48, name_raw, content)) break;
+        const std::string name = fuzz::folder_file_name(name_raw);
+        if (name.empty() || name == c.list_name) continue;
+        folder.write(name, content);
+        c.files[name] = std::string(content);
+    }
+    folder.write(c.list_name, c.list_bytes);
+    c.files[c.list_name] = std::string(c.list_bytes);  // a list may name itself
+    return true;
+}
+
+// Only the fuzzer's folder is reachable: a listed "/dev/zero" or "../x" reads as missing.
+FileOpener folder_only_opener(const std::string& prefix) {
+    return [prefix](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
+        const std::string bytes = encode_native_name(path);
+        if (bytes.compare(0, prefix.size(), prefix) != 0 || bytes.find('/', prefix.size()) != std::string::npos) {
+            error = ENOENT;
+            return nullptr;
+        }
+        return open_input_file(path, error);
+    };
+}
+
+// The lines that get a verdict, read as --check reads them: blank lines, malformed ones and
+// those of an algorithm qln does not compute get none, nor does a line that names no file or
+// a name holding U+0000.
+std::vector<ChecksumLine> lines_with_verdicts(const Case& c) {
+    std::vector<ChecksumLine> listed;
+    const std::unique_ptr<InputFile> bytes = memory_input(c.list_bytes);
+    ListText text(*bytes);
+    ChecksumLineParser parser(list_rules(utf8_to_utf16(c.list_name), c.chosen ? find_algorithm("blake3") : nullptr));
+    std::u16string line;
+    ChecksumLine l;
+    while (text.next(line))
+        if (parser.parse(line, l) == LineKind::usable && !l.name.empty() && l.name.find(u'\0') == std::u16string::npos)
+            listed.push_back(l);
+    FUZZ_CHECK(!text.failed());
+    return listed;
+}
+
+std::vector<std::string> output_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < out.size();) {
+        size_t end = out.find('\n', start);
+        FUZZ_CHECK(end != std::string::npos);  // every verdict ends its line
+        lines.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// True when `line` starts with "<word>: <shown>", which is then taken off its front.
+bool take_head(std::string_view& line, std::string_view word, const std::string& shown) {
+    const std::string head = std::string(word) + ": " + shown;
+    if (line.substr(0, head.size()) != head) return false;
+    line.remove_prefix(head.size());
+    return true;
+}
+
+// The verdict of a file of the folder: judged by its content, under the line's algorithm or, for
+// a guessed one, under each algorithm its length allows. True for a mismatch.
+bool check_folder_file_verdict(const ChecksumLine& l, std::string_view line, const std::string& shown,
+                               const std::string& content) {
+    const AlgorithmInfo* matched = nullptr;
+    std::string tried;
+    for (const AlgorithmInfo* info : l.candidates()) {
+        tried += (tried.empty() ? "" : ", ") + std::string(info->id);
+        if (digest_of(info, content) == l.expected) {
+            matched = info;
+            break;
+        }
+    }
+    if (matched == nullptr) {
+        FUZZ_CHECK(take_head(line, "MISMATCH", shown));
+        FUZZ_CHECK(line == (l.guessed() ? " (tried " + tried + ")" : std::string()));
+        return true;
+    }
+    FUZZ_CHECK(take_head(line, "OK", shown));
+    if (!l.guessed()) {
+        FUZZ_CHECK(line.empty());
+        return false;
+    }
+    // Names an algorithm whose digest of the file is the listed one.
+    FUZZ_CHECK(line.size() > 3 && line.substr(0, 2) == " (" && line.back() == ')');
+    const AlgorithmInfo* named = find_algorithm(line.substr(2, line.size() - 3));
+    FUZZ_CHECK(named != nullptr && digest_of(named, content) == l.expected);
+    bool candidate = false;
+    for (const AlgorithmInfo* info : l.candidates()) candidate = candidate || info == named;
+    FUZZ_CHECK(candidate);
+    return false;
+}
+
+// What each verdict adds to the run's exit status.
+struct Outcome {
+    bool mismatch = false, failed = false;
+};
+
+// One printed line against the listed line it answers.
+void check_verdict(const ChecksumLine& l, std::string_view line, const Case& c, Outcome& outcome) {
+    const std::string shown = one_line(display_utf8(l.name));
+    const Found found = l.name == u"-" ? Found{Place::elsewhere, {}} : locate(l);
+    const auto file = found.place == Place::folder ? c.files.find(found.name) : c.files.end();
+    if (file != c.files.end()) {
+        outcome.mismatch |= check_folder_file_verdict(l, line, shown, file->second);
+    } else if (found.place == Place::nowhere) {
+        FUZZ_CHECK(take_head(line, "MISSING", shown) && line.empty());
+        outcome.failed = true;
+    } else {
+        // A folder, "./name", a file outside the folder or standard input: unreadable here.
+        FUZZ_CHECK(take_head(line, "ERROR", shown) && line.size() > 2 && line.substr(0, 2) == ": ");
+        outcome.failed = true;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -75,123 +209,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-// Input: a byte choosing the list's name, the list's bytes (two-byte length first), then files,
-// each a name (one-byte length) and its content (two-byte length).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::FieldReader in{fuzz::as_view(data, size)};
-    std::string_view choice, list_bytes;
-    if (!in.take(1, choice) || !in.field(2, list_bytes)) return 0;
-    const std::string list_name = kListNames[uint8_t(choice[0]) % std::size(kListNames)];
-    const bool chosen = uint8_t(choice[0]) & 0x80;  // also name one algorithm with -a
+    Case c;
+    if (!write_case(data, size, c)) return 0;
 
-    folder.clear();
-    std::map<std::string, std::string> files;
-    for (int count = 0; count < 8; ++count) {
-        std::string_view name_raw, content;
-        if (!in.file(48, name_raw, content)) break;
-        const std::string name = fuzz::folder_file_name(name_raw);
-        if (name.empty() || name == list_name) continue;
-        folder.write(name, content);
-        files[name] = std::string(content);
-    }
-    folder.write(list_name, list_bytes);
-    files[list_name] = std::string(list_bytes);  // a list may name itself
-
-    // Only the fuzzer's folder is reachable: a listed "/dev/zero" or "../x" reads as missing.
     const std::string prefix = folder.path() + "/";
-    FileOpener opener = [&prefix](const std::u16string& path, uint32_t& error) -> std::unique_ptr<InputFile> {
-        const std::string bytes = encode_native_name(path);
-        if (bytes.compare(0, prefix.size(), prefix) != 0 || bytes.find('/', prefix.size()) != std::string::npos) {
-            error = ENOENT;
-            return nullptr;
-        }
-        return open_input_file(path, error);
-    };
-
     fuzz::CapturedConsole console;
     std::vector<std::u16string> args = {u"-C"};
-    if (chosen) args.insert(args.end(), {u"-a", u"blake3"});
-    args.push_back(decode_native_name(prefix + list_name));
-    const int status = run_qln(args, Settings(), console, opener);
+    if (c.chosen) args.insert(args.end(), {u"-a", u"blake3"});
+    args.push_back(decode_native_name(prefix + c.list_name));
+    const int status = run_qln(args, Settings(), console, folder_only_opener(prefix));
 
-    // The lines that get a verdict, read as --check reads them: blank lines, malformed ones and
-    // those of an algorithm qln does not compute get none, nor does a line that names no file or
-    // a name holding U+0000.
-    std::vector<ChecksumLine> listed;
-    {
-        const std::unique_ptr<InputFile> bytes = memory_input(list_bytes);
-        ListText text(*bytes);
-        ChecksumLineParser parser(list_rules(utf8_to_utf16(list_name), chosen ? find_algorithm("blake3") : nullptr));
-        std::u16string line;
-        ChecksumLine l;
-        while (text.next(line))
-            if (parser.parse(line, l) == LineKind::usable && !l.name.empty() &&
-                l.name.find(u'\0') == std::u16string::npos)
-                listed.push_back(l);
-        FUZZ_CHECK(!text.failed());
-    }
-
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < console.out_text.size();) {
-        size_t end = console.out_text.find('\n', start);
-        FUZZ_CHECK(end != std::string::npos);  // every verdict ends its line
-        lines.push_back(console.out_text.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<ChecksumLine> listed = lines_with_verdicts(c);
+    const std::vector<std::string> lines = output_lines(console.out_text);
     // One verdict per line that names a file, in list order.
     FUZZ_CHECK(lines.size() == listed.size());
-    bool mismatch = false, failed = listed.empty();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const ChecksumLine& l = listed[i];
-        const std::string shown = one_line(display_utf8(l.name));
-        std::string_view line = lines[i];
-        auto starts = [&line, &shown](std::string_view word) {
-            const std::string head = std::string(word) + ": " + shown;
-            if (line.substr(0, head.size()) != head) return false;
-            line.remove_prefix(head.size());
-            return true;
-        };
-        const Found found = l.name == u"-" ? Found{Place::elsewhere, {}} : locate(l);
-        const auto file = found.place == Place::folder ? files.find(found.name) : files.end();
-        if (file != files.end()) {
-            // A file of the folder: judged by its content, under the line's algorithm or, for a
-            // guessed one, under each algorithm its length allows.
-            const AlgorithmInfo* matched = nullptr;
-            std::string tried;
-            for (const AlgorithmInfo* info : l.candidates()) {
-                tried += (tried.empty() ? "" : ", ") + std::string(info->id);
-                if (digest_of(info, file->second) == l.expected) {
-                    matched = info;
-                    break;
-                }
-            }
-            if (matched != nullptr) {
-                FUZZ_CHECK(starts("OK"));
-                if (l.guessed()) {
-                    // Names an algorithm whose digest of the file is the listed one.
-                    FUZZ_CHECK(line.size() > 3 && line.substr(0, 2) == " (" && line.back() == ')');
-                    const AlgorithmInfo* named = find_algorithm(line.substr(2, line.size() - 3));
-                    FUZZ_CHECK(named != nullptr && digest_of(named, file->second) == l.expected);
-                    bool candidate = false;
-                    for (const AlgorithmInfo* info : l.candidates()) candidate = candidate || info == named;
-                    FUZZ_CHECK(candidate);
-                } else {
-                    FUZZ_CHECK(line.empty());
-                }
-            } else {
-                FUZZ_CHECK(starts("MISMATCH"));
-                FUZZ_CHECK(line == (l.guessed() ? " (tried " + tried + ")" : std::string()));
-                mismatch = true;
-            }
-        } else if (found.place == Place::nowhere) {
-            FUZZ_CHECK(starts("MISSING") && line.empty());
-            failed = true;
-        } else {
-            // A folder, "./name", a file outside the folder or standard input: unreadable here.
-            FUZZ_CHECK(starts("ERROR") && line.size() > 2 && line.substr(0, 2) == ": ");
-            failed = true;
-        }
-    }
-    FUZZ_CHECK(status == (mismatch ? 2 : failed ? 1 : 0));
+    Outcome outcome;
+    outcome.failed = listed.empty();
+    for (size_t i = 0; i < lines.size(); ++i) check_verdict(listed[i], lines[i], c, outcome);
+    FUZZ_CHECK(status == (outcome.mismatch ? 2 : outcome.failed ? 1 : 0));
     return 0;
 }
