@@ -52,8 +52,9 @@ constexpr RunFacts keyed_sharing(uint32_t key) {
 // other tools and people know it by, and how qln runs it (HMAC, a fast path, a shared running state).
 // clang-format off
 constexpr AlgorithmInfo kRows[] = {
-    {"crc32", "CRC32", "CRC", make<CrcHasher<SpecCrc32Php>>, false, 4, {.common_names = {"crc-32/bzip2"}},
-     {.outruns_one_reader = true}},
+    // "CRC32" in a list is the row below; this one's tag is its own.
+    {"crc32", "CRC32", "CRC", make<CrcHasher<SpecCrc32Php>>, false, 4,
+     {.tags = {"CRC32-BZIP2"}, .common_names = {"crc-32/bzip2"}}, {.outruns_one_reader = true}},
     // The CRC-32 of zip, SFV and rhash; "CRC32" in a list means this one, not the row above.
     {"crc32b", "CRC32b", "CRC", make<CrcHasher<SpecCrc32b>>, true, 4,
      {.tags = {"CRC32"}, .extensions = {".sfv", ".crc"}, .guess_rank = 1,
@@ -229,6 +230,14 @@ const AlgorithmInfo* find_algorithm(std::string_view id) {
     for (const AlgorithmInfo& info : algorithm_catalogue())
         if (id == info.id) return &info;
     return nullptr;
+}
+
+std::string bsd_tag(const AlgorithmInfo& info) {
+    if (!info.names.tags.empty()) return *info.names.tags.begin();
+    std::string tag = info.id;
+    for (char& c : tag)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return tag;
 }
 
 bool NameList::holds(std::string_view name) const {

@@ -106,6 +106,10 @@ const std::vector<AlgorithmInfo>& algorithm_catalogue();
 // Appends a record; only the catalogue's own table is appended, row by row, while it is being built.
 void register_algorithm(std::vector<AlgorithmInfo>& catalogue, const AlgorithmInfo& info);
 
+// The tag qln writes before "(name) = hash" for a row (--tag): the first of its tags, which other
+// tools write and read ("SHA256", "BLAKE2b", "CRC32"), else its id in upper case ("SHA3-256").
+std::string bsd_tag(const AlgorithmInfo& info);
+
 // The first record whose id equals `id` byte for byte, or nullptr.
 const AlgorithmInfo* find_algorithm(std::string_view id);
 

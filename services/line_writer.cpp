@@ -20,14 +20,36 @@ std::string hash_in_line(const AlgorithmInfo* algorithm, std::string_view hash) 
     return text.append(hash);
 }
 
-std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix) {
-    const bool escape = needs_gnu_escape(name);
+namespace {
+
+// A record of a line qln writes: `before` the name, the name, `after` it and the record's end:
+// GNU's escaped form where the name needs it when the record ends in a line feed, the name as it
+// is when it ends in a NUL.
+std::string written_record(std::string_view before, std::u16string_view name, std::string_view after,
+                           RecordEnd end) {
+    const bool escape = end == RecordEnd::line_feed && needs_gnu_escape(name);
     const std::string bytes = escape ? encode_native_name(gnu_escaped(name)) : encode_native_name(name);
     std::string line;
-    line.reserve(hash.size() + bytes.size() + suffix.size() + 4);
+    line.reserve(before.size() + bytes.size() + after.size() + 4);
     if (escape) line.push_back('\\');
-    line.append(hash).append(" *").append(bytes).append(suffix).push_back('\n');
+    line.append(before).append(bytes).append(after).push_back(end == RecordEnd::nul ? '\0' : '\n');
     return line;
+}
+
+}  // namespace
+
+std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix, RecordEnd end) {
+    std::string before(hash);
+    before += " *";
+    return written_record(before, name, suffix, end);
+}
+
+std::string tagged_line(std::string_view tag, std::u16string_view name, std::string_view hash, RecordEnd end) {
+    std::string before(tag);
+    before += " (";
+    std::string after = ") = ";
+    after += hash;
+    return written_record(before, name, after, end);
 }
 
 std::optional<std::string> list_line(const ListForm& form, std::u16string_view name,

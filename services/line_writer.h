@@ -17,10 +17,20 @@ namespace qln {
 // one ("XXH3_", so that xxhsum tells the line from XXH64), else as it is; `algorithm` may be null.
 std::string hash_in_line(const AlgorithmInfo* algorithm, std::string_view hash);
 
+// How a line qln writes ends: with a line feed, its name escaped where it needs it; or, as
+// sha256sum -z writes its records, with a NUL and the name as it is.
+enum class RecordEnd : uint8_t { line_feed, nul };
+
 // A checksum line as coreutils writes it, "<hash> *<name><suffix>\n": the name's own bytes, so that
 // sha256sum -c and qln find the file; a name holding a backslash (where it is no separator), a line
 // feed or a carriage return is escaped ("\\", "\n", "\r") and its line starts with a backslash.
-std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix = {});
+std::string checksum_line(std::string_view hash, std::u16string_view name, std::string_view suffix = {},
+                          RecordEnd end = RecordEnd::line_feed);
+
+// A BSD line as coreutils --tag writes it, "<tag> (<name>) = <hash>\n", the name as checksum_line
+// writes it.
+std::string tagged_line(std::string_view tag, std::u16string_view name, std::string_view hash,
+                        RecordEnd end = RecordEnd::line_feed);
 
 // What lines added to a list look like: those of the line that sets its form, with its algorithm.
 struct ListForm {

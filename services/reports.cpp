@@ -40,6 +40,21 @@ std::string json_report(const std::u16string& path, uint64_t size, const std::ve
 
 }  // namespace
 
+std::string json_line(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
+                      bool upper) {
+    // Appended piece by piece: GCC 12 takes "\"" + text for a copy that overlaps itself.
+    std::string out = "{\"file\": \"";
+    out.append(json_escape(display_utf8(path))).append("\", \"size\": ").append(std::to_string(size));
+    out.append(", \"hashes\": {");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i != 0) out.append(", ");
+        out.append("\"").append(json_escape(entries[i].display_name)).append("\": \"");
+        out.append(hash_text(entries[i].digest, base64, upper)).append("\"");
+    }
+    out.append("}}\n");
+    return out;
+}
+
 const std::vector<ExportFormat>& export_formats() {
     static const std::vector<ExportFormat> kFormats = {
         {kExportText, u"Text report (*.txt)", u"txt", ""},

@@ -40,6 +40,11 @@ const std::vector<ExportFormat>& export_formats();
 bool render_report(int kind, const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries,
                    bool base64, bool upper, std::string& text, std::u16string& message);
 
+// One file's results as one JSON object on one line (JSON Lines), with the members of the JSON
+// form and its line feed: {"file": "a.iso", "size": 3, "hashes": {"MD5": "..."}}.
+std::string json_line(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
+                      bool upper);
+
 // UTF-8 text escaped for use inside a JSON string; bytes from 0x20 up pass unchanged.
 std::string json_escape(std::string_view text);
 // UTF-8 text as one CSV field, quoted only when it holds a comma, quote, CR or LF.
