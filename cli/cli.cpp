@@ -61,9 +61,24 @@ bool select_algorithms(const CliOptions& options, const Settings& settings,
 // Whether what the options name can serve them: standard input once, and one list --update can
 // replace. (The rules between the options themselves are option_rules(), checked before.)
 bool check_values(const CliOptions& options, ConsoleOutput& console) {
-    if (options.hmac_file == u"-" &&
-        std::find(options.files.begin(), options.files.end(), u"-") != options.files.end()) {
+    const bool file_from_input = std::find(options.files.begin(), options.files.end(), u"-") != options.files.end();
+    if (options.hmac_file == u"-" && file_from_input) {
         console.err("standard input holds the --hmac-file key; it cannot also be a file to hash\n");
+        return false;
+    }
+    // Standard input is read once: it can hold one of the key, a list of names or a file.
+    const size_t lists_from_input = static_cast<size_t>(std::count_if(
+        options.name_lists.begin(), options.name_lists.end(), [](const auto& list) { return list.path == u"-"; }));
+    if (lists_from_input != 0 && options.hmac_file == u"-") {
+        console.err("standard input holds the --hmac-file key; it cannot also be a list of names\n");
+        return false;
+    }
+    if (lists_from_input > 1) {
+        console.err("standard input can hold only one list of names\n");
+        return false;
+    }
+    if (lists_from_input != 0 && file_from_input) {
+        console.err("standard input holds a list of names; it cannot also be a file to hash\n");
         return false;
     }
     if (options.update) {

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "cli/file_arguments.h"
-#include "cli/folder_walk.h"
 #include "cli/progress.h"
 #include "cli/run_inputs.h"
+#include "cli/run_items.h"
 #include "cli/run_output.h"
 #include "cli/shown_names.h"
 #include "platform/platform.h"
@@ -24,70 +24,45 @@
 namespace qln {
 namespace {
 
-// One thing a run reads: a file named on the command line, a file a walk through a folder found,
-// standard input; or, reported in its place, a folder of the walk that could not be listed or a
-// wildcard that matched nothing.
-struct RunItem {
-    enum class Kind { file, walked_file, standard_input, unreadable_folder, unmatched };
-    std::u16string path;  // as typed or as the walk built it; "-" for standard input
-    Kind kind = Kind::file;
-    uint32_t error = 0;  // why an unreadable folder could not be listed, or a wildcard's folder searched
-    bool is_file() const { return kind != Kind::unreadable_folder && kind != Kind::unmatched; }
-};
+// Items are hashed a batch at a time, as many as are at hand up to this, so that a list or a tree
+// of any size costs the same memory.
+constexpr size_t kItemsAtOnce = 4096;
 
-// The items of a run, in command-line order, each folder's files (with -r) where it was named.
-std::vector<RunItem> run_items(const CliOptions& options, bool& walked) {
-    std::vector<RunItem> items;
-    walked = false;
-    for (size_t i = 0; i < options.files.size(); ++i) {
-        const std::u16string& file = options.files[i];
-        if (auto unmatched = options.unmatched.find(i); unmatched != options.unmatched.end()) {
-            items.push_back({file, RunItem::Kind::unmatched, unmatched->second});
-        } else if (file == u"-") {
-            items.push_back({file, RunItem::Kind::standard_input});
-        } else if (options.recursive && folder_exists(file)) {
-            walked = true;
-            walk_folder(
-                file,
-                [&](const std::u16string& path) {
-                    items.push_back({path, RunItem::Kind::walked_file});
-                },
-                [&](const std::u16string& path, uint32_t error) {
-                    items.push_back({path, RunItem::Kind::unreadable_folder, error});
-                });
-        } else {
-            items.push_back({file, RunItem::Kind::file});
-        }
-    }
-    return items;
-}
-
-// The state of one run over the files: prepare_file runs ahead on the calling thread, finish_file prints in order.
+// The state of one run over the files: prepare_file runs ahead on the calling thread, finish_file
+// prints in order. Indices are of the current batch; the progress line counts through the run.
 class HashRun {
 public:
     HashRun(const CliOptions& options, const Settings& settings, const std::vector<const AlgorithmInfo*>& selection,
             const std::string& expected, ConsoleOutput& console, const FileOpener& opener)
         : options_(options), settings_(settings), selection_(selection), expected_(expected),
-          progress_(make_progress(console)), console_(progress_ ? *progress_ : console), inputs_(opener) {
-        items_ = run_items(options_, walked_);
-        if (progress_ != nullptr && several_files()) count_run();
-    }
+          progress_(make_progress(console)), console_(progress_ ? *progress_ : console), inputs_(opener),
+          source_(options_, inputs_) {}
 
     ExitStatus run() {
+        RunItemFeed feed(source_);
+        // Whether the run is one file or several is known once two items have come, or the end.
+        bool walked = false;
+        several_files_ = feed.wait_for(2, walked) >= 2 || walked;
+        if (progress_ != nullptr && several_files_) count_run();
         const bool json = options_.format == OutputFormat::json;
         if (json) json_.open();
         BatchOptions batch;
         batch.opener = inputs_.opener();
         batch.before_long_file = [this] { console_.flush(); };
         if (progress_ != nullptr)
-            batch.progress = [this](size_t i, uint64_t done, uint64_t size) { progress_->update(i, done, size); };
-        hash_batch(
-            items_.size(), [this](size_t i) { return prepare_file(i); },
-            [this](size_t i, HashOutcome* outcome) {
-                if (progress_ != nullptr) progress_->finish(i, items_[i].is_file());
-                finish_item(i, outcome);
-            },
-            batch);
+            batch.progress = [this](size_t i, uint64_t done, uint64_t size) {
+                progress_->update(first_ + i, done, size);
+            };
+        for (feed.take(items_, kItemsAtOnce); !items_.empty(); feed.take(items_, kItemsAtOnce)) {
+            hash_batch(
+                items_.size(), [this](size_t i) { return prepare_file(i); },
+                [this](size_t i, HashOutcome* outcome) {
+                    if (progress_ != nullptr) progress_->finish(first_ + i, items_[i].is_file());
+                    finish_item(i, outcome);
+                },
+                batch);
+            first_ += items_.size();
+        }
         if (json) json_.close();
         console_.flush();
         if (options_.verify && tally_.none_verified()) err(no_file_verified_line());
@@ -101,20 +76,26 @@ private:
 
     std::string hash_of(const HashEntry& e) const { return hash_text(e.digest, settings_); }
 
-    // A line for the whole run when it is several files (count_run), else for the file.
+    // A line for the whole run when it is several files (count_run), else for the file. It asks for
+    // the names of the files being read, which are in the current batch.
     std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
         return make_progress_line(options_.progress, options_.quiet, console,
-                                  [this](size_t i) { return shown_name(items_[i].path); });
+                                  [this](size_t i) { return shown_name(items_[i - first_].path); });
     }
-    // A folder walked is several files, however many it holds.
-    bool several_files() const { return items_.size() >= 2 || walked_; }
 
-    // The files of the run and their bytes, for the line to count against; the bytes are not known
-    // when standard input is among them.
+    // The files of the run and their bytes, for the line to count against, from a walk of their
+    // own ahead of the run; the bytes are not known when standard input is among them, nor either
+    // when lists of names are, which are read once, as the run goes.
     void count_run() {
+        if (source_.reads_lists()) {
+            progress_->count_run(0, 0);
+            return;
+        }
+        RunInputs inputs(nullptr);
+        RunItemSource counted(options_, inputs);
         uint64_t files = 0, bytes = 0;
         bool bytes_known = true;
-        for (const RunItem& item : items_) {
+        for (RunItem item; counted.next(item);) {
             if (!item.is_file()) continue;
             ++files;
             if (item.kind == RunItem::Kind::standard_input)
@@ -135,6 +116,9 @@ private:
             tally_.note(ExitStatus::error);
         } else if (item.kind == RunItem::Kind::unmatched) {
             err(unmatched_line(item.path, item.error));
+            tally_.note(ExitStatus::error);
+        } else if (item.kind == RunItem::Kind::list_problem) {
+            err(item.message);
             tally_.note(ExitStatus::error);
         } else if (item.kind == RunItem::Kind::standard_input) {
             err(options_.verify ? "-: standard input has no checksum file beside it\n"
@@ -194,7 +178,7 @@ private:
             const CompareScope scope =
                 !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
             const Verdict verdict = compare_with_results(outcome.entries, expected_, {}, scope).verdict;
-            if (!options_.quiet) verdict_line(verdict_word(verdict) + ": " + one_line(name) + "\n");
+            if (shows(verdict)) verdict_line(verdict_word(verdict) + ": " + one_line(name) + "\n");
             if (verdict == Verdict::mismatch) tally_.note(ExitStatus::mismatch);
         }
         if (options_.verify) {
@@ -206,7 +190,7 @@ private:
                 std::string guess = guess_note(checks[i], verdicts[i].verdict,
                                                holds ? outcome.entries[verdicts[i].result].id : std::string());
                 if (!guess.empty()) guess.insert(0, holds ? ", " : "; ");
-                if (!options_.quiet)
+                if (shows(verdicts[i].verdict))
                     verdict_line(verdict_word(verdicts[i].verdict) + ": " + one_line(name) + " (" +
                                  shown_name(checks[i].checksum_file) + guess + ")\n");
             }
@@ -215,10 +199,14 @@ private:
         }
     }
 
+    // Whether a check line is printed: never with -q, and with --skip-ok only when the file failed.
+    bool shows(Verdict verdict) const { return !options_.quiet && !(options_.skip_ok && verdict == Verdict::match); }
+
     // Check lines go with the results, except where standard output must stay one JSON document
     // or one CSV table.
     void verdict_line(const std::string& line) {
-        if (options_.format == OutputFormat::json || options_.format == OutputFormat::csv)
+        if (options_.format == OutputFormat::json || options_.format == OutputFormat::jsonl ||
+            options_.format == OutputFormat::csv)
             err(line);
         else
             out(line);
@@ -237,7 +225,7 @@ private:
 
     void print_results(const RunItem& item, const std::string& name, const std::vector<HashEntry>& entries) {
         const std::u16string& file = item.path;
-        const bool several_files = this->several_files();
+        const bool several_files = several_files_;
         const OutputFormat format = options_.format;
         if (format == OutputFormat::text) {
             std::string text;
@@ -250,9 +238,15 @@ private:
             // checksum list of a tree checks from where it was made.
             const std::u16string base =
                 item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
-            for (const HashEntry& e : entries)
-                out(checksum_line(hash_in_line(find_algorithm(e.id), hash_of(e)), base,
-                                  entries.size() >= 2 ? "  (" + e.display_name + ")" : ""));
+            const RecordEnd end = options_.zero ? RecordEnd::nul : RecordEnd::line_feed;
+            for (const HashEntry& e : entries) {
+                const AlgorithmInfo* algorithm = find_algorithm(e.id);
+                if (options_.tag && algorithm != nullptr)
+                    out(tagged_line(bsd_tag(*algorithm), base, hash_of(e), end));
+                else
+                    out(checksum_line(hash_in_line(algorithm, hash_of(e)), base,
+                                      entries.size() >= 2 ? "  (" + e.display_name + ")" : "", end));
+            }
         } else if (format == OutputFormat::csv) {
             std::string text = render(kExportCsv, file, size_of(item), entries);
             if (!first_csv_) {
@@ -261,6 +255,9 @@ private:
             }
             first_csv_ = false;
             out(text);
+        } else if (format == OutputFormat::jsonl) {
+            const HashTextForm form = hash_text_form(settings_);
+            out(json_line(file, size_of(item), entries, form.base64, form.upper));
         } else {
             std::string text = render(kExportJson, file, size_of(item), entries);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -292,8 +289,10 @@ private:
     JsonArray json_{console_};
     RunInputs inputs_;
     RunTally tally_;
-    std::vector<RunItem> items_;
-    bool walked_ = false;  // a folder was walked
+    RunItemSource source_;
+    std::vector<RunItem> items_;  // the batch being hashed
+    size_t first_ = 0;            // the place of its first item in the run
+    bool several_files_ = false;  // two or more items, or a folder walked
     ChecksumIndex checksum_files_;
     std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
     std::map<size_t, std::vector<UnreadableChecksumFile>> pending_unreadable_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "services/checksum_lines.h"
+#include "services/list_text.h"
 
 namespace qln {
 

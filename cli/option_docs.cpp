@@ -122,6 +122,9 @@ std::string roff_options() {
         if (spec.takes_value()) out += std::string(" \\fI") + spec.value_name + "\\fR";
         if (spec.other_spelling[0] != '\0') out += ", \\fB" + roff_escaped(spec.other_spelling) + "\\fR";
         out += "\n";
+        // A name narrower than the indent would have its help start beside it; every option's
+        // help starts on the line below its names.
+        out += ".br\n";
         const std::vector<std::string_view> help = lines_of(spec.help);
         for (size_t i = 0; i < help.size(); ++i) out += (i ? ".br\n" : "") + roff_line(help[i]) + "\n";
         if (spec.manual[0] != '\0') out += ".IP\n";

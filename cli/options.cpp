@@ -12,9 +12,12 @@ namespace qln {
 // What the options set while the arguments are read; the format stays as typed until the end,
 // where an unknown one is said (after a missing file name, which prints the help instead).
 struct ParseState {
+    ParseState(CliOptions& o, Settings& s) : options(o), settings(s) {}
     CliOptions& options;
     Settings& settings;
     std::string format = "text";
+    bool format_given = false;
+    std::string refused;  // a value an option cannot take, said once it was read
 };
 
 namespace {
@@ -35,12 +38,39 @@ constexpr OptionSpec kOptions[] = {
      .help = "list all 76 algorithm ids and exit",
      .answer = Answer::list},
     {.id = format, .short_name = 'f', .long_name = "--format", .value_name = "FMT", .value_kind = ValueKind::format,
-     .help = "text (default), sum, csv or json\n"
-             "'sum' prints '<hash> *<name>' lines (md5sum style)",
+     .help = "text (default), sum, csv, json or jsonl\n"
+             "'sum' prints '<hash> *<name>' lines (md5sum style),\n"
+             "'jsonl' one JSON object a line",
      .manual = "In the `sum` format an `xxh3-64` hash is written behind xxhsum's `XXH3_`\n"
                "(`XXH3_3d5a... *a.txt`), as xxhsum 0.8.3 writes and reads it, because 16 plain digits are XXH64\n"
                "to `xxhsum -c`; `xxh3-128` lines are plain and `xxhsum -c` reads them as XXH128.",
-     .apply = [](ParseState& s, std::u16string&& v) { s.format = utf16_to_utf8(v); }},
+     .apply = [](ParseState& s, std::u16string&& v) {
+         s.format = utf16_to_utf8(v);
+         s.format_given = true;
+     }},
+    {.id = tag, .long_name = "--tag",
+     .help = "BSD lines 'SHA256 (name) = hash', one per algorithm and\n"
+             "file, as sha256sum --tag and rhash --bsd (implies -f sum)",
+     .manual = "`--tag` writes BSD lines, `SHA256 (name) = hash`, one for each algorithm and file, with the tags\n"
+               "other tools write and read back: `MD5`, `SHA1`, `SHA256`, `SHA512`, `BLAKE2b`, `SM3` as coreutils\n"
+               "writes them, `CRC32` (for `crc32b`), `RMD160`, `TIGER`, `GOST94`, `GOST12-256`, `SHA3-256` as rhash\n"
+               "does, `XXH32`, `XXH64`, `XXH3`, `XXH128` as xxhsum does, and else the id in upper case\n"
+               "(`BLAKE3`, `HAVAL-256-5`; `CRC32-BZIP2` for the catalogue's own `crc32`). It is the form to write\n"
+               "when a list holds several algorithms: `qln --check` and `rhash -c` read such a list whole, and\n"
+               "the coreutils tool of an algorithm (`sha256sum -c`, `b2sum -c`, `md5sum -c`, `cksum -c`) reads\n"
+               "the list of that one algorithm; `-f sum` tells several apart only by a note for people. Names are\n"
+               "those of `-f sum` (a file's base name, the path a walk built), escaped as there; `-u` and `-b`\n"
+               "apply to the hash. It implies `-f sum` and takes no `--hmac`: nothing reading the line would\n"
+               "know its hash is keyed.",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.tag = true; }},
+    {.id = zero, .short_name = 'z', .long_name = "--zero",
+     .help = "end each line of -f sum or --tag with a NUL and write\n"
+             "names unescaped, as sha256sum -z (implies -f sum)",
+     .manual = "`-z` ends each record of `-f sum` or `--tag` with a NUL instead of a line feed and writes names as\n"
+               "they are, never escaped, as `sha256sum -z` does, so that a name holding a line feed reaches a\n"
+               "program reading NUL-separated records whole. As coreutils 9.1 refuses `sha256sum -c -z`, `-z`\n"
+               "with `--check` is an error.",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.zero = true; }},
     {.id = upper, .short_name = 'u', .long_name = "--upper",
      .help = "upper-case hexadecimal",
      .apply = [](ParseState& s, std::u16string&&) { s.settings.uppercase = 1; }},
@@ -103,6 +133,11 @@ constexpr OptionSpec kOptions[] = {
     {.id = quiet, .short_name = 'q', .long_name = "--quiet",
      .help = "print nothing, only set the exit code (with -c / --verify / --check)",
      .apply = [](ParseState& s, std::u16string&&) { s.options.quiet = true; }},
+    {.id = skip_ok, .long_name = "--skip-ok",
+     .help = "with --check or --verify: print only the files that failed",
+     .manual = "`--skip-ok` leaves out the lines of files that matched, as rhash's `--skip-ok` does: what is left\n"
+               "is what needs looking at, on a screen or in a log. The summary and the exit status are as without it.",
+     .apply = [](ParseState& s, std::u16string&&) { s.options.skip_ok = true; }},
     {.id = recursive, .short_name = 'r', .long_name = "--recursive",
      .help = "hash the files in the folders named and in their sub-folders,\n"
              "in name order; links to folders are not followed",
@@ -117,6 +152,68 @@ constexpr OptionSpec kOptions[] = {
                "beside folders are hashed as before, and without `-r` a folder is an error.",
      .apply = [](ParseState& s, std::u16string&&) { s.options.recursive = true; },
      .message_name = "-r"},
+    {.id = exclude, .long_name = "--exclude", .value_name = "GLOB", .value_kind = ValueKind::text,
+     .help = "with -r or --unlisted: leave out files and folders whose\n"
+             "name, or path below the folder walked, matches GLOB;\n"
+             "may be repeated",
+     .manual = "`--exclude GLOB` leaves out of a walk (`-r`, `--unlisted`) every file and folder that GLOB matches,\n"
+               "and a folder left out is not entered: `--exclude '*.tmp' --exclude .git`. GLOB follows fnmatch:\n"
+               "`*` any run of characters, `?` one character, `[a-z]` and `[!a-z]` one of a set or not, `\\` before\n"
+               "a character that character itself. Without a `/` it is matched with each entry's name, at any\n"
+               "depth; with one, with the entry's path below the folder walked, `/` between its parts, and `*`\n"
+               "never crosses a `/` (fnmatch's `FNM_PATHNAME`): `build/*.o` leaves out the `.o` files of the\n"
+               "top folder `build`, `/dist` only the `dist` at the top. A GLOB that ends in `/` matches folders\n"
+               "only (`cache/`). A leading dot is matched as any character. On Windows, `\\` separates folders in\n"
+               "GLOB as in paths (`build\\*.o`) and escapes nothing, and letter case is ignored, as the file system\n"
+               "ignores it (`*.TMP` leaves out `a.tmp`); on POSIX, case counts. Files named on the command line or\n"
+               "in a list are hashed as named.",
+     .apply = [](ParseState& s, std::u16string&& v) { s.options.exclude.push_back(std::move(v)); },
+     .repeatable = true, .empty_refused = "pattern"},
+    {.id = files_from, .long_name = "--files-from", .value_name = "FILE", .value_kind = ValueKind::file,
+     .help = "also hash the files FILE names, one a line ('-': standard\n"
+             "input)",
+     .manual = "`--files-from FILE` hashes the files FILE names, one a line, as xxhsum's `--files-from` reads them,\n"
+               "and `--files0-from FILE` those it names each ended by a NUL, as `du` and `wc` read the output of\n"
+               "`find -print0`; `-` is standard input. The list is read as the run goes, so ten million names cost\n"
+               "no more memory than ten, and its names come in their order where the option stands among the\n"
+               "names on the command line, with the output naming them would give: a name that is not there is\n"
+               "reported as on the command line, a folder is walked with `-r`, `-` is standard input. A line list\n"
+               "may be UTF-8, UTF-16 with its byte order mark (PowerShell's `>`), or bytes; when its first line\n"
+               "ends in CR LF, a carriage return is dropped from the end of every line, and empty lines are passed\n"
+               "over; a name is taken as it is, blanks and backslashes included. A name holding a line feed needs\n"
+               "`--files0-from`, where an empty name is an error (`qln: -:2: invalid zero-length file name`) and\n"
+               "the last name may lack its NUL. The totals of the progress line are not known ahead. Wildcards in\n"
+               "a list are names, on Windows too. Both options may be repeated.",
+     .apply = [](ParseState& s, std::u16string&& v) {
+         s.options.name_lists.push_back({std::move(v), false, s.options.files.size()});
+     },
+     .repeatable = true, .empty_refused = "file name"},
+    {.id = files0_from, .long_name = "--files0-from", .value_name = "FILE", .value_kind = ValueKind::file,
+     .help = "the same with the names each ended by a NUL (find -print0)",
+     .apply = [](ParseState& s, std::u16string&& v) {
+         s.options.name_lists.push_back({std::move(v), true, s.options.files.size()});
+     },
+     .repeatable = true, .empty_refused = "file name"},
+    {.id = shard, .long_name = "--shard", .value_name = "K/N", .value_kind = ValueKind::text,
+     .help = "hash only the files of shard K of N, chosen by their\n"
+             "path: N runs on N machines share one tree or list",
+     .manual = "`--shard K/N` hashes only the files of shard K of N: each file belongs to exactly one shard,\n"
+               "chosen by its path as qln names it (as typed, as listed, or as the walk built it), so N runs, on N\n"
+               "machines that do not talk to each other, together hash every file once, and their outputs\n"
+               "concatenated hold exactly the lines of one run over everything. The shard of a path is XXH64\n"
+               "(seed 0) of its bytes (UTF-8; on POSIX a name's own bytes; `\\` between folders taken as `/` on\n"
+               "Windows), modulo N, plus 1: the same on every machine, system and build, and checkable by hand:\n"
+               "`printf %s tree/a.txt | xxhsum -H64` gives the number. Name the tree the same way on every machine\n"
+               "(`tree` and `./tree` are different paths). Every run walks the whole tree, and what is not a file\n"
+               "(a folder that cannot be read, a list that cannot be opened) is reported by every shard. With\n"
+               "`--check` the lines of the lists are shared out by the names they list, and with `--unlisted` the\n"
+               "files of the walk. The recipe for GNU parallel and for a Slurm array is in EXAMPLES.",
+     .apply = [](ParseState& s, std::u16string&& v) {
+         if (std::optional<Shard> shard = parse_shard(v))
+             s.options.shard = *shard;
+         else
+             s.refused = "--shard takes K/N with 1 <= K <= N, not '" + utf16_to_utf8(v) + "'";
+     }},
     {.id = progress, .long_name = "--progress",
      .help = "show the progress line even when standard error is not a terminal",
      .manual = "While a file takes more than a second, and standard error is a terminal (a console on Windows),\n"
@@ -149,6 +246,11 @@ constexpr OptionSpec kOptions[] = {
 // In the order they are checked: the first one broken is said.
 const OptionRule kRules[] = {
     {.kind = OptionRule::Kind::needs, .options = {ignore_missing, strict}, .others = {check}},
+    {.kind = OptionRule::Kind::needs, .options = {skip_ok}, .others = {check, verify}},
+    {.kind = OptionRule::Kind::needs, .options = {exclude}, .others = {recursive, unlisted}},
+    {.kind = OptionRule::Kind::excludes, .options = {zero}, .others = {check}, .formats = {OutputFormat::sum}},
+    {.kind = OptionRule::Kind::excludes, .options = {tag}, .others = {check, hmac}, .formats = {OutputFormat::sum}},
+    {.kind = OptionRule::Kind::excludes, .options = {check}, .others = {files_from, files0_from}},
     {.kind = OptionRule::Kind::one_of, .options = {hmac, hmac_file}},
     {.kind = OptionRule::Kind::needs, .options = {update}, .others = {unlisted}},
     {.kind = OptionRule::Kind::needs, .options = {unlisted}, .others = {check}},
@@ -165,7 +267,7 @@ constexpr bool rows_in_id_order() {
 static_assert(std::size(kOptions) == kOptionCount, "one row for every option");
 static_assert(rows_in_id_order(), "the rows follow OptionId, so that an id is its row's index");
 
-constexpr const char* kFormatNames[] = {"text", "sum", "csv", "json"};
+constexpr const char* kFormatNames[] = {"text", "sum", "csv", "json", "jsonl"};
 static_assert(std::size(kFormatNames) == std::size(kOutputFormats));
 
 // "a", "a and b", "a, b and c"
@@ -340,7 +442,7 @@ ParseEnd parse_command_line(const std::vector<std::u16string>& given_args, CliOp
                             OptionSet& given, ConsoleOutput& console) {
     const std::vector<std::u16string> args = separate_options(given_args);
     if (args.empty()) return ParseEnd::no_files;
-    ParseState state{options, settings};
+    ParseState state(options, settings);
     bool options_ended = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::u16string a = args[i];
@@ -383,9 +485,15 @@ ParseEnd parse_command_line(const std::vector<std::u16string>& given_args, CliOp
             }
         }
         spec->apply(state, std::move(value));
+        if (!state.refused.empty()) {
+            console.err(state.refused + "\n");
+            return ParseEnd::refused;
+        }
     }
 
-    if (options.files.empty()) return ParseEnd::no_files;
+    if (options.files.empty() && options.name_lists.empty()) return ParseEnd::no_files;
+    // BSD lines and NUL-ended records are forms of checksum lines: asked for alone, they are -f sum.
+    if (!state.format_given && (options.tag || options.zero)) state.format = "sum";
     const std::optional<OutputFormat> format = format_named(state.format);
     if (!format) {
         console.err("unknown format '" + state.format + "'\n");

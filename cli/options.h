@@ -13,15 +13,18 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/shards.h"
+
 namespace qln {
 
 struct ConsoleOutput;
 struct Settings;
 
 // The forms -f chooses; their names are the values -f takes, case matters.
-enum class OutputFormat : uint8_t { text, sum, csv, json };
+// jsonl: JSON Lines, one object a line.
+enum class OutputFormat : uint8_t { text, sum, csv, json, jsonl };
 inline constexpr OutputFormat kOutputFormats[] = {OutputFormat::text, OutputFormat::sum, OutputFormat::csv,
-                                                  OutputFormat::json};
+                                                  OutputFormat::json, OutputFormat::jsonl};
 std::string_view format_name(OutputFormat format);
 std::optional<OutputFormat> format_named(std::string_view name);
 
@@ -37,7 +40,20 @@ struct CliOptions {
     bool check = false;  // the files are checksum lists to verify
     bool ignore_missing = false;
     bool strict = false;
-    bool recursive = false;                // -r: folders named are walked
+    bool recursive = false;               // -r: folders named are walked
+    std::vector<std::u16string> exclude;  // --exclude, repeated: what walks leave out
+    Shard shard;                          // --shard K/N: the part of the files this run takes
+    bool tag = false;                     // --tag: BSD lines
+    bool zero = false;                    // -z: sum records end with NUL, names unescaped
+    bool skip_ok = false;                 // --skip-ok: check lines only for what failed
+    // --files-from and --files0-from, in the order given: lists of names read in the run, each
+    // before the name options.files holds at `before` (at the end when there is none).
+    struct NameList {
+        std::u16string path;  // "-": standard input
+        bool nul_separated = false;
+        size_t before = 0;
+    };
+    std::vector<NameList> name_lists;
     std::vector<std::u16string> unlisted;  // --unlisted, repeated: folders checked for files no list names
     bool update = false;                   // --update: those files are added to the list
     enum class Progress { automatic, on, off } progress = Progress::automatic;
@@ -52,6 +68,8 @@ enum class OptionId : uint8_t {
     algo,
     list,
     format,
+    tag,
+    zero,
     upper,
     base64,
     hmac,
@@ -64,7 +82,12 @@ enum class OptionId : uint8_t {
     unlisted,
     update,
     quiet,
+    skip_ok,
     recursive,
+    exclude,
+    files_from,
+    files0_from,
+    shard,
     progress,
     no_progress,
     help,

@@ -36,9 +36,9 @@ def files(tmp_path):
 def test_help_text_is_exact():
     out = help_text().decode()
     lines = out.split("\n")
-    assert len(lines) == 43 and lines[-1] == ""
+    assert len(lines) == 59 and lines[-1] == ""
     assert lines[0] == f"Quillon {VERSION} - file hash calculator"
-    assert lines[41] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
+    assert lines[57] == "Exit codes: 0 ok, 1 error, 2 hash mismatch."
     assert "\r" not in out
 
 
@@ -54,7 +54,7 @@ def test_help_text_is_exact():
     (["--algo"], 1, b"", b"missing value for --algo\n"),
     (["file", "--compare"], 1, b"", b"missing value for --compare\n"),
     (["--upperr", "file"], 1, b"", b"unknown option --upperr\n"),
-    (["-uz", "file"], 1, b"", b"unknown option -uz\n"),
+    (["-uy", "file"], 1, b"", b"unknown option -uy\n"),
     (["--upper=1", "file"], 1, b"", b"unknown option --upper=1\n"),
     (["--formats=text", "file"], 1, b"", b"unknown option --formats=text\n"),
     (["-f", "TEXT", "file"], 1, b"", b"unknown format 'TEXT'\n"),

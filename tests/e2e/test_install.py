@@ -21,7 +21,7 @@ def help_options():
     """Each option of qln --help: its spellings and its help lines, as --help shows them."""
     options, current = [], None
     for line in run_qln("--help").text.split("\n"):
-        m = re.match(r"  (?:-(\w), |    )(--[\w-]+)(?: ([A-Z]+))?(?:  +(.*))?$", line)
+        m = re.match(r"  (?:-(\w), |    )(--[\w-]+)(?: ([A-Z/]+))?(?:  +(.*))?$", line)
         if m:
             current = {"short": m.group(1), "long": m.group(2), "value": m.group(3), "help": []}
             options.append(current)
@@ -117,8 +117,9 @@ def shlex_quote(word):
 BASH_CASES = [
     (["qln", "--che"], ["--check"]),
     (["qln", "--u"], ["--unlisted", "--update", "--upper"]),
-    (["qln", "-f", ""], ["csv", "json", "sum", "text"]),
-    (["qln", "--format", "=", "j"], ["json"]),
+    (["qln", "-f", ""], ["csv", "json", "jsonl", "sum", "text"]),
+    (["qln", "--format", "=", "j"], ["json", "jsonl"]),
+    (["qln", "--format", "=", "t"], ["text"]),
     (["qln", "-a", "sha2-51"], ["sha2-512", "sha2-512-224", "sha2-512-256"]),
     (["qln", "-a", "md5,sha3-2"], ["md5,sha3-224", "md5,sha3-256"]),
     (["qln", "--algo", "=", "blake2b"], ["blake2b", "blake2b-512", "blake2b512"]),

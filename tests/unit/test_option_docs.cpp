@@ -38,9 +38,11 @@ TEST(ManualPage, EachConstructOfTheSource) {
 // its help.
 TEST(ManualPage, OptionsFromTheTable) {
     const std::string page = manual_page("# OPTIONS\n<!-- options -->\n", "9.9");
-    EXPECT_NE(page.find(".TP\n\\fB\\-a\\fR, \\fB\\-\\-algo\\fR \\fILIST\\fR\ncomma separated algorithm ids"),
+    EXPECT_NE(page.find(".TP\n\\fB\\-a\\fR, \\fB\\-\\-algo\\fR \\fILIST\\fR\n.br\ncomma separated algorithm ids"),
               std::string::npos);
-    EXPECT_NE(page.find(".TP\n\\fB\\-h\\fR, \\fB\\-\\-help\\fR, \\fB/?\\fR\nthis help\n"), std::string::npos);
+    EXPECT_NE(page.find(".TP\n\\fB\\-h\\fR, \\fB\\-\\-help\\fR, \\fB/?\\fR\n.br\nthis help\n"), std::string::npos);
+    // A name narrower than the indent still has its help on the line below it.
+    EXPECT_NE(page.find(".TP\n\\fB\\-\\-tag\\fR\n.br\nBSD lines"), std::string::npos);
     EXPECT_NE(page.find("\\fB\\-\\-hmac\\-file\\fR \\fIFILE\\fR\n"), std::string::npos);
     size_t entries = 0;
     for (size_t at = page.find(".TP\n"); at != std::string::npos; at = page.find(".TP\n", at + 1)) ++entries;

@@ -54,7 +54,8 @@ TEST(OptionTable, FormatsByExactName) {
     for (OutputFormat format : kOutputFormats) EXPECT_EQ(format_named(format_name(format)), format);
     EXPECT_EQ(format_named("TEXT"), std::nullopt);
     EXPECT_EQ(format_named(""), std::nullopt);
-    EXPECT_EQ(format_named("jsonl"), std::nullopt);
+    EXPECT_EQ(format_named("JSONL"), std::nullopt);
+    EXPECT_EQ(format_named("ndjson"), std::nullopt);
 }
 
 TEST(OptionTable, GnuSpellingsComeApart) {
@@ -73,7 +74,8 @@ TEST(OptionTable, GnuSpellingsComeApart) {
         {args_of({"-c", "-qr"}), args_of({"-c", "-qr"})},
         {args_of({"--", "-qr", "--algo=x"}), args_of({"--", "-qr", "--algo=x"})},
         // What does not come apart stays whole, to be reported as it was typed.
-        {args_of({"-uz"}), args_of({"-uz"})},
+        {args_of({"-uy"}), args_of({"-uy"})},
+        {args_of({"-zr", "d"}), args_of({"-z", "-r", "d"})},
         {args_of({"--upper=1"}), args_of({"--upper=1"})},
         {args_of({"--formats=text"}), args_of({"--formats=text"})},
         {args_of({"-"}), args_of({"-"})},
@@ -157,6 +159,17 @@ TEST(OptionParsing, EachOptionSetsItsField) {
                             "-r",
                             "--progress",
                             "-ub",
+                            "--tag",
+                            "-z",
+                            "--skip-ok",
+                            "--exclude",
+                            "*.tmp",
+                            "--exclude=.git",
+                            "--files-from",
+                            "L1",
+                            "--files0-from=L0",
+                            "--shard",
+                            "2/5",
                             "--",
                             "-x",
                             "f"});
@@ -170,6 +183,15 @@ TEST(OptionParsing, EachOptionSetsItsField) {
     EXPECT_EQ(o.unlisted, args_of({"d1", "d2"}));
     EXPECT_EQ(o.progress, CliOptions::Progress::on);
     EXPECT_EQ(o.files, args_of({"-x", "f"}));
+    EXPECT_TRUE(o.tag && o.zero && o.skip_ok);
+    EXPECT_EQ(o.exclude, args_of({"*.tmp", ".git"}));
+    ASSERT_EQ(o.name_lists.size(), 2u);
+    EXPECT_EQ(o.name_lists[0].path, u"L1");
+    EXPECT_FALSE(o.name_lists[0].nul_separated);
+    EXPECT_EQ(o.name_lists[1].path, u"L0");
+    EXPECT_TRUE(o.name_lists[1].nul_separated);
+    EXPECT_EQ(o.shard.index, 2u);
+    EXPECT_EQ(o.shard.count, 5u);
     EXPECT_EQ(p.settings.uppercase, 1);
     EXPECT_EQ(hash_form_of(p.settings), HashForm::base64);
     // Every option given is known to the rules, and nothing else.
@@ -183,6 +205,40 @@ TEST(OptionParsing, EachOptionSetsItsField) {
     EXPECT_EQ(later.options.progress, CliOptions::Progress::off);
     EXPECT_EQ(later.options.hmac_file, u"-");
     EXPECT_EQ(later.options.format, OutputFormat::text);
+
+    // A list of names is a thing to work on, and stands where it was given among the files.
+    const Parsed listed = parse({"a", "--files-from", "L", "b", "--files0-from", "M"});
+    ASSERT_EQ(listed.end, ParseEnd::run) << listed.err;
+    EXPECT_EQ(listed.options.name_lists[0].before, 1u);
+    EXPECT_EQ(listed.options.name_lists[1].before, 2u);
+    EXPECT_EQ(parse({"--files0-from", "-"}).end, ParseEnd::run);
+    // --tag and -z are forms of checksum lines: alone they choose it; a format given stays.
+    EXPECT_EQ(parse({"--tag", "f"}).options.format, OutputFormat::sum);
+    EXPECT_EQ(parse({"-z", "f"}).options.format, OutputFormat::sum);
+    EXPECT_EQ(parse({"-z", "-f", "json", "f"}).options.format, OutputFormat::json);
+    EXPECT_EQ(parse({"-f", "jsonl", "f"}).options.format, OutputFormat::jsonl);
+}
+
+TEST(OptionParsing, ValuesRefused) {
+    struct Case {
+        std::initializer_list<const char*> args;
+        const char* err;
+    } cases[] = {
+        {{"--shard", "0/4", "f"}, "--shard takes K/N with 1 <= K <= N, not '0/4'\n"},
+        {{"--shard", "5/4", "f"}, "--shard takes K/N with 1 <= K <= N, not '5/4'\n"},
+        {{"--shard=1/0", "f"}, "--shard takes K/N with 1 <= K <= N, not '1/0'\n"},
+        {{"--shard", "1", "f"}, "--shard takes K/N with 1 <= K <= N, not '1'\n"},
+        {{"--shard", "+1/4", "f"}, "--shard takes K/N with 1 <= K <= N, not '+1/4'\n"},
+        {{"--shard", "1/4/", "f"}, "--shard takes K/N with 1 <= K <= N, not '1/4/'\n"},
+        {{"--exclude", "", "-r", "d"}, "the --exclude pattern is empty\n"},
+        {{"--files-from", "", "f"}, "the --files-from file name is empty\n"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.args);
+        EXPECT_EQ(p.end, ParseEnd::refused) << *c.args.begin();
+        EXPECT_EQ(p.err, c.err);
+    }
+    EXPECT_EQ(parse({"--shard", "4/4", "f"}).end, ParseEnd::run);
 }
 
 // Each rule broken on its own, and the message it gives; then command lines that keep every rule.
@@ -204,11 +260,22 @@ TEST(OptionRules, EachBrokenRuleSaysWhich) {
         {{"-C", "-r", "L"}, "--check takes no --compare, --verify, --hmac or -r, and prints text or json\n"},
         {{"-C", "-f", "sum", "L"}, "--check takes no --compare, --verify, --hmac or -r, and prints text or json\n"},
         {{"-C", "-f", "csv", "L"}, "--check takes no --compare, --verify, --hmac or -r, and prints text or json\n"},
+        {{"--skip-ok", "x"}, "--skip-ok goes with --check or --verify\n"},
+        {{"--exclude", "*.o", "x"}, "--exclude goes with -r or --unlisted\n"},
+        {{"-z", "-C", "L"}, "--zero takes no --check, and prints sum\n"},
+        {{"-z", "-f", "json", "x"}, "--zero takes no --check, and prints sum\n"},
+        {{"--tag", "-f", "jsonl", "x"}, "--tag takes no --check or --hmac, and prints sum\n"},
+        {{"--tag", "--hmac", "k", "x"}, "--tag takes no --check or --hmac, and prints sum\n"},
+        {{"--tag", "-C", "L"}, "--tag takes no --check or --hmac, and prints sum\n"},
+        {{"-C", "--files-from", "L"}, "--check takes no --files-from or --files0-from\n"},
+        {{"-C", "--files0-from", "L"}, "--check takes no --files-from or --files0-from\n"},
         // Two rules broken: the first in the order of the rules is said.
         {{"--strict", "--hmac", "k", "--hmac-file", "f", "x"}, "--ignore-missing and --strict go with --check\n"},
         {{"-C", "-f", "json", "--strict", "--ignore-missing", "--unlisted", "d", "--update", "L"}, ""},
         {{"-r", "--hmac-file", "f", "--verify", "-c", "ab", "-f", "csv", "x"}, ""},
         {{"-C", "-q", "-a", "md5", "--progress", "L"}, ""},
+        {{"--tag", "-z", "-a", "md5,sha1", "--exclude", ".git", "-r", "--files0-from", "-", "--shard", "1/2"}, ""},
+        {{"--verify", "--skip-ok", "-f", "jsonl", "x"}, ""},
     };
     for (const Case& c : cases) {
         std::string shown;
