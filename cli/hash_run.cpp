@@ -40,9 +40,12 @@ public:
 
     ExitStatus run() {
         RunItemFeed feed(source_);
-        // Whether the run is one file or several is known once two items have come, or the end.
-        bool walked = false;
-        several_files_ = feed.wait_for(2, walked) >= 2 || walked;
+        // Whether the run is one file or several is known once two items have come, or the end; only
+        // the text format and the progress line differ by it, and a slow list is waited for only then.
+        if (options_.format == OutputFormat::text || progress_ != nullptr) {
+            bool walked = false;
+            several_files_ = feed.wait_for(2, walked) >= 2 || walked;
+        }
         if (progress_ != nullptr && several_files_) count_run();
         const bool json = options_.format == OutputFormat::json;
         if (json) json_.open();
@@ -53,7 +56,8 @@ public:
             batch.progress = [this](size_t i, uint64_t done, uint64_t size) {
                 progress_->update(first_ + i, done, size);
             };
-        for (feed.take(items_, kItemsAtOnce); !items_.empty(); feed.take(items_, kItemsAtOnce)) {
+        const auto let_out = [this] { console_.flush(); };
+        for (feed.take(items_, kItemsAtOnce, let_out); !items_.empty(); feed.take(items_, kItemsAtOnce, let_out)) {
             hash_batch(
                 items_.size(), [this](size_t i) { return prepare_file(i); },
                 [this](size_t i, HashOutcome* outcome) {

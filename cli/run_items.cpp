@@ -168,9 +168,14 @@ size_t RunItemFeed::wait_for(size_t count, bool& walked) {
     return ready_.size();
 }
 
-void RunItemFeed::take(std::vector<RunItem>& items, size_t most) {
+void RunItemFeed::take(std::vector<RunItem>& items, size_t most, const std::function<void()>& before_waiting) {
     items.clear();
     std::unique_lock lock(mutex_);
+    if (ready_.empty() && !over_ && before_waiting) {
+        lock.unlock();
+        before_waiting();
+        lock.lock();
+    }
     if (!thread_.joinable()) {
         RunItem item;
         while (ready_.size() < most && !over_) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,8 +93,9 @@ public:
     // a folder was walked before the last of them.
     size_t wait_for(size_t count, bool& walked);
     // Moves up to `most` items into `items` (emptied first): those at hand, or, when none is, waits
-    // for the next one. Empty at the end of the items.
-    void take(std::vector<RunItem>& items, size_t most);
+    // for the next one, calling `before_waiting` first (a run lets out the output it holds, so that
+    // what a slow list has named so far is seen). Empty at the end of the items.
+    void take(std::vector<RunItem>& items, size_t most, const std::function<void()>& before_waiting = {});
 
 private:
     void read_ahead();
