@@ -111,11 +111,13 @@ private:
     void count_run(const std::vector<std::u16string>& lists) {
         struct Count : ListSink {
             bool ignore_missing;
+            Shard shard;
             uint64_t files = 0, bytes = 0;
             bool bytes_known = true;
-            explicit Count(bool ignore) : ignore_missing(ignore) {}
+            Count(bool ignore, Shard s) : ignore_missing(ignore), shard(s) {}
             TakeRow take(ListedRow& row, const LinePlace&) override {
                 if (!row.found && ignore_missing) return TakeRow::pass_over;
+                if (!in_shard(row.line.name, shard)) return TakeRow::pass_over;
                 ++files;
                 if (row.path == u"-")
                     bytes_known = false;  // standard input tells no size
@@ -123,7 +125,7 @@ private:
                     bytes += file_size_by_name(row.path);
                 return TakeRow::pass_over;
             }
-        } count(options_.ignore_missing);
+        } count(options_.ignore_missing, options_.shard);
         bool files_known = true;
         for (const std::u16string& list_path : lists) {
             if (list_path == u"-" || (path_exists(list_path) && !regular_file_exists(list_path))) {
@@ -161,6 +163,7 @@ private:
             return;
         }
         const size_t verified_before = tally_.verified();
+        const size_t taken_before = taken_;
         const ListCheckOptions check = list_options(list_path);
         ListReport report(*this, check.locator.names);
         const ListSummary list = qln::check_list(*file, check, report);
@@ -183,7 +186,10 @@ private:
             if (!list.failed) list_problem(label, "no properly formatted checksum lines found");
             return;
         }
-        if (options_.ignore_missing && tally_.none_verified(verified_before)) err(no_file_verified_line(label));
+        // A shard speaks only for its part of the list: one whose part is empty has nothing to verify.
+        const bool nothing_taken = !options_.shard.whole_run() && taken_ == taken_before;
+        if (options_.ignore_missing && !nothing_taken && tally_.none_verified(verified_before))
+            err(no_file_verified_line(label));
     }
 
     // A row found: standard input is read once; a file that is not there is passed over with
@@ -195,6 +201,12 @@ private:
             update_form_.tag = row.line.tag;
             update_form_.algorithm = row.line.algorithm;
         }
+        // Another shard's row is its own: listed all the same, for --unlisted, but not checked here.
+        if (!in_shard(row.line.name, options_.shard)) {
+            if (listed_ && row.line.name != u"-") listed_->add(row.path);
+            return TakeRow::pass_over;
+        }
+        ++taken_;
         if (row.line.name == u"-") {
             if (!inputs_.claim_standard_input()) row.refused = utf8_to_utf16(RunInputs::kReadAlready);
             return TakeRow::check;
@@ -211,9 +223,13 @@ private:
         if (options_.update && update_form_.algorithm == nullptr && verdict.verdict == Verdict::match)
             update_form_.algorithm = verdict.algorithm;
         tally_.count(verdict.verdict);
-        if (options_.quiet) return;
+        if (options_.quiet || (options_.skip_ok && verdict.verdict == Verdict::match)) return;
         if (options_.json) {
             json_.add(list_json_row(row, verdict));
+            return;
+        }
+        if (options_.jsonl) {
+            out(list_json_line(row, verdict));
             return;
         }
         std::string text = verdict_word(verdict.verdict) + ": " + one_line(display_utf8(row.line.name));
@@ -248,11 +264,12 @@ private:
             report_unlisted(found, adding);
             found.clear();
         };
+        const WalkExclusions exclusions(options_.exclude);
         for (const std::u16string& folder : folders_to_walk()) {
             walk_folder(
                 folder,
                 [&](const std::u16string& path) {
-                    if (listed_->contains(path)) return;
+                    if (listed_->contains(path) || !in_shard(path, options_.shard)) return;
                     found.push_back(path);
                     if (found.size() == kRowsAtOnce) report_found();
                 },
@@ -260,7 +277,8 @@ private:
                     report_found();  // said in walk order
                     err("qln: " + shown_name(path) + ": " + display_utf8(system_error_text(error)) + "\n");
                     tally_.note(ExitStatus::error);
-                });
+                },
+                exclusions);
         }
         report_found();
 
@@ -335,10 +353,12 @@ private:
     void unlisted_line(const std::u16string& path) {
         tally_.count_unlisted();
         if (options_.quiet) return;
-        if (!options_.json)
-            out("UNLISTED: " + one_line(display_utf8(path)) + "\n");
-        else
+        if (options_.json)
             json_.add(unlisted_json_row(path));
+        else if (options_.jsonl)
+            out(unlisted_json_line(path));
+        else
+            out("UNLISTED: " + one_line(display_utf8(path)) + "\n");
     }
 
     const CheckOptions& options_;
@@ -352,6 +372,7 @@ private:
     std::optional<ListedPaths> listed_;  // with --unlisted: every file the lists name
     ListForm update_form_;               // with --update: how the list's lines are written
     bool update_failed_ = false;         // a file to add to the list could not be read or written
+    size_t taken_ = 0;                   // rows of this run's shard, of every list so far
 };
 
 }  // namespace

@@ -146,6 +146,10 @@ CheckOptions check_options(const CliOptions& options, const std::vector<const Al
     check.strict = options.strict;
     check.quiet = options.quiet;
     check.json = options.format == OutputFormat::json;
+    check.jsonl = options.format == OutputFormat::jsonl;
+    check.skip_ok = options.skip_ok;
+    check.shard = options.shard;
+    check.exclude = options.exclude;
     check.progress = options.progress;
     check.unlisted = options.unlisted;
     check.update = options.update;

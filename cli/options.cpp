@@ -255,7 +255,9 @@ const OptionRule kRules[] = {
     {.kind = OptionRule::Kind::needs, .options = {update}, .others = {unlisted}},
     {.kind = OptionRule::Kind::needs, .options = {unlisted}, .others = {check}},
     {.kind = OptionRule::Kind::excludes, .options = {check}, .others = {compare, verify, hmac, recursive},
-     .formats = {OutputFormat::text, OutputFormat::json}},
+     .formats = {OutputFormat::text, OutputFormat::json, OutputFormat::jsonl}},
+    // Each shard would put its own new file in the list's place.
+    {.kind = OptionRule::Kind::excludes, .options = {update}, .others = {shard}},
 };
 // clang-format on
 

@@ -136,7 +136,7 @@ const OptionSpec* find_option(std::u16string_view arg);
 // order of option_rules() is said, in a message made from the options' names:
 //   needs:    "--update goes with --unlisted", "--ignore-missing and --strict go with --check"
 //   one_of:   "--hmac and --hmac-file do not go together"
-//   excludes: "--check takes no --compare, --verify, --hmac or -r, and prints text or json"
+//   excludes: "--check takes no --compare, --verify, --hmac or -r, and prints text, json or jsonl"
 struct OptionRule {
     enum class Kind : uint8_t { needs, one_of, excludes } kind;
     std::vector<OptionId> options;           // the rule is about these (any one given)

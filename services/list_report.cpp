@@ -11,15 +11,10 @@ std::string judged_by(const ListedRow& row, const ListedVerdict& v) {
     return row.line.candidates().empty() ? std::string() : std::string(row.line.candidates().front()->id);
 }
 
-}  // namespace
-
-std::string listed_verdict_word(Verdict verdict) {
-    return verdict == Verdict::none ? std::string("NOT CHECKED") : verdict_word(verdict);
-}
-
-std::string list_json_row(const ListedRow& row, const ListedVerdict& v) {
+// A row's object, without indentation.
+std::string json_object(const ListedRow& row, const ListedVerdict& v) {
     const ChecksumLine& line = row.line;
-    std::string object = "  {\"file\": \"" + json_escape(display_utf8(line.name)) + "\", \"algorithm\": \"" +
+    std::string object = "{\"file\": \"" + json_escape(display_utf8(line.name)) + "\", \"algorithm\": \"" +
                          judged_by(row, v) + "\", \"expected\": \"" + line.hex() + "\", \"actual\": " +
                          (v.actual.empty() ? std::string("null") : "\"" + to_hex(v.actual, false) + "\"") +
                          ", \"verdict\": \"" + listed_verdict_word(v.verdict) + "\"";
@@ -35,10 +30,24 @@ std::string list_json_row(const ListedRow& row, const ListedVerdict& v) {
     return object + "}";
 }
 
-std::string unlisted_json_row(std::u16string_view path) {
-    return "  {\"file\": \"" + json_escape(display_utf8(path)) +
+std::string unlisted_object(std::u16string_view path) {
+    return "{\"file\": \"" + json_escape(display_utf8(path)) +
            "\", \"algorithm\": null, \"expected\": null, \"actual\": null, \"verdict\": \"UNLISTED\"}";
 }
+
+}  // namespace
+
+std::string listed_verdict_word(Verdict verdict) {
+    return verdict == Verdict::none ? std::string("NOT CHECKED") : verdict_word(verdict);
+}
+
+std::string list_json_row(const ListedRow& row, const ListedVerdict& v) { return "  " + json_object(row, v); }
+
+std::string unlisted_json_row(std::u16string_view path) { return "  " + unlisted_object(path); }
+
+std::string list_json_line(const ListedRow& row, const ListedVerdict& v) { return json_object(row, v) + "\n"; }
+
+std::string unlisted_json_line(std::u16string_view path) { return unlisted_object(path) + "\n"; }
 
 void ListVerdictWriter::begin(std::string& out, const std::u16string& list_path) const {
     switch (kind_) {

@@ -23,6 +23,10 @@ std::string listed_verdict_word(Verdict verdict);
 std::string list_json_row(const ListedRow& row, const ListedVerdict& verdict);
 // A file of a folder walked that no list names, as the same array holds it.
 std::string unlisted_json_row(std::u16string_view path);
+// The same two objects, each on a line of its own with its line feed: JSON Lines, so that the
+// output of checks run apart can be joined and read a line at a time.
+std::string list_json_line(const ListedRow& row, const ListedVerdict& verdict);
+std::string unlisted_json_line(std::u16string_view path);
 
 // The verdicts of a checked list as a text report (kExportText: "VERDICT: name" lines, an error
 // with its reason, a mismatch with the hashes, a name leading outside with where it points), CSV

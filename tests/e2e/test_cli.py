@@ -174,7 +174,7 @@ def test_hmac_key_from_a_file(files, key_file, key):
     (b"\n", [], b"the --hmac-file key is empty\n"),
     (b"", [], b"the --hmac-file key is empty\n"),
     (b"secret", ["--hmac", "other"], b"--hmac and --hmac-file do not go together\n"),
-    (b"secret", ["-C"], b"--check takes no --compare, --verify, --hmac or -r, and prints text or json\n"),
+    (b"secret", ["-C"], b"--check takes no --compare, --verify, --hmac or -r, and prints text, json or jsonl\n"),
 ])
 def test_hmac_key_file_refused(files, key_file, args, message):
     (files / "k").write_bytes(key_file)
