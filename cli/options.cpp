@@ -143,7 +143,9 @@ constexpr OptionSpec kOptions[] = {
              "in name order; links to folders are not followed",
      .manual = "`-r` walks the folders named on the command line: every file in them and in their sub-folders,\n"
                "each folder's entries in the byte order of their names (UTF-8 on Windows), a sub-folder where\n"
-               "its name falls, depth first. Names are the paths the walk builds from the folder as typed\n"
+               "its name falls, depth first, so `photos/a/x.jpg` comes before `photos/a.jpg` (`a` before `a.jpg`);\n"
+               "the order is the same on every file system and in every run, and the files named and listed come\n"
+               "in command-line order, each folder walked in its place. Names are the paths the walk builds from the folder as typed\n"
                "(`photos/2024/a.jpg`), joined with the separator typed in it, else the system's. In the `sum`\n"
                "format that path is written instead of the base name, so the list checks from the folder it was\n"
                "made in. A link to a file is hashed; a link to a folder, or a junction, is not entered, so a\n"
