@@ -206,11 +206,11 @@ private:
     // Whether a check line is printed: never with -q, and with --skip-ok only when the file failed.
     bool shows(Verdict verdict) const { return !options_.quiet && !(options_.skip_ok && verdict == Verdict::match); }
 
-    // Check lines go with the results, except where standard output must stay one JSON document
-    // or one CSV table.
+    // Check lines go with the results, except where standard output must stay one JSON document,
+    // one object a line, one CSV table or NUL-ended records.
     void verdict_line(const std::string& line) {
         if (options_.format == OutputFormat::json || options_.format == OutputFormat::jsonl ||
-            options_.format == OutputFormat::csv)
+            options_.format == OutputFormat::csv || options_.zero)
             err(line);
         else
             out(line);

@@ -68,8 +68,9 @@ constexpr OptionSpec kOptions[] = {
              "names unescaped, as sha256sum -z (implies -f sum)",
      .manual = "`-z` ends each record of `-f sum` or `--tag` with a NUL instead of a line feed and writes names as\n"
                "they are, never escaped, as `sha256sum -z` does, so that a name holding a line feed reaches a\n"
-               "program reading NUL-separated records whole. As coreutils 9.1 refuses `sha256sum -c -z`, `-z`\n"
-               "with `--check` is an error.",
+               "program reading NUL-separated records whole; the lines of `-c` and `--verify` then go to standard\n"
+               "error. As coreutils 9.1 refuses `sha256sum -c -z` (\"the --zero option is not supported when\n"
+               "verifying checksums\"), `-z` with `--check` is an error.",
      .apply = [](ParseState& s, std::u16string&&) { s.options.zero = true; }},
     {.id = upper, .short_name = 'u', .long_name = "--upper",
      .help = "upper-case hexadecimal",

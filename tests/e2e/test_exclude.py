@@ -99,3 +99,15 @@ def test_exclude_needs_a_walk(tree):
     # Files named are hashed as named, whatever the patterns.
     r = run_qln("-r", "--exclude", "*.tmp", "-f", "sum", "-a", "md5", "t" + SEP + "a.tmp", cwd=tree)
     assert r.status == 0 and r.text.endswith(" *a.tmp\n")
+
+
+def test_unlisted_files_of_a_walk_less_what_is_left_out(tree):
+    (tree / "SUMS").write_bytes(run_qln("-f", "sum", "-a", "md5", "t" + SEP + "a.txt", cwd=tree).out)
+    # The list names a.txt by its base name, as -f sum writes a file named; it is checked from t.
+    (tree / "t" / "SUMS").write_bytes((tree / "SUMS").read_bytes())
+    r = run_qln("--check", "t" + SEP + "SUMS", "--unlisted", "t", "--exclude", "*.o", "--exclude", ".git",
+                "--exclude", "/build", cwd=tree)
+    unlisted = [line[len("UNLISTED: t") + 1:].replace(SEP, "/") for line in r.text.splitlines()
+                if line.startswith("UNLISTED: ")]
+    assert r.status == 1
+    assert unlisted == [p for p in walked(tree, "*.o", ".git", "/build", "SUMS", "a.txt")]

@@ -131,3 +131,7 @@ def test_zero_ends_records_as_sha256sum_z(folder):
     # With several algorithms each record is one result, as in -f sum.
     r = run_qln("-z", "-a", "md5,sha1", "a.bin", cwd=folder)
     assert r.out.count(b"\0") == 2 and b"\n" not in r.out
+    # The lines of a check go to standard error, leaving standard output NUL-ended records only.
+    digest = r.out.split(b" ", 1)[0].decode()
+    r = run_qln("-z", "-a", "md5", "-c", digest, "a.bin", cwd=folder)
+    assert (r.status, r.err) == (0, b"OK: a.bin\n") and r.out.endswith(b" *a.bin\0")
