@@ -1,5 +1,7 @@
 #include "cli/name_patterns.h"
 
+#include <optional>
+
 #include "platform/platform.h"
 #include "platform/system_text.h"
 
@@ -22,6 +24,27 @@ std::u32string code_points(std::u16string_view text) {
     return out;
 }
 
+// Whether `c` is in the POSIX class `name` ("alpha", "digit", ...) as the C locale has it; nothing
+// for a name that is no class.
+std::optional<bool> in_class(const std::u32string& name, char32_t c) {
+    const bool upper = c >= U'A' && c <= U'Z', lower = c >= U'a' && c <= U'z', digit = c >= U'0' && c <= U'9';
+    const bool alpha = upper || lower, print = c >= 0x20 && c < 0x7F;
+    const bool space = c == U' ' || (c >= U'\t' && c <= U'\r');
+    if (name == U"alpha") return alpha;
+    if (name == U"digit") return digit;
+    if (name == U"alnum") return alpha || digit;
+    if (name == U"upper") return upper;
+    if (name == U"lower") return lower;
+    if (name == U"space") return space;
+    if (name == U"blank") return c == U' ' || c == U'\t';
+    if (name == U"punct") return print && c != U' ' && !alpha && !digit;
+    if (name == U"print") return print;
+    if (name == U"graph") return print && c != U' ';
+    if (name == U"cntrl") return c < 0x20 || c == 0x7F;
+    if (name == U"xdigit") return digit || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+    return std::nullopt;
+}
+
 // Matches one bracket expression starting at pattern[at] == '[' against `c`. Sets `end` just past
 // the closing "]"; false, with `end` unchanged, when the bracket is not closed (it is then a
 // literal "[").
@@ -39,6 +62,18 @@ bool bracket(const std::u32string& pattern, size_t at, char32_t c, const GlobRul
         char32_t low = pattern[i];
         if (low == U']' && !first) break;
         first = false;
+        // A class, "[:digit:]"; a "[:" that is no class stands for "[".
+        if (low == U'[' && i + 1 < pattern.size() && pattern[i + 1] == U':') {
+            const size_t close = pattern.find(U":]", i + 2);
+            if (close != std::u32string::npos) {
+                const std::u32string name = pattern.substr(i + 2, close - i - 2);
+                if (const std::optional<bool> in = in_class(name, c)) {
+                    hit = hit || *in;
+                    i = close + 2;
+                    continue;
+                }
+            }
+        }
         if (low == U'\\' && rules.escapes && i + 1 < pattern.size()) low = pattern[++i];
         ++i;
         char32_t high = low;
@@ -84,8 +119,9 @@ bool glob_match(std::u16string_view pattern_text, std::u16string_view text_units
                 matched = !(rules.pathname && c == U'/');
             } else if (token == U'[' && bracket(pattern, p, c, rules, matched, next)) {
                 // matched and next are set
-            } else if (token == U'\\' && rules.escapes && p + 1 < pattern.size()) {
-                matched = pattern[p + 1] == c;
+            } else if (token == U'\\' && rules.escapes) {
+                // A "\" that ends the pattern escapes nothing and matches nothing, as in glibc.
+                matched = p + 1 < pattern.size() && pattern[p + 1] == c;
                 next = p + 2;
             } else {
                 matched = token == c;

@@ -15,10 +15,10 @@ struct GlobRules {
 
 // Whether `text` matches the glob `pattern` by fnmatch()'s rules: "*" any run of characters, "?" one
 // character, "[...]" one of a set ("[a-z]", "[!0-9]" or "[^0-9]" for any other, "]" first stands
-// for itself), "\x" the character x (with `escapes`); every other character itself. A "[" that is
-// not closed stands for itself. Characters are code points: a pair of surrogates is one. A leading
-// dot gets no special treatment (no FNM_PERIOD). Letter case counts; callers fold it where the
-// system ignores it.
+// for itself, "[:digit:]" and the other POSIX classes as the C locale has them), "\x" the character x (with `escapes`;
+// a "\" that ends the pattern matches nothing, as glibc has it); every other character itself. A "[" that is not closed
+// stands for itself. Characters are code points: a pair of surrogates is one. A leading dot gets no special treatment
+// (no FNM_PERIOD). Letter case counts; callers fold it where the system ignores it.
 bool glob_match(std::u16string_view pattern, std::u16string_view text, GlobRules rules = {});
 
 // The entries a walk leaves out. A pattern without "/" is matched with the name of each file and

@@ -160,3 +160,27 @@ CHECK_LISTS = {
 }
 for name, (choice, listing, *extra) in CHECK_LISTS.items():
     write("fuzz_check_list", name, check_list(choice, listing, (b"data.bin", TARGET), (b"other", b""), *extra))
+
+
+PATTERNS = {
+    "star": (b"*.tmp", b"a.tmp"),
+    "path": (b"build/*.o", b"build/x.o"),
+    "deep": (b"a/*/c", b"a/b/x/c"),
+    "bracket": (b"[!a-c]?[]]", b"d-]"),
+    "escape": (b"\\*\\[x]", b"*[x]"),
+    "unclosed": (b"[ab", b"[ab"),
+    "stars": (b"*a*a*a*b", b"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
+}
+for name, (pattern, text) in PATTERNS.items():
+    write("fuzz_name_patterns", name, pattern + b"\0" + text)
+
+NAME_LISTS = {
+    "lines": b"\0a.txt\nb c.txt\n\nd/e.bin\n",
+    "crlf": b"\0a.txt\r\nb.txt\r\n\r\n",
+    "utf16": b"\0" + utf16("a.txt\r\n\u00e9.txt\r\n"),
+    "nul": b"\1a.txt\0b\nc\0\0last",
+    "nul-ended": b"\1a\0b\0",
+    "nul-in-line": b"\0a\0b\nc\n",
+}
+for name, listing in NAME_LISTS.items():
+    write("fuzz_name_lists", name, listing)
