@@ -142,17 +142,17 @@ constexpr OptionSpec kOptions[] = {
     {.id = recursive, .short_name = 'r', .long_name = "--recursive",
      .help = "hash the files in the folders named and in their sub-folders,\n"
              "in name order; links to folders are not followed",
-     .manual = "`-r` walks the folders named on the command line: every file in them and in their sub-folders,\n"
-               "each folder's entries in the byte order of their names (UTF-8 on Windows), a sub-folder where\n"
-               "its name falls, depth first, so `photos/a/x.jpg` comes before `photos/a.jpg` (`a` before `a.jpg`);\n"
-               "the order is the same on every file system and in every run, and the files named and listed come\n"
-               "in command-line order, each folder walked in its place. Names are the paths the walk builds\n"
-               "from the folder as typed (`photos/2024/a.jpg`), joined with the separator typed in it, else the\n"
-               "system's. In the `sum` format that path is written instead of the base name, so the list checks from the folder it was\n"
-               "made in. A link to a file is hashed; a link to a folder, or a junction, is not entered, so a\n"
-               "walk never loops. A sub-folder that cannot be read is reported as\n"
-               "`qln: photos/private: Permission denied` (exit status 1) and the walk goes on. Files named\n"
-               "beside folders are hashed as before, and without `-r` a folder is an error.",
+     .manual = "`-r` walks the folders named on the command line: every file in them and in their sub-folders, each\n"
+               "folder's entries in the byte order of their names (UTF-8 on Windows), a sub-folder where its name\n"
+               "falls, depth first, so `photos/a/x.jpg` comes before `photos/a.jpg` (`a` before `a.jpg`); the order\n"
+               "is the same on every file system and in every run, and the files named and listed come in\n"
+               "command-line order, each folder walked in its place. Names are the paths the walk builds from the\n"
+               "folder as typed (`photos/2024/a.jpg`), joined with the separator typed in it, else the system's. In\n"
+               "the `sum` format that path is written instead of the base name, so the list checks from the folder\n"
+               "it was made in. A link to a file is hashed; a link to a folder, or a junction, is not entered, so a\n"
+               "walk never loops. A sub-folder that cannot be read is reported as `qln: photos/private: Permission\n"
+               "denied` (exit status 1) and the walk goes on. Files named beside folders are hashed as before, and\n"
+               "without `-r` a folder is an error.",
      .apply = [](ParseState& s, std::u16string&&) { s.options.recursive = true; },
      .message_name = "-r"},
     {.id = exclude, .long_name = "--exclude", .value_name = "GLOB", .value_kind = ValueKind::text,
