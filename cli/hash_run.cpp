@@ -95,7 +95,8 @@ private:
             progress_->count_run(0, 0);
             return;
         }
-        RunInputs inputs(nullptr);
+        const FileOpener no_opener;
+        RunInputs inputs(no_opener);
         RunItemSource counted(options_, inputs);
         uint64_t files = 0, bytes = 0;
         bool bytes_known = true;

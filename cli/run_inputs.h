@@ -19,6 +19,8 @@ public:
     static std::string read_already_line() { return std::string("-: ") + kReadAlready + "\n"; }
 
     explicit RunInputs(const FileOpener& opener) : opener_(opener) {}
+    // The opener is held by reference: a temporary one would be gone before the first open.
+    explicit RunInputs(FileOpener&&) = delete;
 
     // Claims standard input for one reader. Standard input is read once: a second "-" would find
     // it empty, or half read by the first, so a later claim is refused.

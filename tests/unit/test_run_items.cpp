@@ -35,7 +35,9 @@ protected:
     // Every item the source gives, as "kind:path" (the path below dir_, "/" between folders) or,
     // for a list's problem, its message.
     std::vector<std::string> items(const CliOptions& options) {
-        RunInputs inputs(nullptr);
+        // RunInputs keeps a reference to its opener, so the empty one must outlive it.
+        const FileOpener no_opener;
+        RunInputs inputs(no_opener);
         RunItemSource source(options, inputs);
         std::vector<std::string> out;
         const std::string prefix = utf16_to_utf8(dir_.u16string()) + utf16_to_utf8(std::u16string(1, path_separator()));
