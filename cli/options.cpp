@@ -39,8 +39,8 @@ constexpr OptionSpec kOptions[] = {
      .answer = Answer::list},
     {.id = format, .short_name = 'f', .long_name = "--format", .value_name = "FMT", .value_kind = ValueKind::format,
      .help = "text (default), sum, csv, json or jsonl\n"
-             "'sum' prints '<hash> *<name>' lines (md5sum style),\n"
-             "'jsonl' one JSON object a line",
+             "'sum' prints '<hash> *<name>' lines (md5sum style)\n"
+             "'jsonl' prints one JSON object a line",
      .manual = "In the `sum` format an `xxh3-64` hash is written behind xxhsum's `XXH3_`\n"
                "(`XXH3_3d5a... *a.txt`), as xxhsum 0.8.3 writes and reads it, because 16 plain digits are XXH64\n"
                "to `xxhsum -c`; `xxh3-128` lines are plain and `xxhsum -c` reads them as XXH128.",
