@@ -138,6 +138,7 @@ bool ChecksumLineParser::parse_tagged(std::u16string_view rest, ChecksumLine& ou
     out.tag = std::u16string(tag);
     out.name = std::u16string(rest.substr(open + 1, close - open - 1));
     if (out.escaped && !gnu_unescape(out.name)) {
+        out.name.clear();
         kind = LineKind::malformed;
         return true;
     }
@@ -155,8 +156,13 @@ bool ChecksumLineParser::parse_tagged(std::u16string_view rest, ChecksumLine& ou
                                                                                  : LineKind::malformed;
         return true;
     }
-    const bool hex = hex_bytes(hash, out.expected) && out.expected.size() == out.algorithm->digest_size;
-    const bool read = hex || (base64_bytes(hash, out.expected) && out.expected.size() == out.algorithm->digest_size);
+    // A word of hexadecimal digits alone is hexadecimal, whatever its length: of the wrong length
+    // for its tag it makes the line improperly formatted, as sha384sum -c finds it, and is never
+    // read as Base64 of some other digest.
+    const bool hex_word = is_hex_text(hash);
+    const bool hex = hex_word && hex_bytes(hash, out.expected) && out.expected.size() == out.algorithm->digest_size;
+    const bool read =
+        hex || (!hex_word && base64_bytes(hash, out.expected) && out.expected.size() == out.algorithm->digest_size);
     note_hash_form(hash, hex, out.form);
     kind = read ? LineKind::usable : LineKind::malformed;
     return true;
@@ -175,7 +181,7 @@ bool ChecksumLineParser::parse_hash_first(std::u16string_view rest, ChecksumLine
     // length too, and a guess would take it for a digest.
     const bool fixed = prefixed != nullptr || rules_.fixed != nullptr || rules_.chosen != nullptr;
     const bool hex = hex_bytes(hash, out.expected);
-    if (!hex && !(fixed && base64_bytes(hash, out.expected))) return false;
+    if (!hex && !(fixed && !is_hex_text(hash) && base64_bytes(hash, out.expected))) return false;
     if (prefixed != nullptr) {
         out.algorithm = prefixed;
         if (out.expected.size() != prefixed->digest_size) return false;
@@ -248,6 +254,7 @@ LineKind ChecksumLineParser::parse_line(std::u16string_view line, ChecksumLine& 
     out.escaped = line.substr(start).front() == u'\\';
     if (parse_hash_first(rest, out)) return LineKind::usable;
     if (!rules_.sfv && parse_sfv(line, out)) return LineKind::usable;
+    out.name.clear();  // what a failed form took for a name is none
     return LineKind::malformed;
 }
 

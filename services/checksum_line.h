@@ -70,6 +70,8 @@ public:
 
     explicit ChecksumLineParser(const ListRules& rules, Spacing spacing = Spacing::unknown)
         : rules_(rules), spacing_(spacing) {}
+    // A malformed line has a name only where its form leaves no doubt of it: a tagged line whose
+    // hash does not fit its tag, so that a reader can say which file's line it was.
     LineKind parse(std::u16string_view line, ChecksumLine& out);
     // What the lines so far have set: a line parsed again by a parser made with it reads as it
     // read the first time.

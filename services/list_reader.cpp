@@ -46,6 +46,7 @@ bool ListReader::next(ListEvent& event) {
             if (text_.failed() || !text_.odd_tail() || tail_told_) return false;
             tail_told_ = true;
             event.kind = ListEventKind::improper;
+            event.line.name.clear();
             event.place = LinePlace{};
             event.number = number_;
             return true;
@@ -56,6 +57,7 @@ bool ListReader::next(ListEvent& event) {
         ansi_waiting_ = options_.ansi_too && !ansi_.empty() && ansi_ != line_;
         if (text_.too_long()) {
             event.kind = ListEventKind::improper;
+            event.line.name.clear();
             event.place = place_;
             event.number = number_ - 1;
             return true;

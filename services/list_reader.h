@@ -37,8 +37,9 @@ struct ListEvent {
     LinePlace place;
     uint32_t number = 0;       // the line's place among all the list's lines, from 0
     bool alternative = false;  // another reading of the line just given (the ANSI code page)
-    // The line as parsed, for a row and a line of an unknown algorithm; the reader parses the next
-    // line into it, so a taker may move from it.
+    // The line as parsed, for a row and a line of an unknown algorithm, and the name of an improper
+    // line where its form leaves no doubt of it (ChecksumLineParser::parse), else none; the reader
+    // parses the next line into it, so a taker may move from it.
     ChecksumLine line;
 };
 

@@ -76,7 +76,14 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         {u"MD5 ( spaced ) =  " + md5 + u"  ", any, ok, u" spaced ", kMd5, "md5"},
         {u"CRC32 (image.iso) = 1234abcd", sfv, ok, u"image.iso", "1234abcd", "crc32b"},
         {u"SHA256 (x) = " + w(kSha256Base64), any, ok, u"x", kSha256, "sha2-256"},
-        {u"SHA256 (x) = " + md5, u"MD5SUMS", bad},  // the tag decides, and the length does not fit it
+        {u"SHA256 (x) = " + md5, u"MD5SUMS", bad, u"x"},  // the tag decides, and the length does not fit it
+        // A word of hexadecimal digits is hexadecimal: of the wrong length for its tag it is never
+        // read as Base64, though 64 digits are Base64 of a SHA-384 and 32 of a Tiger digest.
+        {u"SHA384 (a.bin) = " + sha, any, bad, u"a.bin"},
+        {u"SHA2-384(a.bin)= " + sha, any, bad, u"a.bin"},
+        {u"TIGER (a.bin) = " + md5, any, bad, u"a.bin"},
+        {u"SHA384 (a.bin) = " + md5 + u"0", any, bad, u"a.bin"},  // odd digits
+        {sha + u"  a.bin", u"SHA384SUMS", bad},
         {u"BLAKE2b-256 (x) = " + sha, any, LineKind::unknown_algorithm, u"x", kSha256},
         {md5 + u" *Movie (2019) = Final.mkv", any, ok, u"Movie (2019) = Final.mkv", kMd5},
         // GNU's escaped form
@@ -100,7 +107,7 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         {u"   ; " + md5, any, none},
         {u"", any, none},
         {u" \t\v\f ", sfv, none},
-        {u"MD5 (image.iso) = " + md5 + u"g", any, bad},
+        {u"MD5 (image.iso) = " + md5 + u"g", any, bad, u"image.iso"},
         {md5.substr(1) + u"z  image.iso", any, bad},
         {u"0x" + md5 + u"  image.iso", any, bad},
         {u"\uFF44\uFF14" + md5.substr(2) + u"  image.iso", any, bad},  // full-width digits
@@ -114,6 +121,8 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         ChecksumLine out;
         out.name = u"stale";
         ASSERT_EQ(parser.parse(c.line, out), c.kind);
+        // A malformed line names its file only where its form leaves no doubt: a tagged line.
+        if (c.kind == bad) EXPECT_EQ(out.name, c.name);
         if (c.kind != ok && c.kind != LineKind::unknown_algorithm) continue;
         EXPECT_EQ(out.name, c.name);
         EXPECT_EQ(out.hex(), c.hex);
