@@ -154,6 +154,7 @@ private:
             checks = std::move(found.entries);
             add_entry_algorithms(request.algorithms, checks);
             pending_unreadable_[index] = std::move(found.unreadable);
+            if (!found.passed_over.empty()) pending_passed_over_[index] = std::move(found.passed_over);
         }
         pending_checks_[index] = std::move(checks);
         return request;
@@ -171,11 +172,17 @@ private:
             report_unreadable(file, found->second);
             pending_unreadable_.erase(found);
         }
+        std::vector<PassedOverChecksumFile> passed_over;
+        if (auto found = pending_passed_over_.find(index); found != pending_passed_over_.end()) {
+            passed_over = std::move(found->second);
+            pending_passed_over_.erase(found);
+        }
         if (!outcome.ok) {
             err(name + ": " + utf16_to_utf8(outcome.error_text) + "\n");
             tally_.count(Verdict::error);
             return;
         }
+        if (!options_.quiet) report_passed_over(file, passed_over);
         if (!options_.quiet) print_results(item, name, outcome.entries);
 
         if (!expected_.empty()) {
@@ -225,6 +232,45 @@ private:
             const std::u16string shown = folder + u.checksum_file;
             if (!unreadable_reported_.insert(shown).second) continue;
             err(shown_name(shown) + ": " + utf16_to_utf8(u.reason) + "\n");
+        }
+    }
+
+    // A checksum file beside the file that did not judge it is named with the reason, so that
+    // "NO CHECKSUM FILE" (or one verdict fewer) is never a mystery. What holds for every file of a
+    // folder (a list too large to read, the candidates beyond the limit) is said once per run.
+    void report_passed_over(const std::u16string& file, const std::vector<PassedOverChecksumFile>& passed_over) {
+        using Why = PassedOverChecksumFile::Why;
+        const std::u16string folder(folder_with_separator(file));
+        const std::string target = shown_name(std::u16string(base_name(file)));
+        for (const PassedOverChecksumFile& p : passed_over) {
+            const std::u16string path = folder + p.checksum_file;
+            const std::string shown = shown_name(path);
+            switch (p.why) {
+                case Why::too_large:
+                    if (passed_over_reported_.insert(path).second)
+                        err("qln: " + shown + ": passed over, as it is larger than 4 MiB\n");
+                    break;
+                case Why::unknown_algorithm:
+                    err("qln: " + shown + ": the line for " + target + " uses " + shown_name(p.detail) +
+                        ", which qln does not compute\n");
+                    break;
+                case Why::improper_line:
+                    err("qln: " + shown + ": the line for " + target + " is improperly formatted\n");
+                    break;
+                case Why::names_another_file:
+                    err("qln: " + shown + ": passed over, as it names " + shown_name(p.detail) + ", not " + target +
+                        "\n");
+                    break;
+                case Why::no_usable_line:
+                    err("qln: " + shown + ": passed over, as it holds no usable checksum line\n");
+                    break;
+                case Why::beyond_limit:
+                    if (passed_over_reported_.insert(folder).second)
+                        err("qln: " + (folder.empty() ? std::string(".") : shown_name(folder)) + ": " +
+                            counted(p.count, "checksum file was", "checksum files were") + " passed over, as only " +
+                            std::to_string(kMaxChecksumCandidates) + " are read beside a file\n");
+                    break;
+            }
         }
     }
 
@@ -302,6 +348,8 @@ private:
     std::map<size_t, std::vector<ChecksumEntry>> pending_checks_;  // prepared, not yet finished
     std::map<size_t, std::vector<UnreadableChecksumFile>> pending_unreadable_;
     std::set<std::u16string> unreadable_reported_;
+    std::map<size_t, std::vector<PassedOverChecksumFile>> pending_passed_over_;
+    std::set<std::u16string> passed_over_reported_;  // what is said once per run
     bool first_csv_ = true;
 };
 

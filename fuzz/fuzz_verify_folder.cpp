@@ -58,8 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::CapturedConsole console;
     int status = run_qln({u"--verify", u"-a", u"crc32", path}, Settings(), console);
-    // Every file the fuzzer wrote can be read; nothing verified is said, and is not a success.
-    FUZZ_CHECK(console.err_text == (entries.empty() ? "no file was verified\n" : ""));
+    // Every file the fuzzer wrote can be read; nothing verified is said, and is not a success. A
+    // checksum file passed over is named, as a file of the folder, each on a line of its own.
+    std::string_view err = console.err_text;
+    if (entries.empty()) {
+        FUZZ_CHECK(err.ends_with("no file was verified\n"));
+        err.remove_suffix(std::string_view("no file was verified\n").size());
+    }
+    const std::string note_start = "qln: " + folder.path() + "/";
+    while (!err.empty()) {
+        FUZZ_CHECK(err.starts_with(note_start));
+        const size_t end = err.find('\n');
+        FUZZ_CHECK(end != std::string_view::npos);
+        err.remove_prefix(end + 1);
+    }
     // The verdicts close the output: one line per entry, in order, each "OK" exactly when the
     // digest agrees. A name's control characters (C0, DEL, C1) and bytes that are not UTF-8 read
     // '?', so every verdict stays one line of valid UTF-8.
@@ -72,13 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string verdicts;
     bool any_mismatch = false;
     for (const ChecksumEntry& e : entries) {
-        // Judged by the first algorithm it is tried as.
-        const AlgorithmInfo* info = e.candidates().front();
-        HasherPtr h = info->factory();
-        h->update(reinterpret_cast<const uint8_t*>(target.data()), target.size());
-        const bool agrees = h->final() == e.expected;
-        verdicts += (agrees ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" + one_line(e.checksum_file) + ")\n";
-        any_mismatch = any_mismatch || !agrees;
+        // Judged by the first algorithm it is tried as that gives its digest. A line whose
+        // algorithm only its length suggests says which one that was, or which were tried.
+        const AlgorithmInfo* agreeing = nullptr;
+        std::string tried;
+        for (const AlgorithmInfo* info : e.candidates()) {
+            HasherPtr h = info->factory();
+            h->update(reinterpret_cast<const uint8_t*>(target.data()), target.size());
+            if (agreeing == nullptr && h->final() == e.expected) agreeing = info;
+            tried += (tried.empty() ? "tried " : ", ") + std::string(info->id);
+        }
+        std::string note;
+        if (e.guessed()) note = agreeing != nullptr ? ", " + std::string(agreeing->id) : "; " + tried;
+        verdicts += (agreeing != nullptr ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" +
+                    one_line(e.checksum_file) + note + ")\n";
+        any_mismatch = any_mismatch || agreeing == nullptr;
     }
     if (entries.empty()) verdicts = "NO CHECKSUM FILE: " + utf16_to_utf8(path) + "\n";
     const std::string& out = console.out_text;

@@ -29,10 +29,29 @@ struct UnreadableChecksumFile {
     std::u16string reason;         // the platform's text for the failure
 };
 
+// A checksum file beside a file that is there but did not judge it, and why: what a user told
+// "NO CHECKSUM FILE", or shown fewer verdicts than there are lists, is owed.
+struct PassedOverChecksumFile {
+    enum class Why : uint8_t {
+        too_large,           // above kMaxChecksumFileSize: not read, whatever it names
+        unknown_algorithm,   // its line for the file is of an algorithm qln does not compute (`detail`: the tag)
+        improper_line,       // its line for the file is improperly formatted
+        names_another_file,  // the file's own checksum file names another file (`detail`: the name)
+        no_usable_line,      // the file's own checksum file holds no usable line
+        beyond_limit,        // no entry was found, and `count` candidates beyond the limit were not
+                             // read (`checksum_file` empty)
+    };
+    std::u16string checksum_file;  // name as the folder listing spells it, without its folder
+    Why why = Why::too_large;
+    std::u16string detail;
+    size_t count = 0;
+};
+
 // What the checksum files beside one file say about it.
 struct ChecksumLookup {
-    std::vector<ChecksumEntry> entries;              // at most one per checksum file, listing order
-    std::vector<UnreadableChecksumFile> unreadable;  // candidates that could not be read, listing order
+    std::vector<ChecksumEntry> entries;               // at most one per checksum file, listing order
+    std::vector<UnreadableChecksumFile> unreadable;   // candidates that could not be read, listing order
+    std::vector<PassedOverChecksumFile> passed_over;  // listing order, the limit last
 };
 
 // Opens a checksum file for reading; tests stand in failing readers through it. The platform's

@@ -44,6 +44,13 @@ CASES = [
 ]
 
 
+# What standard error says, where a case says anything there.
+ERRORS = {
+    # The file's own checksum file holds no line that can judge it: it is named, with why.
+    "verify-leading-16": "qln: {file}.sha256: passed over, as it holds no usable checksum line\n",
+}
+
+
 @pytest.fixture(scope="module")
 def crc32(tmp_path_factory):
     path = tmp_path_factory.mktemp("crc32") / "data.bin"
@@ -56,7 +63,7 @@ def crc32(tmp_path_factory):
 
 
 @pytest.mark.parametrize("name, lists, args, status, expected", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
-def test_checks_are_exact(tmp_path, crc32, name, lists, args, status, expected):
+def test_checks_are_exact(request, tmp_path, crc32, name, lists, args, status, expected):
     path = tmp_path / name
     path.write_bytes(CONTENT)
     for list_name, text in lists.items():
@@ -66,7 +73,7 @@ def test_checks_are_exact(tmp_path, crc32, name, lists, args, status, expected):
 
     r = run_qln(*args, given)
 
-    assert (r.status, r.err) == (status, b""), r
+    assert (r.status, r.err.decode()) == (status, ERRORS.get(request.node.callspec.id, "").format(**fill)), r
     assert r.out.endswith(b"\n"), r
     lines = r.text.split("\n")[:-1]
     assert len(lines) == len(expected), r

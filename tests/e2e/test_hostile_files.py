@@ -41,13 +41,13 @@ def dress(listing, how, tool):
             lines = [l[:l.index(" ")].upper() + l[l.index(" "):] for l in lines]
     if "comments" in how:
         lines = ["# written by hand", ""] + lines + ["; the end", "   "]
-    if "backslash" in how:
+    if "backslash" in how:  # names from the list's folder, as Windows writes them
         if tool == "sfv":
-            lines = [l if not l or l.startswith(";") else "sub\\" + l for l in lines]
+            lines = [l if not l or l.startswith(";") else ".\\" + l for l in lines]
         elif tool == "sha256tag":
-            lines = [l.replace(" (", " (dir\\sub\\", 1) for l in lines]
+            lines = [l.replace(" (", " (sub\\..\\", 1) for l in lines]
         else:
-            lines = [re.sub(r"^([0-9a-fA-F]+) ([ *])", r"\1 \2C:\\dir\\", l) for l in lines]
+            lines = [re.sub(r"^([0-9a-fA-F]+) ([ *])", r"\1 \2.\\", l) for l in lines]
     newline = "\r\n" if "crlf" in how else "\n"
     text = newline.join(lines) + newline
     if "utf16" in how:
@@ -110,13 +110,15 @@ def test_names_outside_the_basic_plane(tmp_path):
     md5 = hashlib.md5(data).hexdigest()
     sha256 = hashlib.sha256(data).hexdigest()
     (tmp_path / (name + ".md5")).write_bytes(f"{md5} *{name}\n".encode())
-    (tmp_path / "SHA256SUMS").write_bytes(b"\xff\xfe" + f"{sha256}  {name.upper()}\r\n".encode("utf-16-le"))
+    # On Windows ASCII case does not tell names apart; elsewhere the list names the file exactly.
+    listed = name.upper() if RUNNER == "wine" else name
+    (tmp_path / "SHA256SUMS").write_bytes(b"\xff\xfe" + f"{sha256}  {listed}\r\n".encode("utf-16-le"))
     other = tmp_path / "\U0001F601.bin"  # differs from the first name only beyond the plane
     other.write_bytes(b"other")
 
     r = run_qln("--verify", "-a", "md5", "-f", "sum", host_path(tmp_path / name), host_path(other))
     lines = r.text.splitlines()
-    assert f"{md5} *{name}  (MD5)" in lines, r
+    assert f"{md5} *{host_path(tmp_path / name)}  (MD5)" in lines, r
     assert f"OK: {host_path(tmp_path / name)} ({name}.md5)" in lines, r
     assert f"OK: {host_path(tmp_path / name)} (SHA256SUMS)" in lines, r
     assert f"NO CHECKSUM FILE: {host_path(other)}" in lines, r

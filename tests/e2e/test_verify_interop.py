@@ -38,9 +38,9 @@ def transform(text, how):
     if how == "upper":
         digest, rest = text.split(b" ", 1)
         return digest.upper() + b" " + rest
-    if how == "backslash":
+    if how == "backslash":  # a name from the list's folder, as Windows writes it
         digest, rest = text.split(b"  ", 1)
-        return digest + b"  sub\\" + rest
+        return digest + b"  .\\" + rest
     return text
 
 
@@ -75,5 +75,5 @@ def test_hostile_lists_never_confirm(tmp_path, junk):
     (tmp_path / "data.bin.md5").write_bytes(junk)
     r = run_qln("--verify", "-a", "md5", host_path(data))
     # A mismatch, or nothing verified at all (which is no success either).
-    assert r.status == 2 or (r.status == 1 and r.err == b"no file was verified\n"), r
+    assert r.status == 2 or (r.status == 1 and r.err.endswith(b"no file was verified\n")), r
     assert "OK: " not in r.text

@@ -130,13 +130,45 @@ TEST_F(ChecksumFolder, AnsiCodePageAndCaseBeyondAscii) {
     ASSERT_EQ(entries.size(), 1u);
     expect_entry(entries[0], u"checksums", "md5", kMd5);
 
-    // Only A to Z fold: "CAFÉ.ISO" is another name than "café.iso", "CAFé.ISO" is the same.
+    // Where names fold at all (Windows), only A to Z fold: "CAFÉ.ISO" is another name than
+    // "café.iso", "CAFé.ISO" is the same. On POSIX letter case tells names apart.
     write(u"sha256sums",
           "SHA256 (CAF\xC3\x89.ISO) = " + std::string(64, 'a') + "\nSHA256 (CAF\xC3\xA9.ISO) = " + kSha256Upper + "\n");
     fs::remove(at(u"checksums"));
     entries = find(u"caf\u00E9.iso");
+    if (path_separator() != u'\\') {
+        EXPECT_TRUE(entries.empty());
+        return;
+    }
     ASSERT_EQ(entries.size(), 1u);
     expect_entry(entries[0], u"sha256sums", "sha2-256", kSha256);
+}
+
+TEST_F(ChecksumFolder, LetterCaseOfNamesMattersWhereTheFileSystemKeepsIt) {
+    // a.bin and A.BIN side by side, a list naming only A.BIN and an own checksum file of each: on
+    // POSIX each is judged by its own lines only; on Windows, where they are one file, ASCII case
+    // does not matter.
+    const bool windows = path_separator() == u'\\';
+    if (!windows) write(u"A.BIN", "other");
+    write(u"MD5SUMS", kMd5 + "  A.BIN\n");
+    write(u"A.BIN.sha1", kSha1 + "\n");
+    auto found = by_file(u"a.bin");
+    if (windows) {
+        ASSERT_EQ(found.size(), 2u);
+        expect_entry(found[u"MD5SUMS"], u"MD5SUMS", "md5", kMd5);
+        expect_entry(found[u"A.BIN.sha1"], u"A.BIN.sha1", "sha1", kSha1);
+        return;
+    }
+    EXPECT_TRUE(found.empty());
+    found = by_file(u"A.BIN");
+    ASSERT_EQ(found.size(), 2u);
+    expect_entry(found[u"MD5SUMS"], u"MD5SUMS", "md5", kMd5);
+    expect_entry(found[u"A.BIN.sha1"], u"A.BIN.sha1", "sha1", kSha1);
+    // The extension's case never matters: a.bin.SHA1 is a.bin's own checksum file.
+    write(u"a.bin.SHA1", kSha1 + "\n");
+    found = by_file(u"a.bin");
+    ASSERT_EQ(found.size(), 1u);
+    expect_entry(found[u"a.bin.SHA1"], u"a.bin.SHA1", "sha1", kSha1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,15 +182,15 @@ TEST_F(ChecksumFolder, BareHashBelongsOnlyToItsOwnChecksumFile) {
     ASSERT_EQ(entries.size(), 1u);
     expect_entry(entries[0], u"image.iso.md5", "md5", kMd5);
 
-    // Upper-case extension and name still make the own checksum file.
-    write(u"DATA.BIN.SHA256", kSha256Upper + "\n");
+    // An upper-case extension still makes the own checksum file.
+    write(u"data.bin.SHA256", kSha256Upper + "\n");
     entries = find(u"data.bin");
     ASSERT_EQ(entries.size(), 1u);
-    expect_entry(entries[0], u"DATA.BIN.SHA256", "sha2-256", kSha256);
+    expect_entry(entries[0], u"data.bin.SHA256", "sha2-256", kSha256);
 }
 
 TEST_F(ChecksumFolder, AlgorithmFromTagThenExtensionThenLength) {
-    write(u"checksums.txt", kSha256Upper + "  IMAGE.ISO\n");
+    write(u"checksums.txt", kSha256Upper + "  image.iso\n");
     write(u"SHA256SUMS", "SHA-256 (image.iso) = " + kSha256 + "\n");
     write(u"list.sha1", "MD5 (image.iso) = " + kMd5 + "\n");  // the tag wins over the extension
     // A tag that names no catalogue algorithm is never guessed from the extension or the length
@@ -195,14 +227,16 @@ TEST_F(ChecksumFolder, SfvAndCrcFiles) {
     expect_entry(found[u"set.crc"], u"set.crc", "crc32b", "0badf00d");
 }
 
-TEST_F(ChecksumFolder, FolderPartsOfListedNamesAreIgnored) {
+TEST_F(ChecksumFolder, ALineWithFolderPartsSpeaksOnlyForTheFileItNames) {
+    // A line describes the file only when its name, from the list's folder, is that file: one
+    // about old/image.iso judges another file, and a good image.iso must not fail by it.
     write(u"md5sums", kMd5 + "  sub/dir/image.iso\n");
     write(u"sha1sums", kSha1 + " *sub\\image.iso\n");
     write(u"sha256sums", kSha256 + "  image.iso/\n");  // names a folder, not the file
+    write(u"SHA512SUMS", "SHA256 (./sub/../image.iso) = " + kSha256 + "\n");
     auto found = by_file(u"image.iso");
-    ASSERT_EQ(found.size(), 2u);
-    expect_entry(found[u"md5sums"], u"md5sums", "md5", kMd5);
-    expect_entry(found[u"sha1sums"], u"sha1sums", "sha1", kSha1);
+    ASSERT_EQ(found.size(), 1u);
+    expect_entry(found[u"SHA512SUMS"], u"SHA512SUMS", "sha2-256", kSha256);
 }
 
 TEST_F(ChecksumFolder, OnlyTheFirstUsableLineOfAFileCounts) {
@@ -291,9 +325,9 @@ TEST_F(ChecksumFolder, SizeLimitIsInclusive) {
     expect_entry(entries[0], u"fits.md5", "md5", kMd5);
 }
 
-TEST_F(ChecksumFolder, TheLineForTheFileItselfWinsOverNamesElsewhere) {
-    // A list names the target several ways; the line naming the target itself is preferred, then
-    // the exact spelling of its name, then the first match in ASCII case. "h<n>" marks line n.
+TEST_F(ChecksumFolder, TheLineForTheFileItselfSpeaksAndNoOther) {
+    // A list names the target several ways; only a line naming the target itself speaks for it
+    // (on Windows in any ASCII case), the first of them. "h<n>" marks line n.
     const bool windows = path_separator() == u'\\';
     std::string parent_name = utf16_to_utf8(dir_.filename().u16string());
     std::string absolute = utf16_to_utf8(path_of(u"app.bin"));
@@ -307,12 +341,13 @@ TEST_F(ChecksumFolder, TheLineForTheFileItselfWinsOverNamesElsewhere) {
         {"h1  old/app.bin\nh2  sub/../app.bin\n", 2},
         {"h1  old/app.bin\nh2  ../" + parent_name + "/app.bin\n", 2},
         {"h1  old/app.bin\nh2  " + absolute + "\n", 2},
-        {"h1  old/APP.BIN\nh2  new/app.bin\n", 2},
-        {"h1  old/APP.BIN\nh2  new/App.bin\n", 1},
-        {"h1  old/app.bin\nh2  new/app.bin\n", 1},
+        {"h1  old/APP.BIN\nh2  new/app.bin\n", 0},
+        {"h1  old/app.bin\nh2  new/app.bin\n", 0},
+        {"h1  ../app.bin\n", 0},
         {"SHA256 (old/app.bin) = h1\nSHA256 (app.bin) = h2\n", 2},
         {"h1  app.bin\nh2  app.bin\n", 1},
-        {"h1  APP.BIN\nh2  old/app.bin\n", windows ? 1 : 2},  // on Windows APP.BIN is this very file
+        {"h1  APP.BIN\nh2  app.bin\n", windows ? 1 : 2},  // on Windows APP.BIN is this very file
+        {"h1  APP.BIN\nh2  old/app.bin\n", windows ? 1 : 0},
         {"h1  app.bin/\nh2  other.bin\n", 0},
     };
     auto hash_of_line = [](int n) { return std::string(63, '0') + static_cast<char>('0' + n); };
@@ -334,7 +369,7 @@ TEST_F(ChecksumFolder, TheLineForTheFileItselfWinsOverNamesElsewhere) {
         expect_entry(entries[0], u"SHA256SUMS", "sha2-256", hash_of_line(c.expected));
     }
 
-    // In a file's own checksum file a bare hash is the file itself, ahead of a name elsewhere.
+    // In a file's own checksum file a bare hash is the file itself; a name elsewhere is not.
     fs::remove(at(u"SHA256SUMS"));
     write(u"app.bin.sha256", hash_of_line(1) + "  old/app.bin\n" + hash_of_line(2) + "\n");
     auto entries = find(u"app.bin");
@@ -355,10 +390,12 @@ TEST_F(ChecksumFolder, BackslashesInPosixNames) {
     ASSERT_EQ(entries.size(), 1u);
     expect_entry(entries[0], u"SHA256SUMS", "sha2-256", kSha256);
 
+    // Those lines name slash.txt in folders "back" and "sub", not the slash.txt beside the lists.
+    EXPECT_TRUE(find(u"slash.txt").empty());
+    write(u"md5sums", kMd5 + "  .\\slash.txt\n");
     auto found = by_file(u"slash.txt");
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.size(), 1u);
     expect_entry(found[u"md5sums"], u"md5sums", "md5", kMd5);
-    expect_entry(found[u"sha1sums"], u"sha1sums", "sha1", kSha1);
 
     entries = find(u"new\nline.txt");
     ASSERT_EQ(entries.size(), 1u);
@@ -534,6 +571,59 @@ TEST_F(ChecksumFolder, UnreadableCandidatesAreReportedNotSkippedSilently) {
         EXPECT_EQ(files, (std::set<std::u16string>{u"image.iso.md5", u"checksums"}));
     }
     EXPECT_EQ(counting.opens[u"broken.sha1"], 1);  // a failure is remembered for the run, too
+}
+
+TEST_F(ChecksumFolder, ChecksumFilesPassedOverSayWhy) {
+    // A checksum file that is there but does not judge the file says why, so that "NO CHECKSUM
+    // FILE" is never a mystery; one about other files only says nothing.
+    using Why = PassedOverChecksumFile::Why;
+    struct Case {
+        const char16_t* file;
+        std::string content;
+        bool passed;  // whether it is passed over for image.iso
+        Why why = Why::too_large;
+        std::u16string detail = u"";
+    };
+    const Case cases[] = {
+        {u"SHA256SUMS", std::string(kMaxChecksumFileSize, '\n') + kSha256 + "  image.iso\n", true, Why::too_large},
+        {u"B2SUMS", "BLAKE2b-256 (image.iso) = " + kSha256 + "\n", true, Why::unknown_algorithm, u"BLAKE2b-256"},
+        {u"checksums.txt", "SHA384 (image.iso) = " + kSha256 + "\n", true, Why::improper_line},
+        {u"image.iso.sha256", kSha256 + "  other.iso\n", true, Why::names_another_file, u"other.iso"},
+        {u"image.iso.md5", kMd5 + "  old/image.iso\n", true, Why::names_another_file, u"old/image.iso"},
+        {u"image.iso.sha1", "not a checksum\n", true, Why::no_usable_line},
+        {u"image.iso.crc", "", true, Why::no_usable_line},
+        {u"checksum", "BLAKE2b-256 (other.iso) = " + kSha256 + "\n" + kMd5 + "  old/image.iso\n", false},
+        {u"MD5SUMS", "SHA384 (image.iso) = " + kSha256 + "\n" + kMd5 + "  image.iso\n", false},  // judged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16_to_utf8(c.file));
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        write(c.file, c.content);
+        write_target_once(u"image.iso");
+        const ChecksumLookup lookup = ChecksumIndex().find(path_of(u"image.iso"));
+        if (!c.passed) {
+            EXPECT_TRUE(lookup.passed_over.empty());
+            continue;
+        }
+        ASSERT_EQ(lookup.passed_over.size(), 1u);
+        EXPECT_TRUE(lookup.entries.empty());
+        const PassedOverChecksumFile& p = lookup.passed_over[0];
+        EXPECT_EQ(p.checksum_file, c.file);
+        EXPECT_EQ(p.why, c.why);
+        EXPECT_EQ(p.detail, c.detail);
+    }
+
+    // Candidates beyond the limit are counted once nothing was found.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    for (int i = 0; i < 63; ++i) write(w("c" + std::to_string(100 + i) + ".md5"), kMd5 + "  other.iso\n");
+    write_target_once(u"image.iso");
+    ChecksumLookup lookup = ChecksumIndex().find(path_of(u"image.iso"));
+    ASSERT_EQ(lookup.passed_over.size(), 1u);
+    EXPECT_EQ(lookup.passed_over[0].why, Why::beyond_limit);
+    EXPECT_EQ(lookup.passed_over[0].count, 3u);
+    write(u"c999.md5", kMd5 + "  image.iso\n");
+    lookup = ChecksumIndex().find(path_of(u"image.iso"));
+    if (!lookup.entries.empty()) EXPECT_TRUE(lookup.passed_over.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
