@@ -115,6 +115,13 @@ SITUATIONS = [
      None, 1, ["OK: empty (sha2-256)"], b"qln: LIST: 2 lines are improperly formatted\n"),
     ("length-fits-no-algorithm", lambda f: f"{MD5_EMPTY}  empty\n".encode(), [], "x.sha256", None, 1, [],
      b"qln: x.sha256: 1 line is improperly formatted\nqln: x.sha256: no properly formatted checksum lines found\n"),
+    # Digits alone are hexadecimal: of the wrong length for their tag, as sha384sum -c says, the line
+    # is improperly formatted, though 64 digits are Base64 of a SHA-384 and 32 of a Tiger digest.
+    ("hex-of-the-wrong-length-for-its-tag",
+     lambda f: f"SHA384 (empty) = {SHA_EMPTY}\nTIGER (empty) = {MD5_EMPTY}\nSHA2-384(empty)= {SHA_EMPTY}\n".encode(),
+     [], "checksums.txt", None, 1, [],
+     b"qln: checksums.txt: 3 lines are improperly formatted\n"
+     b"qln: checksums.txt: no properly formatted checksum lines found\n"),
     ("all-missing-ignored", lambda f: f"{SHA_EMPTY}  gone\n".encode(), ["--ignore-missing"], "LIST", None, 1, [],
      b"qln: LIST: no file was verified\n"),
     ("standard-input", lambda f: None, [], "-", f"{SHA_EMPTY}  empty\n{MD5_EMPTY}  sub/e\n".encode(), 0,

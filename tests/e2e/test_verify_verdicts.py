@@ -127,6 +127,10 @@ def one_list_for_many_files(folder):
     return names
 
 
+def writes(folder, name, data):
+    (folder / name).write_bytes(data)
+
+
 def with_good_list(folder):
     (folder / "data.bin.sha256").write_bytes(tool(folder, "sha256sum", "data.bin"))
     return ["data.bin"]
@@ -193,7 +197,46 @@ RUNS = [
     # 8. one list read once for many files
     ("one-list-many-files", one_list_for_many_files, [], 2,
      [f"{'MISMATCH' if i == 321 else 'OK'}: part{i:04d}.dat (SHA256SUMS)" for i in range(400)], b"", None),
+    # 9. a line judges only the file it names from its list's folder, in the name's letter case
+    # where the file system keeps it; a checksum file passed over is named, with why
+    ("a-line-for-another-folder",
+     lambda f: (in_old_folder(f), writes(f, "SHA256SUMS", tool(f, "sha256sum", "old/data.bin")), ["data.bin"])[2],
+     [], 1, ["NO CHECKSUM FILE: data.bin"], b"no file was verified\n", None),
+    ("a-line-for-another-folder-and-this", lambda f: (in_old_folder(f), writes(
+        f, "SHA256SUMS", tool(f, "sha256sum", "old/data.bin", "data.bin", "old/data.bin")), ["data.bin"])[2],
+     [], 0, ["OK: data.bin (SHA256SUMS)"], b"", None),
+    ("a-tag-of-an-algorithm-qln-does-not-compute",
+     lambda f: writes(f, "CHECKSUMS", tool(f, "cksum", "-a", "blake2b", "-l", "256", "--tag", "data.bin")), [], 1,
+     ["NO CHECKSUM FILE: data.bin"],
+     b"qln: CHECKSUMS: the line for data.bin uses BLAKE2b-256, which qln does not compute\nno file was verified\n",
+     None),
+    ("a-hash-too-short-for-its-tag",
+     lambda f: writes(f, "checksums.txt", b"SHA384 (data.bin) = " + tool(f, "sha256sum", "data.bin")[:64] + b"\n"),
+     [], 1, ["NO CHECKSUM FILE: data.bin"],
+     b"qln: checksums.txt: the line for data.bin is improperly formatted\nno file was verified\n", None),
+    ("the-own-list-names-another-file",
+     lambda f: (writes(f, "other.bin", OTHER), writes(f, "data.bin.sha256", tool(f, "sha256sum", "other.bin")),
+                ["data.bin"])[2], [], 1, ["NO CHECKSUM FILE: data.bin"],
+     b"qln: data.bin.sha256: passed over, as it names other.bin, not data.bin\nno file was verified\n", None),
+    ("the-own-list-holds-nothing-usable", lambda f: writes(f, "data.bin.md5", b"to be filled in\n"), [], 1,
+     ["NO CHECKSUM FILE: data.bin"],
+     b"qln: data.bin.md5: passed over, as it holds no usable checksum line\nno file was verified\n", None),
+    ("a-list-too-large-said-once",
+     lambda f: (writes(f, "SHA256SUMS", tool(f, "sha256sum", "data.bin") * 60000), writes(f, "b.bin", b"b"),
+                ["data.bin", "b.bin"])[2], [], 1, ["NO CHECKSUM FILE: data.bin", "NO CHECKSUM FILE: b.bin"],
+     b"qln: SHA256SUMS: passed over, as it is larger than 4 MiB\nno file was verified\n", None),
+    ("passed-over-quiet", lambda f: writes(f, "data.bin.md5", b"to be filled in\n"), ["-q"], 1, [],
+     b"no file was verified\n", None),
 ]
+
+if RUNNER == "native":
+    RUNS += [
+        # On POSIX A.BIN is another file, and a list naming only it says nothing of data.bin.
+        ("letter-case-tells-files-apart",
+         lambda f: (writes(f, "DATA.BIN", OTHER), writes(f, "MD5SUMS", tool(f, "md5sum", "DATA.BIN")),
+                    writes(f, "DATA.BIN.sha256", tool(f, "sha256sum", "DATA.BIN")), ["data.bin", "DATA.BIN"])[3],
+         [], 0, ["NO CHECKSUM FILE: data.bin", "OK: DATA.BIN (MD5SUMS)", "OK: DATA.BIN (DATA.BIN.sha256)"], b"", None),
+    ]
 
 
 def resolve_compare_value(folder, args):
