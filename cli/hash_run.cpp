@@ -285,21 +285,19 @@ private:
             if (several_files) text += "\n";
             out(text);
         } else if (format == OutputFormat::sum) {
-            // A file a walk found is written with the path from the folder named, so that a
-            // checksum list of a tree checks from where it was made.
-            const std::u16string base =
-                item.kind == RunItem::Kind::walked_file ? file : std::u16string(base_name(file));
+            // The name as given, or as the walk built it from the folder named, as sha256sum
+            // writes it: a list checks from where it was made, and a/x and b/x stay two files.
             const RecordEnd end = options_.zero ? RecordEnd::nul : RecordEnd::line_feed;
             for (const HashEntry& e : entries) {
                 const AlgorithmInfo* algorithm = find_algorithm(e.id);
                 if (options_.tag && algorithm != nullptr)
-                    out(tagged_line(bsd_tag(*algorithm), base, hash_of(e), end));
+                    out(tagged_line(bsd_tag(*algorithm), file, hash_of(e), end));
                 else
-                    out(checksum_line(hash_in_line(algorithm, hash_of(e)), base,
+                    out(checksum_line(hash_in_line(algorithm, hash_of(e)), file,
                                       entries.size() >= 2 ? "  (" + e.display_name + ")" : "", end));
             }
         } else if (format == OutputFormat::csv) {
-            std::string text = render(kExportCsv, file, size_of(item), entries);
+            std::string text = render(kExportCsv, file, size_of(item), entries, CsvName::as_given);
             if (!first_csv_) {
                 size_t lf = text.find('\n');
                 text.erase(0, lf == std::string::npos ? text.size() : lf + 1);
@@ -323,11 +321,11 @@ private:
     }
 
     std::string render(ExportKind kind, const std::u16string& file, uint64_t size,
-                       const std::vector<HashEntry>& entries) {
+                       const std::vector<HashEntry>& entries, CsvName csv_name = CsvName::base_name) {
         std::string text;
         std::u16string message;
         const HashTextForm form = hash_text_form(settings_);
-        render_report(kind, file, size, entries, form.base64, form.upper, text, message);
+        render_report(kind, file, size, entries, form.base64, form.upper, text, message, csv_name);
         return text;
     }
 

@@ -41,7 +41,11 @@ constexpr OptionSpec kOptions[] = {
      .help = "text (default), sum, csv, json or jsonl\n"
              "'sum' prints '<hash> *<name>' lines (md5sum style)\n"
              "'jsonl' prints one JSON object a line",
-     .manual = "In the `sum` format an `xxh3-64` hash is written behind xxhsum's `XXH3_`\n"
+     .manual = "In the `sum` format the name is written as given (`a/x` and `b/x` stay two files), as sha256sum\n"
+               "writes it, and the CSV rows keep it so too. With one algorithm a line is the md5sum layout,\n"
+               "which sha256sum -c and the like read back; with several, each line ends in the algorithm's\n"
+               "name after two blanks (`5891b5... *r.bin  (SHA2 256)`), which `qln --check` reads back as\n"
+               "that algorithm's line. An `xxh3-64` hash is written behind xxhsum's `XXH3_`\n"
                "(`XXH3_3d5a... *a.txt`), as xxhsum 0.8.3 writes and reads it, because 16 plain digits are XXH64\n"
                "to `xxhsum -c`; `xxh3-128` lines are plain and `xxhsum -c` reads them as XXH128.",
      .apply = [](ParseState& s, std::u16string&& v) {
@@ -59,7 +63,7 @@ constexpr OptionSpec kOptions[] = {
                "when a list holds several algorithms: `qln --check` and `rhash -c` read such a list whole, and\n"
                "the coreutils tool of an algorithm (`sha256sum -c`, `b2sum -c`, `md5sum -c`, `cksum -c`) reads\n"
                "the list of that one algorithm; `-f sum` tells several apart only by a note for people. Names are\n"
-               "those of `-f sum` (a file's base name, the path a walk built), escaped as there; `-u` and `-b`\n"
+               "those of `-f sum` (the name as given, the path a walk built), escaped as there; `-u` and `-b`\n"
                "apply to the hash. It implies `-f sum` and takes no `--hmac`: nothing reading the line would\n"
                "know its hash is keyed.",
      .apply = [](ParseState& s, std::u16string&&) { s.options.tag = true; }},
@@ -148,7 +152,7 @@ constexpr OptionSpec kOptions[] = {
                "is the same on every file system and in every run, and the files named and listed come in\n"
                "command-line order, each folder walked in its place. Names are the paths the walk builds from the\n"
                "folder as typed (`photos/2024/a.jpg`), joined with the separator typed in it, else the system's. In\n"
-               "the `sum` format that path is written instead of the base name, so the list checks from the folder\n"
+               "the `sum` format that path is written, so the list checks from the folder\n"
                "it was made in. A link to a file is hashed; a link to a folder, or a junction, is not entered, so a\n"
                "walk never loops. A sub-folder that cannot be read is reported as `qln: photos/private: Permission\n"
                "denied` (exit status 1) and the walk goes on. Files named beside folders are hashed as before, and\n"

@@ -168,39 +168,101 @@ bool ChecksumLineParser::parse_tagged(std::u16string_view rest, ChecksumLine& ou
     return true;
 }
 
+namespace {
+
+// The digest a word holds for an algorithm of `size` bytes: hexadecimal digits, or (a word that is
+// not all hexadecimal digits) Base64 as qln -b writes it.
+bool digest_for(std::u16string_view word, size_t size, std::vector<uint8_t>& out) {
+    if (is_hex_text(word)) return hex_bytes(word, out) && out.size() == size;
+    return base64_bytes(word, out) && out.size() == size;
+}
+
+// qln's own sum lines for several algorithms: "hash *name  (Display Name)", the display name of the
+// algorithm (or "HMAC-" and one) in parentheses after two blanks. Taken for that only where the
+// hash is a digest of that algorithm, so that a file really named "x  (MD5)" reads as itself
+// unless its line holds an MD5. Cuts the suffix off `name` and gives its algorithm.
+// `prefixed` is the algorithm a hash prefix named, which the suffix must name too.
+const AlgorithmInfo* own_suffix(std::u16string& name, std::u16string_view hash, const AlgorithmInfo* prefixed,
+                                ChecksumLine& out, bool& hmac) {
+    hmac = false;
+    if (name.size() < 5 || name.back() != u')') return nullptr;
+    const size_t open = name.rfind(u"  (");
+    if (open == std::u16string::npos || open == 0) return nullptr;
+    std::u16string_view shown = std::u16string_view(name).substr(open + 3, name.size() - open - 4);
+    constexpr std::u16string_view kHmac = u"HMAC-";
+    const bool keyed = shown.starts_with(kHmac);
+    if (keyed) shown.remove_prefix(kHmac.size());
+    const AlgorithmInfo* info = algorithm_for_display_name(shown);
+    if (info == nullptr || (prefixed != nullptr && info != prefixed) ||
+        !digest_for(hash, info->digest_size, out.expected))
+        return nullptr;
+    hmac = keyed;
+    out.tag = std::u16string(keyed ? kHmac : std::u16string_view()) + std::u16string(shown);
+    name.resize(open);
+    return info;
+}
+
+}  // namespace
+
 // "hash  name", "hash *name", "hash name" or a bare "hash"; the hash may follow an algorithm's
-// hash prefix ("XXH3_hash  name").
-bool ChecksumLineParser::parse_hash_first(std::u16string_view rest, ChecksumLine& out) {
+// hash prefix ("XXH3_hash  name"), and the name qln's display name of the line's algorithm
+// ("hash *name  (MD5)").
+LineKind ChecksumLineParser::parse_hash_first(std::u16string_view rest, ChecksumLine& out) {
     size_t cut = 0;
     while (cut < rest.size() && is_word(rest[cut])) ++cut;
     std::u16string_view hash = rest.substr(0, cut);
     size_t prefix_length = 0;
     const AlgorithmInfo* prefixed = algorithm_for_hash_prefix(hash, prefix_length);
     hash.remove_prefix(prefix_length);
-    // Base64 only where the algorithm is known: a word of letters and digits is Base64 of some
-    // length too, and a guess would take it for a digest.
-    const bool fixed = prefixed != nullptr || rules_.fixed != nullptr || rules_.chosen != nullptr;
-    const bool hex = hex_bytes(hash, out.expected);
-    if (!hex && !(fixed && !is_hex_text(hash) && base64_bytes(hash, out.expected))) return false;
-    if (prefixed != nullptr) {
-        out.algorithm = prefixed;
-        if (out.expected.size() != prefixed->digest_size) return false;
-    } else if (!settle_algorithm(out)) {
-        return false;
+
+    // The name, as the list's spacing reads it; the spacing is the list's only once the line is one.
+    const bool bare = cut == rest.size() || (cut + 1 == rest.size() && is_blank(rest[cut]));
+    if (!bare && !is_blank(rest[cut])) return LineKind::malformed;
+    Spacing spacing = spacing_;
+    char16_t mode = u'\0';
+    out.name.clear();
+    if (!bare) {
+        size_t name = cut + 1;
+        const bool mode_character = rest[name] == u' ' || rest[name] == u'*';
+        if (spacing == Spacing::unknown) spacing = mode_character ? Spacing::two : Spacing::one;
+        mode = spacing == Spacing::two && mode_character ? rest[name] : u'\0';
+        if (mode != u'\0') ++name;
+        out.name = std::u16string(rest.substr(name));
+        if (out.escaped && !gnu_unescape(out.name)) return LineKind::malformed;
     }
+
+    bool hmac = false;
+    const AlgorithmInfo* suffixed = own_suffix(out.name, hash, prefixed, out, hmac);
+    const bool hex = is_hex_text(hash);
+    if (suffixed != nullptr) {
+        out.algorithm = suffixed;
+    } else {
+        // Base64 only where the algorithm is known: a word of letters and digits is Base64 of some
+        // length too, and a guess would take it for a digest.
+        const bool fixed = prefixed != nullptr || rules_.fixed != nullptr || rules_.chosen != nullptr;
+        if (!hex_bytes(hash, out.expected) && !(fixed && !hex && base64_bytes(hash, out.expected)))
+            return LineKind::malformed;
+        if (prefixed != nullptr) {
+            out.algorithm = prefixed;
+            if (out.expected.size() != prefixed->digest_size) return LineKind::malformed;
+        } else if (!settle_algorithm(out)) {
+            return LineKind::malformed;
+        }
+    }
+    spacing_ = spacing;
     out.form.layout = LineForm::Layout::hash_first;
     out.form.hash_prefix = prefixed != nullptr;
+    out.form.display_suffix = suffixed != nullptr;
+    out.form.mode = mode;
     note_hash_form(hash, hex, out.form);
-    out.name.clear();
-    if (cut == rest.size() || (cut + 1 == rest.size() && is_blank(rest[cut]))) return true;  // a bare hash
-    if (!is_blank(rest[cut])) return false;
-    size_t name = cut + 1;
-    const bool mode_character = rest[name] == u' ' || rest[name] == u'*';
-    if (spacing_ == Spacing::unknown) spacing_ = mode_character ? Spacing::two : Spacing::one;
-    out.form.mode = spacing_ == Spacing::two && mode_character ? rest[name] : u'\0';
-    if (spacing_ == Spacing::two && mode_character) ++name;
-    out.name = std::u16string(rest.substr(name));
-    return !out.escaped || gnu_unescape(out.name);
+    // Only a key judges an HMAC, and a check has none: the line is of an algorithm qln does not
+    // compute here.
+    if (hmac) {
+        out.algorithm = nullptr;
+        return LineKind::unknown_algorithm;
+    }
+    out.tag.clear();
+    return LineKind::usable;
 }
 
 // "name crc": the last blank separates, so names may hold blanks.
@@ -252,7 +314,7 @@ LineKind ChecksumLineParser::parse_line(std::u16string_view line, ChecksumLine& 
     out.name.clear();
     if (rules_.sfv && parse_sfv(line, out)) return LineKind::usable;
     out.escaped = line.substr(start).front() == u'\\';
-    if (parse_hash_first(rest, out)) return LineKind::usable;
+    if (const LineKind first = parse_hash_first(rest, out); first != LineKind::malformed) return first;
     if (!rules_.sfv && parse_sfv(line, out)) return LineKind::usable;
     out.name.clear();  // what a failed form took for a name is none
     return LineKind::malformed;

@@ -37,6 +37,7 @@ struct LineForm {
     bool base64 = false;               // the hash in Base64
     bool separator_backslash = false;  // the name's folders are separated by "\" only
     bool hash_prefix = false;          // hash first: the algorithm's prefix before the hash ("XXH3_")
+    bool display_suffix = false;       // hash first: qln's "  (Display Name)" after the name
 };
 
 // A line as read: the hash it expects, the name it gives and how it is written.
@@ -59,6 +60,9 @@ struct ChecksumLine : ExpectedHash {
 //   TAG(name)= hash       openssl dgst
 //   hash  name, hash *name, hash name, hash    hash first (a bare hash has no name), the hash
 //                         perhaps behind an algorithm's hash prefix (xxhsum's "XXH3_")
+//   hash *name  (MD5)     qln -f sum with several algorithms: the display name after two blanks
+//                         names the line's algorithm when the hash is a digest of it (an HMAC's
+//                         line, "(HMAC-MD5)", is one of an algorithm no check computes)
 //   name hash             SFV: the last blank separates; first in ".sfv" lists, elsewhere only
 //                         when the line is no other form
 // A line may begin with "\" (GNU's escaped name). Hashes are hexadecimal, or Base64 of the right
@@ -80,7 +84,7 @@ public:
 private:
     LineKind parse_line(std::u16string_view line, ChecksumLine& out);
     bool parse_tagged(std::u16string_view rest, ChecksumLine& out, LineKind& kind) const;
-    bool parse_hash_first(std::u16string_view rest, ChecksumLine& out);
+    LineKind parse_hash_first(std::u16string_view rest, ChecksumLine& out);
     bool parse_sfv(std::u16string_view line, ChecksumLine& out) const;
     bool settle_algorithm(ChecksumLine& out) const;
 

@@ -66,6 +66,8 @@ std::optional<std::string> list_line(const ListForm& form, std::u16string_view n
             line += wide(hash_in_line(f.hash_prefix ? form.algorithm : nullptr, hash)) + u' ';
             if (f.mode != u'\0') line.push_back(f.mode);
             line += shown;
+            if (f.display_suffix && form.algorithm != nullptr)
+                line += u"  (" + wide(form.algorithm->display_name) + u")";
             break;
         case LineForm::Layout::tagged:
             line += form.tag + std::u16string(f.tag_blanks, u' ') + u'(' + shown + u')' +

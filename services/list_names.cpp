@@ -23,7 +23,7 @@ std::u16string widened(std::string_view ascii) { return std::u16string(ascii.beg
 
 // The catalogue's columns, turned into lookup tables once.
 struct NameTables {
-    std::map<std::u16string, const AlgorithmInfo*> tags, extensions, list_names;
+    std::map<std::u16string, const AlgorithmInfo*> tags, extensions, list_names, display_names;
     std::vector<std::pair<std::u16string, const AlgorithmInfo*>> hash_prefixes;  // lower case
 
     NameTables() {
@@ -33,6 +33,7 @@ struct NameTables {
             for (const char* tag : info.names.tags) tags.emplace(tag_key(widened(tag)), &info);
         for (const AlgorithmInfo& info : algorithm_catalogue()) {
             tags.emplace(tag_key(widened(info.id)), &info);
+            display_names.emplace(widened(info.display_name), &info);
             for (const char* extension : info.names.extensions) extensions.emplace(widened(extension), &info);
             for (const char* name : info.names.list_names) list_names.emplace(widened(name), &info);
             if (*info.names.hash_prefix != 0)
@@ -99,6 +100,12 @@ bool is_checksum_list_name(std::u16string_view name) {
 const AlgorithmInfo* algorithm_for_tag(std::u16string_view tag) {
     const auto& t = tables().tags;
     auto found = t.find(tag_key(trim_white_space(tag)));
+    return found == t.end() ? nullptr : found->second;
+}
+
+const AlgorithmInfo* algorithm_for_display_name(std::u16string_view name) {
+    const auto& t = tables().display_names;
+    auto found = t.find(std::u16string(name));
     return found == t.end() ? nullptr : found->second;
 }
 

@@ -23,6 +23,9 @@ bool is_checksum_list_name(std::u16string_view name);
 // every "-" ignored: "SHA256", "SHA-256" and "SHA2-256" give sha2-256, "CRC32" crc32b, "GOST12-256"
 // streebog-256; null for a tag that names nothing qln computes ("BLAKE2b-256").
 const AlgorithmInfo* algorithm_for_tag(std::u16string_view tag);
+// The algorithm whose display name is `name` exactly ("SHA2 256", "CRC32b"), as qln prints it; null
+// for none.
+const AlgorithmInfo* algorithm_for_display_name(std::u16string_view name);
 // The algorithm whose hash prefix (xxhsum's "XXH3_", any ASCII case) starts `word`, with the
 // prefix's length; null when none does or nothing follows the prefix.
 const AlgorithmInfo* algorithm_for_hash_prefix(std::u16string_view word, size_t& prefix_length);

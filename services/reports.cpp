@@ -16,9 +16,10 @@ std::string text_report(const std::u16string& path, uint64_t size, const std::ve
 }
 
 std::string csv_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
-                       bool upper) {
+                       bool upper, CsvName csv_name) {
     std::string out = "file,size,algorithm,hash\r\n";
-    const std::string name = csv_field(display_utf8(base_name(path)));
+    const std::string name =
+        csv_field(display_utf8(csv_name == CsvName::as_given ? std::u16string_view(path) : base_name(path)));
     const std::string size_text = std::to_string(size);
     for (const HashEntry& e : entries)
         out += name + "," + size_text + "," + csv_field(e.display_name) + "," + hash_text(e.digest, base64, upper) +
@@ -70,12 +71,12 @@ const std::vector<ExportFormat>& export_formats() {
 }
 
 bool render_report(int kind, const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries,
-                   bool base64, bool upper, std::string& text, std::u16string& message) {
+                   bool base64, bool upper, std::string& text, std::u16string& message, CsvName csv_name) {
     text.clear();
     message.clear();
     switch (kind) {
         case kExportText: text = text_report(path, size, entries, base64, upper); return true;
-        case kExportCsv: text = csv_report(path, size, entries, base64, upper); return true;
+        case kExportCsv: text = csv_report(path, size, entries, base64, upper, csv_name); return true;
         case kExportJson: text = json_report(path, size, entries, base64, upper); return true;
         default: break;
     }

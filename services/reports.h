@@ -33,12 +33,17 @@ struct ExportFormat {
 // The eight forms in kind order; built once, read-only afterwards.
 const std::vector<ExportFormat>& export_formats();
 
+// The name a CSV row gives its file: the base name, as the viewer's export beside the file writes
+// it, or the path as given, as qln writes it in text and JSON, so that a/x and b/x stay two files.
+enum class CsvName { base_name, as_given };
+
 // Renders one file's results as form `kind`. `text` is replaced (left empty on failure);
 // `message` is set only on failure: when a checksum-file form lacks its algorithm's result.
 // `base64` and `upper` choose the hash text of the text report, CSV and JSON; the checksum-file
 // forms always use the hexadecimal case their readers expect.
 bool render_report(int kind, const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries,
-                   bool base64, bool upper, std::string& text, std::u16string& message);
+                   bool base64, bool upper, std::string& text, std::u16string& message,
+                   CsvName csv_name = CsvName::base_name);
 
 // One file's results as one JSON object on one line (JSON Lines), with the members of the JSON
 // form and its line feed: {"file": "a.iso", "size": 3, "hashes": {"MD5": "..."}}.

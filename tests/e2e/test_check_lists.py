@@ -238,3 +238,53 @@ def test_options_that_do_not_go_with_check(tmp_path):
         (tmp_path / "f").write_bytes(b"")
         r = run_qln(option, "f", cwd=tmp_path)
         assert (r.status, r.out, r.err) == (1, b"", b"--ignore-missing and --strict go with --check\n"), r
+
+
+# qln -f sum as it is run, the status --check gives its list, and what --check says on standard
+# error. Every line of every list checks, whatever the algorithms, the hash's form or the folders.
+OWN_LISTS = [
+    ("default-six", ["-f", "sum"], 0, b""),
+    ("two-algorithms", ["-f", "sum", "-a", "md5,sha256"], 0, b""),
+    ("every-algorithm", ["-f", "sum", "-a", "all"], 0, b""),
+    ("base64", ["-f", "sum", "-b", "-a", "md5,sha2-256,xxh3,crc32c"], 0, b""),
+    ("upper-case", ["-f", "sum", "-u", "-a", "sha1,blake3"], 0, b""),
+    ("one-algorithm", ["-f", "sum", "-a", "sha256"], 0, b""),
+    ("a-walk", ["-f", "sum", "-r", "-a", "sha1,md5"], 0, b""),
+    # Only a key checks an HMAC, and --check takes none: those lines are said, not guessed at.
+    ("with-hmac", ["-f", "sum", "--hmac", "key", "-a", "md5"], 0,
+     b"qln: SUMS: 3 lines use HMAC-MD5, which qln does not compute\n"),
+]
+
+
+@pytest.mark.parametrize("case", OWN_LISTS, ids=[c[0] for c in OWN_LISTS])
+def test_qln_reads_back_what_it_writes(tmp_path, case):
+    _, options, status, err = case
+    make_files(tmp_path)
+    names = ["sub"] if "-r" in options else NAMES
+    r = run_qln(*options, *names, cwd=tmp_path)
+    assert r.status == 0, r
+    (tmp_path / "SUMS").write_bytes(r.out)
+    check = run_qln("--check", "SUMS", cwd=tmp_path)
+    verdicts = check.text.splitlines()
+    assert verdicts and all(v.startswith("OK: ") for v in verdicts), check
+    assert len(verdicts) == len(r.text.splitlines()) - err.count(b"\n") * 3, check
+    assert (check.status, check.err) == (status, err), check
+
+
+def test_names_keep_their_folders(tmp_path):
+    """a/x and b/x are two files: the sum form writes each name as given, as sha256sum does, and
+    sha256sum -c reads the list back; CSV keeps the folder part as text and JSON do."""
+    for folder, content in (("a", b"one\n"), ("b", b"two\n")):
+        (tmp_path / folder).mkdir()
+        (tmp_path / folder / "x").write_bytes(content)
+    names = ["a/x", "b/x"]
+    r = run_qln("-f", "sum", "-a", "sha256", *names, cwd=tmp_path)
+    assert r.status == 0 and r.out == tool(tmp_path, "sha256sum", "-b", *names), r
+    (tmp_path / "SHA256SUMS").write_bytes(r.out)
+    if RUNNER == "native":
+        tool(tmp_path, "sha256sum", "-c", "SHA256SUMS")
+    check = run_qln("--check", "SHA256SUMS", cwd=tmp_path)
+    assert (check.status, check.text) == (0, "".join(f"OK: {n}\n" for n in names)), check
+    r = run_qln("-f", "csv", "-a", "md5", *names, cwd=tmp_path)
+    rows = r.text.splitlines()[1:]
+    assert [row.split(",")[0] for row in rows] == names, r

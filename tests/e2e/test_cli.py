@@ -211,12 +211,13 @@ def test_failing_file_prints_only_its_error_and_run_goes_on(files):
 
 def test_sum_format_and_text_forms(files):
     abc = host_path(files / "abc.txt")
-    assert run_qln("-f", "sum", "-a", "md5", abc).text == f"{ABC_MD5} *abc.txt\n"
-    assert run_qln("-f", "sum", "-a", "md5", "-u", abc).text == f"{ABC_MD5.upper()} *abc.txt\n"
-    assert run_qln("-f", "sum", "-a", "md5", "-b", abc).text == "kAFQmDzST7DWlj99KOF/cg== *abc.txt\n"
+    # The name as given, as sha256sum writes it.
+    assert run_qln("-f", "sum", "-a", "md5", abc).text == f"{ABC_MD5} *{abc}\n"
+    assert run_qln("-f", "sum", "-a", "md5", "-u", abc).text == f"{ABC_MD5.upper()} *{abc}\n"
+    assert run_qln("-f", "sum", "-a", "md5", "-b", abc).text == f"kAFQmDzST7DWlj99KOF/cg== *{abc}\n"
     r = run_qln("-f", "sum", "-a", "md5", "--hmac", "key", abc)
-    assert r.text == (f"{ABC_MD5} *abc.txt  (MD5)\n"
-                      "d2fe98063f876b03193afb49b4979591 *abc.txt  (HMAC-MD5)\n")
+    assert r.text == (f"{ABC_MD5} *{abc}  (MD5)\n"
+                      f"d2fe98063f876b03193afb49b4979591 *{abc}  (HMAC-MD5)\n")
 
 
 def test_sum_output_reads_back_with_coreutils(files):
@@ -375,7 +376,7 @@ def test_non_ascii_names_are_hashed_and_printed_in_utf8(tmp_path, name):
     f = tmp_path / name
     f.write_bytes(b"abc")
     r = run_qln("-f", "sum", "-a", "md5", host_path(f))
-    assert (r.status, r.out) == (0, f"{ABC_MD5} *{name}\n".encode("utf-8")), r
+    assert (r.status, r.out) == (0, f"{ABC_MD5} *{host_path(f)}\n".encode("utf-8")), r
     r = run_qln("-a", "md5", host_path(f), host_path(tmp_path / "abc-missing"))
     assert f"File: {host_path(f)}\n".encode("utf-8") in r.out
 
@@ -393,5 +394,5 @@ def test_names_the_platform_rejects_fail_alone(files):
     bad = host_path(files) + ("\\" if RUNNER == "wine" else "/") + 'bad<na|me>?.txt'
     r = run_qln("-f", "sum", "-a", "md5", bad, abc)
     assert r.status == 1
-    assert r.text == f"{ABC_MD5} *abc.txt\n"
+    assert r.text == f"{ABC_MD5} *{abc}\n"
     assert r.err.decode().startswith(bad + ": ") and r.err.count(b"\n") == 1

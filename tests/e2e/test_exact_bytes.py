@@ -58,7 +58,7 @@ def test_names_that_are_not_utf8(tmp_path):
     r = qln_bytes("-f", "json", "-a", "md5", path)
     assert json.loads(r.stdout.decode("utf-8"))[0]["file"] == shown
     r = qln_bytes("-f", "csv", "-a", "md5", path)
-    assert r.stdout.decode("utf-8") == f"file,size,algorithm,hash\r\nl? caf?.txt,3,MD5,{ABC_MD5}\r\n"
+    assert r.stdout.decode("utf-8") == f"file,size,algorithm,hash\r\n{shown},3,MD5,{ABC_MD5}\r\n"
 
     # --verify finds a checksum file whose name is not UTF-8 either, beside the file and by a bare
     # name, and reads back the sum list written above (in folder-listing order).
@@ -138,7 +138,7 @@ def test_hmac_key_is_the_arguments_bytes(files_abc, key):
     assert r.returncode == 0, r
     line = r.stdout.decode("utf-8").splitlines()[-1]
     expected = hmac.new(key, b"abc", hashlib.sha256).hexdigest()
-    assert line == f"{expected} *abc.txt  (HMAC-SHA2 256)"
+    assert line == f"{expected} *{host_path(files_abc)}  (HMAC-SHA2 256)"
     if shutil.which("openssl") and RUNNER == "native":
         ssl = subprocess.run([b"openssl", b"dgst", b"-sha256", b"-hmac", key, str(files_abc).encode()],
                              capture_output=True, check=True).stdout

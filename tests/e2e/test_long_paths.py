@@ -32,8 +32,8 @@ def deep(tmp_path):
 
 def check(r, shown, name):
     lines = r.text.splitlines()
-    assert f"{MD5} *{name}  (MD5)" in lines, r
-    assert f"{SHA256} *{name}  (SHA2 256)" in lines, r
+    assert f"{MD5} *{shown}  (MD5)" in lines, r
+    assert f"{SHA256} *{shown}  (SHA2 256)" in lines, r
     assert f"OK: {shown} ({name}.md5)" in lines, r
     assert f"OK: {shown} (SHA256SUMS)" in lines, r
     assert r.status == 0, r

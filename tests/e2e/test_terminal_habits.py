@@ -42,7 +42,7 @@ def test_standard_input_among_files_is_read_once(tmp_path):
     f = host_path(tmp_path / "f")
     md5_in, md5_f = oracle("md5sum", b"piped"), oracle("md5sum", b"file")
     r = run_qln("-a", "md5", "-f", "sum", f, "-", f, input=b"piped")
-    assert (r.status, r.text) == (0, f"{md5_f} *f\n{md5_in} *-\n{md5_f} *f\n")
+    assert (r.status, r.text) == (0, f"{md5_f} *{f}\n{md5_in} *-\n{md5_f} *{f}\n")
     r = run_qln("-a", "md5", "-f", "sum", "-", "-", input=b"piped")
     assert (r.status, r.text, r.err) == (1, f"{md5_in} *-\n", b"-: standard input was read already\n")
     r = run_qln("--verify", "-", input=b"piped")
@@ -93,10 +93,10 @@ def test_recursive_walk_order_and_names(tree):
     # A folder walked prints "File:" headers even for a single file.
     r = run_qln("-r", "-a", "md5", "d" + SEP + "a" + SEP + "deep", cwd=tree)
     assert r.text == f"File: d{SEP}a{SEP}deep{SEP}y\nMD5: {oracle('md5sum', b'y')}\n\n"
-    # Files named beside folders keep their place and their base name in sum lines.
+    # Files named beside folders keep their place, and the name as given, in sum lines.
     r = run_qln("-r", "-a", "md5", "-f", "sum", host_path(tree / "d" / "C"), "d/b", cwd=tree)
     assert [line.split(" *", 1)[1] for line in r.text.splitlines()] == \
-        ["C"] + [n for n in tree_names("/") if n.startswith("d/b/")]
+        [host_path(tree / "d" / "C")] + [n for n in tree_names("/") if n.startswith("d/b/")]
     # Without -r a folder is an error, as it always was.
     r = run_qln("-a", "md5", "d", cwd=tree)
     assert r.status == 1 and r.out == b""

@@ -86,6 +86,18 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         {sha + u"  a.bin", u"SHA384SUMS", bad},
         {u"BLAKE2b-256 (x) = " + sha, any, LineKind::unknown_algorithm, u"x", kSha256},
         {md5 + u" *Movie (2019) = Final.mkv", any, ok, u"Movie (2019) = Final.mkv", kMd5},
+        // qln -f sum with several algorithms: the display name after two blanks names the line's
+        // algorithm, where the hash is a digest of it; otherwise it is part of the name
+        {md5 + u" *r.bin  (MD5)", any, ok, u"r.bin", kMd5, "md5"},
+        {sha + u" *dir/r (1).bin  (SHA2 256)", u"MD5SUMS", ok, u"dir/r (1).bin", kSha256, "sha2-256"},
+        {w(kSha256Base64) + u" *r  (SHA2 256)", any, ok, u"r", kSha256, "sha2-256"},  // qln -b
+        {u"XXH3_" + w(kXxh3) + u" *r  (xxHash3 64)", any, ok, u"r", kXxh3, "xxh3-64"},
+        {u"\\" + md5 + u" *a\nb  (MD5)", any, ok, u"a\nb", kMd5, "md5", true},
+        {md5 + u" *r.bin  (SHA2 256)", any, ok, u"r.bin  (SHA2 256)", kMd5},  // not a digest of it
+        {md5 + u" *r.bin  (Nothing)", any, ok, u"r.bin  (Nothing)", kMd5},
+        {md5 + u" *r.bin (MD5)", any, ok, u"r.bin (MD5)", kMd5},
+        {md5 + u" *  (MD5)", any, ok, u"  (MD5)", kMd5},
+        {md5 + u" *r.bin  (HMAC-MD5)", any, LineKind::unknown_algorithm, u"r.bin", kMd5},  // no key checks it
         // GNU's escaped form
         {u"\\" + md5 + u"  back\\\\slash.txt", any, ok, u"back\\slash.txt", kMd5, "", true},
         {u"\\" + md5 + u" *two\\nlines\\r", any, ok, u"two\nlines\r", kMd5, "", true},

@@ -74,6 +74,7 @@ TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
         {u"CHECKSUMS", "SHA2-256(a.txt)= " + kSha256, u"n", "SHA2-256(n)= " + kSha256 + "\n"},
         {u"CHECKSUMS", "MD5      (a) =  " + kMd5, u"n", "MD5      (n) =  " + kMd5 + "\n"},
         {u"hashes", "XXH3_" + kXxh3 + "  a", u"n", "XXH3_" + kXxh3 + "  n\n"},  // xxhsum 0.8.3's prefix kept
+        {u"hashes", kMd5 + " *a  (MD5)", u"n", kMd5 + " *n  (MD5)\n"},          // qln's own, several algorithms
         {u"disc.sfv", "a.txt 3610A686", u"new one.txt", "new one.txt 3610A686\n"},
         {u"disc.sfv", "a.txt 3610a686", u"two\nlines", ""},
         // Names an SFV line would give back as a comment or, to rhash, as another name.

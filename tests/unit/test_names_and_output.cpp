@@ -76,7 +76,7 @@ TEST(NativeNames, RealFilesThatAreNotUtf8) {
 
     test::CapturedConsole console;
     EXPECT_EQ(run_qln({u"--verify", u"-a", u"md5", u"-f", u"sum", path}, Settings(), console), 0) << console.err_text;
-    EXPECT_EQ(console.out_text, kAbcMd5 + " *l\xE9\nOK: " + folder + "l? (l?.md5)\n");
+    EXPECT_EQ(console.out_text, kAbcMd5 + " *" + folder + "l\xE9\nOK: " + folder + "l? (l?.md5)\n");
 }
 #endif
 
@@ -104,7 +104,7 @@ TEST(CliNames, EveryLineShowsNamesSafely) {
     } rows[] = {
         {"sum: a backslash is part of a POSIX name, and escaped the coreutils way",
          {u"-f", u"sum", u"dir/back\\slash.txt"},
-         posix ? "\\" + kAbcMd5 + " *back\\\\slash.txt\n" : kAbcMd5 + " *slash.txt\n",
+         posix ? "\\" + kAbcMd5 + " *dir/back\\\\slash.txt\n" : kAbcMd5 + " *dir/back\\slash.txt\n",
          ""},
         {"sum: line feed and carriage return are escaped",
          {u"-f", u"sum", u"a\nb\rc"},
@@ -114,9 +114,9 @@ TEST(CliNames, EveryLineShowsNamesSafely) {
          {u"-f", u"sum", u"-a", u"md5,md5", u"x\ny"},
          "\\" + kAbcMd5 + " *x\\ny  (MD5)\n\\" + kAbcMd5 + " *x\\ny  (MD5)\n",
          ""},
-        {"sum: a folder's backslash is never printed",
+        {"sum: the name as given, with its folders, as sha256sum writes it",
          {u"-f", u"sum", u"C:\\dir/sub\\file.bin"},
-         posix ? "\\" + kAbcMd5 + " *sub\\\\file.bin\n" : kAbcMd5 + " *file.bin\n",
+         posix ? "\\" + kAbcMd5 + " *C:\\\\dir/sub\\\\file.bin\n" : kAbcMd5 + " *C:\\dir/sub\\file.bin\n",
          ""},
         {"File: header with an escape sequence and a C1 control",
          {u"a\x1b[31mb", u"c\u009bd"},
