@@ -13,6 +13,7 @@
 #include "core/catalogue.h"
 #include "platform/platform.h"
 #include "qln_version.h"
+#include "services/list_names.h"
 
 namespace qln {
 namespace {
@@ -159,23 +160,46 @@ CheckOptions check_options(const CliOptions& options, const std::vector<const Al
     return check;
 }
 
-// The --compare value as lower-case hexadecimal (empty when none was given), and with no -a the
-// algorithm its length suggests added to the selection; false when it is not a hash.
-bool prepare_compare(const CliOptions& options, std::vector<const AlgorithmInfo*>& selection, std::string& expected,
+// The --compare value read (nothing when none was given), and the algorithm added to the selection
+// that judges it: the one it names, whatever -a chose, as --verify computes the algorithms its
+// checksum files need; else, with no -a, the one its length suggests. False when it is no hash, or
+// names an algorithm it cannot be a hash of.
+bool prepare_compare(const CliOptions& options, std::vector<const AlgorithmInfo*>& selection, ExpectedValue& expected,
                      ConsoleOutput& console) {
     if (options.compare_value.empty()) return true;
-    expected = normalize_expected_hash(utf8_to_utf16(options.compare_value));
-    if (expected.empty()) {
+    const PastedHash pasted = read_pasted_hash(utf8_to_utf16(options.compare_value));
+    if (pasted.hex.empty()) {
         console.err("the --compare value is not a hash\n");
         return false;
     }
-    std::optional<std::string> guess = algorithm_for_hash_length(expected.size());
-    if (guess && options.algo_list.empty()) {
-        bool present = false;
-        for (const AlgorithmInfo* a : selection) present = present || *guess == a->id;
-        const AlgorithmInfo* info = find_algorithm(*guess);
-        if (!present && info != nullptr) selection.push_back(info);
+    const PastedAlgorithm named = pasted_algorithm(pasted);
+    const std::string name = shown_name(pasted.name);
+    if (!named.unknown.empty()) {
+        console.err("the --compare value is a " + name + " hash, which qln does not compute\n");
+        return false;
     }
+    auto add = [&](const AlgorithmInfo* info) {
+        if (std::find(selection.begin(), selection.end(), info) == selection.end()) selection.push_back(info);
+    };
+    expected.hex = pasted.hex;
+    if (named.algorithm != nullptr) {
+        const size_t digits = named.algorithm->digest_size * 2;
+        if (pasted.hex.size() != digits) {
+            console.err("the --compare value names " + name + ", whose hash has " + std::to_string(digits) +
+                        " digits, not " + std::to_string(pasted.hex.size()) + "\n");
+            return false;
+        }
+        if (named.hmac && options.hmac_arg.empty()) {
+            console.err("the --compare value is an " + name + "; give its key with --hmac or --hmac-file\n");
+            return false;
+        }
+        expected.algorithm = named.algorithm;
+        add(named.algorithm);
+        return true;
+    }
+    std::optional<std::string> guess = algorithm_for_hash_length(expected.hex.size());
+    if (guess && options.algo_list.empty())
+        if (const AlgorithmInfo* info = find_algorithm(*guess)) add(info);
     return true;
 }
 
@@ -204,7 +228,7 @@ ExitStatus run_arguments(const std::vector<std::u16string>& args, Settings setti
         return ExitStatus::error;
     if (options.check) return run_check(options.files, check_options(options, selection), console, opener);
 
-    std::string expected;
+    ExpectedValue expected;
     if (!prepare_compare(options, selection, expected, console)) return ExitStatus::error;
     if (selection.empty()) {
         console.err("no algorithm selected\n");

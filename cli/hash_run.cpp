@@ -33,7 +33,7 @@ constexpr size_t kItemsAtOnce = 4096;
 class HashRun {
 public:
     HashRun(const CliOptions& options, const Settings& settings, const std::vector<const AlgorithmInfo*>& selection,
-            const std::string& expected, ConsoleOutput& console, const FileOpener& opener)
+            const ExpectedValue& expected, ConsoleOutput& console, const FileOpener& opener)
         : options_(options), settings_(settings), selection_(selection), expected_(expected),
           progress_(make_progress(console)), console_(progress_ ? *progress_ : console), inputs_(opener),
           source_(options_, inputs_) {}
@@ -185,11 +185,12 @@ private:
         if (!options_.quiet) report_passed_over(file, passed_over);
         if (!options_.quiet) print_results(item, name, outcome.entries);
 
-        if (!expected_.empty()) {
+        if (!expected_.hex.empty()) {
             // With a key, the value is an authenticity check: only the HMAC results may answer it.
             const CompareScope scope =
                 !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
-            const Verdict verdict = compare_with_results(outcome.entries, expected_, {}, scope).verdict;
+            const Verdict verdict =
+                compare_with_results(outcome.entries, expected_.hex, {}, scope, expected_.algorithm).verdict;
             if (shows(verdict)) verdict_line(verdict_word(verdict) + ": " + one_line(name) + "\n");
             if (verdict == Verdict::mismatch) tally_.note(ExitStatus::mismatch);
         }
@@ -332,7 +333,7 @@ private:
     const CliOptions& options_;
     const Settings& settings_;
     const std::vector<const AlgorithmInfo*>& selection_;
-    const std::string& expected_;
+    const ExpectedValue& expected_;
     std::unique_ptr<ProgressLine> progress_;  // while a run shows one; what the run writes goes through it
     HeldConsole console_;
     JsonArray json_{console_};
@@ -354,7 +355,7 @@ private:
 }  // namespace
 
 ExitStatus run_hashing(const CliOptions& options, const Settings& settings,
-                       const std::vector<const AlgorithmInfo*>& selection, const std::string& expected,
+                       const std::vector<const AlgorithmInfo*>& selection, const ExpectedValue& expected,
                        ConsoleOutput& console, const FileOpener& opener) {
     return HashRun(options, settings, selection, expected, console, opener).run();
 }

@@ -114,13 +114,15 @@ std::u16string_view without_hash_prefix(std::u16string_view word) {
 }
 
 // "hash  name" and "hash *name" (sha256sum, b3sum, rhash, cksum --untagged, openssl dgst -r), with
-// GNU's "\" before a hash whose name it escaped and xxhsum's prefix.
-std::u16string hash_before_name(std::u16string_view text) {
+// GNU's "\" before a hash whose name it escaped and xxhsum's prefix, which `prefix` receives.
+std::u16string hash_before_name(std::u16string_view text, std::u16string_view& prefix) {
     size_t end = 0;
     while (end < text.size() && !is_white_space(text[end])) ++end;
     std::u16string_view word = text.substr(0, end);
     if (!word.empty() && word.front() == u'\\') word.remove_prefix(1);
+    const std::u16string_view whole = word;
     word = without_hash_prefix(word);
+    prefix = whole.substr(0, whole.size() - word.size());
     std::u16string_view name = trim_left(text.substr(end));
     if (!name.empty() && name.front() == u'*') name.remove_prefix(1);
     if (!is_hex_text(word) || !is_file_name(name)) return {};
@@ -129,6 +131,25 @@ std::u16string hash_before_name(std::u16string_view text) {
     while (size_end < name.size() && !is_white_space(name[size_end])) ++size_end;
     if (is_decimal(word) && size_end < name.size() && is_decimal(name.substr(0, size_end))) return {};
     return std::u16string(word);
+}
+
+// What the label before "=" names: the tag of "TAG (name)" and "TAG(name)", the digest of
+// "sha256 Fingerprint"; `named(label, name)` receives it. Any other label names nothing.
+template <class Named>
+void name_from_label(std::u16string_view label, Named&& named) {
+    const size_t open = label.find(u'(');
+    if (open != std::u16string_view::npos && open != 0 && label.back() == u')') {
+        named(PastedHash::Label::tag, label.substr(0, open));
+        return;
+    }
+    constexpr std::u16string_view kFingerprint = u"fingerprint";
+    const size_t blank = label.find_last_of(u" \t");
+    if (blank == std::u16string_view::npos || label.size() - blank - 1 != kFingerprint.size()) return;
+    const std::u16string_view last = label.substr(blank + 1);
+    if (!std::equal(last.begin(), last.end(), kFingerprint.begin(),
+                    [](char16_t a, char16_t b) { return ascii_fold(a) == b; }))
+        return;
+    named(PastedHash::Label::fingerprint, label.substr(0, blank));
 }
 
 // "name hash", as SFV lists and rhash's default output write it.
@@ -200,19 +221,41 @@ std::string hash_text(const std::vector<uint8_t>& digest, bool base64, bool uppe
     return base64 ? to_base64(digest) : to_hex(digest, upper);
 }
 
-std::string normalize_expected_hash(std::u16string_view text) {
+std::string normalize_expected_hash(std::u16string_view text) { return read_pasted_hash(text).hex; }
+
+PastedHash read_pasted_hash(std::u16string_view text) {
+    PastedHash pasted;
     const std::u16string_view value = trim_white_space(text);
-    if (value.empty()) return {};
+    if (value.empty()) return pasted;
+    auto named = [&](PastedHash::Label label, std::u16string_view name) {
+        pasted.label = label;
+        pasted.name = std::u16string(trim_white_space(name));
+    };
     std::u16string digits = hash_digits(value);
-    if (digits.empty() && value.find_first_of(u" \t") == std::u16string_view::npos)
-        digits = hash_digits(without_hash_prefix(value));
-    if (digits.empty() && value.find(u'=') != std::u16string_view::npos)
-        digits = hash_after_label(value, value.rfind(u'='));
-    if (digits.empty() && title_colon(value) != std::u16string_view::npos)
+    if (digits.empty() && value.find_first_of(u" \t") == std::u16string_view::npos) {
+        const std::u16string_view unprefixed = without_hash_prefix(value);
+        digits = hash_digits(unprefixed);
+        if (!digits.empty() && unprefixed.size() != value.size())
+            named(PastedHash::Label::prefix, value.substr(0, value.size() - unprefixed.size()));
+    }
+    if (digits.empty() && value.find(u'=') != std::u16string_view::npos) {
+        const size_t equals = value.rfind(u'=');
+        digits = hash_after_label(value, equals);
+        if (!digits.empty()) name_from_label(trim_white_space(value.substr(0, equals)), named);
+    }
+    if (digits.empty() && title_colon(value) != std::u16string_view::npos) {
         digits = hash_after_label(value, title_colon(value));
-    if (digits.empty()) digits = hash_before_name(value);
+        if (!digits.empty()) named(PastedHash::Label::title, value.substr(0, title_colon(value)));
+    }
+    if (digits.empty()) {
+        std::u16string_view prefix;
+        digits = hash_before_name(value, prefix);
+        if (!digits.empty() && !prefix.empty()) named(PastedHash::Label::prefix, prefix);
+    }
     if (digits.empty()) digits = hash_after_name(value);
-    return lower_ascii(digits);
+    pasted.hex = lower_ascii(digits);
+    if (pasted.hex.empty()) pasted = PastedHash{};
+    return pasted;
 }
 
 }  // namespace qln

@@ -32,4 +32,21 @@ std::string hash_text(const std::vector<uint8_t>& digest, bool base64, bool uppe
 // letters among its digits, groups of unlike lengths, the decimal sums of POSIX cksum and sum.
 std::string normalize_expected_hash(std::u16string_view text);
 
+// A hash typed or pasted, as read: its digits and, where the line a tool printed names the
+// algorithm, that name as written.
+struct PastedHash {
+    enum class Label : uint8_t {
+        none,         // nothing names the algorithm: a hash alone, "hash  name", "name hash"
+        tag,          // "TAG (name) = hash", "TAG(name)= hash": `name` is TAG ("BLAKE2b", "SHA2-256")
+        fingerprint,  // "sha256 Fingerprint=...": `name` is its digest ("sha256")
+        title,        // "label: hash": `name` is the label, an algorithm's name ("SHA2 256") or a file's
+        prefix,       // xxhsum's "XXH3_hash": `name` is the prefix ("XXH3_")
+    };
+    std::string hex;  // normalize_expected_hash of the text; empty when it is not one hash
+    Label label = Label::none;
+    std::u16string name;
+};
+// Reads the text as normalize_expected_hash does, and what it says of its algorithm.
+PastedHash read_pasted_hash(std::u16string_view text);
+
 }  // namespace qln

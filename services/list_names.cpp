@@ -120,6 +120,34 @@ const AlgorithmInfo* algorithm_for_hash_prefix(std::u16string_view word, size_t&
     return nullptr;
 }
 
+PastedAlgorithm pasted_algorithm(const PastedHash& pasted) {
+    using Label = PastedHash::Label;
+    PastedAlgorithm found;
+    std::u16string_view name = pasted.name;
+    if (pasted.label == Label::none || name.empty()) return found;
+    if (pasted.label == Label::prefix) {
+        for (const auto& [prefix, info] : tables().hash_prefixes)
+            if (ascii_lower(name) == prefix) found.algorithm = info;
+        return found;
+    }
+    constexpr std::u16string_view kHmac = u"hmac-";
+    const bool hmac = name.size() > kHmac.size() && ascii_lower(name.substr(0, kHmac.size())) == kHmac;
+    const std::u16string_view algorithm = hmac ? name.substr(kHmac.size()) : name;
+    // A tag is what tools write ("CRC32" is crc32b, as rhash means it); a title may be qln's own
+    // display name ("CRC32: ...", the catalogue's crc32).
+    const bool title = pasted.label == Label::title;
+    const AlgorithmInfo* info = title ? algorithm_for_display_name(algorithm) : algorithm_for_tag(algorithm);
+    if (info == nullptr) info = title ? algorithm_for_tag(algorithm) : algorithm_for_display_name(algorithm);
+    if (info != nullptr) {
+        found.algorithm = info;
+        found.hmac = hmac;
+    } else if (pasted.label != Label::title) {
+        // Before "(name) =" and "Fingerprint=" stands an algorithm's name and nothing else.
+        found.unknown = std::u16string(name);
+    }
+    return found;
+}
+
 ListRules list_rules(std::u16string_view file_name, const AlgorithmInfo* chosen) {
     ListRules rules;
     rules.chosen = chosen;

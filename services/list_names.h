@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/catalogue.h"
@@ -29,6 +30,17 @@ const AlgorithmInfo* algorithm_for_display_name(std::u16string_view name);
 // The algorithm whose hash prefix (xxhsum's "XXH3_", any ASCII case) starts `word`, with the
 // prefix's length; null when none does or nothing follows the prefix.
 const AlgorithmInfo* algorithm_for_hash_prefix(std::u16string_view word, size_t& prefix_length);
+
+// What a hash typed or pasted says of its algorithm (read_pasted_hash).
+struct PastedAlgorithm {
+    // The algorithm its tag, openssl's label, a fingerprint's digest name, qln's own label ("SHA2
+    // 256: ...") or a hash prefix names: it judges the value. Null when the text names none (a
+    // label may be a file's name, "f: hash"): then its length guesses.
+    const AlgorithmInfo* algorithm = nullptr;
+    bool hmac = false;       // named "HMAC-...": a keyed digest of `algorithm`
+    std::u16string unknown;  // an algorithm qln does not compute, named where only an algorithm stands
+};
+PastedAlgorithm pasted_algorithm(const PastedHash& pasted);
 
 // What a list's own file name says about its lines, and the one algorithm the user named.
 struct ListRules {

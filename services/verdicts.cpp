@@ -26,12 +26,13 @@ void VerdictTally::count(Verdict verdict) {
 }
 
 CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::string_view expected_hex,
-                                    std::string_view base64, CompareScope scope) {
+                                    std::string_view base64, CompareScope scope, const AlgorithmInfo* judged_by) {
     CompareVerdict v;
     if (expected_hex.empty() && base64.empty()) return v;
     for (size_t i = 0; i < results.size(); ++i) {
         const HashEntry& e = results[i];
         if (scope == CompareScope::hmac_only && !is_hmac_result(e.id)) continue;
+        if (judged_by != nullptr && result_algorithm(e.id) != judged_by->id) continue;
         const std::string hex = to_hex(e.digest, false);
         if ((!expected_hex.empty() && hex == expected_hex) || (!base64.empty() && to_base64(e.digest) == base64))
             v.matching.push_back(i);

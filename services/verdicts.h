@@ -53,9 +53,11 @@ struct CompareVerdict {
 // Judges `results` against an expected value: `expected_hex` is its lower-case hexadecimal reading
 // (normalize_expected_hash; may be empty) and `base64`, when not empty, the text as pasted, matched
 // exactly against each digest's Base64 form. A result in `scope` matches when either form is its
-// own. none when both forms are empty; otherwise match or mismatch.
+// own; where the value names its algorithm (`judged_by`), only that algorithm's results are in
+// scope. none when both forms are empty; otherwise match or mismatch.
 CompareVerdict compare_with_results(const std::vector<HashEntry>& results, std::string_view expected_hex,
-                                    std::string_view base64, CompareScope scope);
+                                    std::string_view base64, CompareScope scope,
+                                    const AlgorithmInfo* judged_by = nullptr);
 
 inline constexpr size_t kNoResult = static_cast<size_t>(-1);
 

@@ -143,3 +143,54 @@ def test_without_a_the_length_names_what_check_tries_first(tmp_path):
         assert f"{algo}: {value}\n" in r.text and r.text.endswith(f"OK: {f}\n"), r
     r = run_qln("-c", "0123456789", f)
     assert (r.status, r.text.splitlines()[-1]) == (2, f"MISMATCH: {f}"), r
+
+
+# A value that names its algorithm is judged by it, not by what its length suggests: the named
+# algorithm is added to the run, with or without -a, as --verify adds what its lists need.
+NAMED = [
+    (["b2sum", "--tag", "c.der"], "BLAKE2b 512"),
+    (["sha512sum", "--tag", "c.der"], "SHA2 512"),
+    (["openssl", "dgst", "-sm3", "c.der"], "SM3 256"),
+    (["openssl", "dgst", "-sha3-256", "c.der"], "SHA3 256"),
+    (["openssl", "dgst", "-blake2s256", "c.der"], "BLAKE2s 256"),
+    (["openssl", "x509", "-in", "c.pem", "-noout", "-fingerprint", "-sha1"], "SHA1 160"),
+    (["openssl", "x509", "-in", "c.pem", "-noout", "-fingerprint", "-sha512"], "SHA2 512"),
+    (["openssl", "x509", "-in", "c.pem", "-noout", "-fingerprint", "-sha3-256"], "SHA3 256"),
+    (["rhash", "--bsd", "--gost12-256", "c.der"], "Streebog 256"),
+]
+
+
+@pytest.mark.parametrize("cmd, shown", NAMED, ids=[" ".join(n[0][:2] + n[0][-2:-1]) for n in NAMED])
+@pytest.mark.parametrize("algo", [None, "md5"], ids=["no-a", "a-md5"])
+def test_a_value_that_names_its_algorithm_is_judged_by_it(cert, cmd, shown, algo):
+    value = tool_line(cert, *cmd)
+    der = host_path(cert / "c.der")
+    options = ["-a", algo] if algo else []
+    r = run_qln(*options, "-c", value, der)
+    assert (r.status, r.err) == (0, b""), (value, r)
+    lines = r.text.splitlines()
+    assert lines[-1] == f"OK: {der}" and sum(line.startswith(f"{shown}: ") for line in lines) == 1, (value, r)
+    if algo:
+        assert lines[0].startswith("MD5: ") and len(lines) == 3, r
+    r = run_qln("-q", *options, "-c", changed(value), der)
+    assert (r.status, r.out, r.err) == (2, b"", b""), (changed(value), r)
+
+
+def test_a_value_naming_what_it_cannot_be_is_refused(cert):
+    """A tag qln does not compute, a tag whose hash has another length, an HMAC without its key:
+    each is said, never compared as something else."""
+    der = host_path(cert / "c.der")
+    digest = hashlib.sha256((cert / "c.der").read_bytes()).hexdigest()
+    cases = [
+        (tool_line(cert, "cksum", "-a", "blake2b", "-l", "256", "--tag", "c.der"), [],
+         b"the --compare value is a BLAKE2b-256 hash, which qln does not compute\n"),
+        (f"SHA384 (c.der) = {digest}", [], b"the --compare value names SHA384, whose hash has 96 digits, not 64\n"),
+        (tool_line(cert, "openssl", "dgst", "-sha256", "-hmac", "key", "c.der"), [],
+         b"the --compare value is an HMAC-SHA2-256; give its key with --hmac or --hmac-file\n"),
+    ]
+    for value, options, err in cases:
+        r = run_qln(*options, "-c", value, der)
+        assert (r.status, r.out, r.err) == (1, b"", err), (value, r)
+    # With its key an HMAC line is judged by that HMAC.
+    r = run_qln("--hmac", "key", "-a", "md5", "-c", cases[2][0], der)
+    assert (r.status, r.text.splitlines()[-1]) == (0, f"OK: {der}"), r

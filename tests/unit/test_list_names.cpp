@@ -94,5 +94,44 @@ TEST(ChecksumNames, ExtensionsListNamesAndTags) {
     }
 }
 
+// What a pasted value names its algorithm by: a tag and a fingerprint's digest always name one (or
+// one qln does not compute); a title names one only where it is an algorithm's name, for it may be
+// a file's; a hash prefix names its algorithm.
+TEST(PastedValues, TheAlgorithmTheTextNames) {
+    const std::string md5(32, 'a'), sha256(64, 'b'), sha512(128, 'c');
+    struct Case {
+        std::u16string text;
+        const char* algorithm;  // "" for none
+        bool hmac = false;
+        const char16_t* unknown = u"";
+    } cases[] = {
+        {u"BLAKE2b (f) = " + utf8_to_utf16(sha512), "blake2b-512"},
+        {u"SHA2-256(c.der)= " + utf8_to_utf16(sha256), "sha2-256"},
+        {u"SM3(f)= " + utf8_to_utf16(sha256), "sm3"},
+        {u"CRC32 (f) = 01234567", "crc32b"},  // rhash's CRC32 is crc32b
+        {u"CRC32: 01234567", "crc32"},        // qln's own line names the catalogue's crc32
+        {u"sha1 Fingerprint=" + utf8_to_utf16(std::string(40, 'd')), "sha1"},
+        {u"SHA512 Fingerprint=" + utf8_to_utf16(sha512), "sha2-512"},
+        {u"SHA2 256: " + utf8_to_utf16(sha256), "sha2-256"},
+        {u"HMAC-SHA2 256: " + utf8_to_utf16(sha256), "sha2-256", true},
+        {u"HMAC-SHA2-256(f)= " + utf8_to_utf16(sha256), "sha2-256", true},
+        {u"XXH3_0123456789abcdef  a.txt", "xxh3-64"},
+        {u"BLAKE2b-256 (f) = " + utf8_to_utf16(sha256), "", false, u"BLAKE2b-256"},
+        {u"EDON-R256 Fingerprint=" + utf8_to_utf16(sha256), "", false, u"EDON-R256"},
+        {u"image.iso: " + utf8_to_utf16(md5), ""},  // gpg --print-md names the file
+        {utf8_to_utf16(sha256) + u"  a.txt", ""},
+        {utf8_to_utf16(md5), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf16_to_utf8(c.text));
+        const PastedHash pasted = read_pasted_hash(c.text);
+        ASSERT_FALSE(pasted.hex.empty());
+        const PastedAlgorithm named = pasted_algorithm(pasted);
+        EXPECT_EQ(named.algorithm ? named.algorithm->id : "", std::string(c.algorithm));
+        EXPECT_EQ(named.hmac, c.hmac);
+        EXPECT_EQ(named.unknown, c.unknown);
+    }
+}
+
 }  // namespace
 }  // namespace qln
