@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@ constexpr size_t kMaxWindow = 1024;       // and at most this many in all, whate
 // takes. Waking a sleeping thread costs far more than that on some systems (a virtual processor that
 // has to be woken), and with every processor at work the next item is usually that close.
 constexpr int kSpins = 4000;
+// How long the calling thread waits for a worker's item before it lets held output out: one that
+// takes longer may take for ever.
+constexpr std::chrono::milliseconds kMomentOfWaiting{100};
 
 using Request = std::function<std::optional<HashRequest>(size_t index)>;
 using Deliver = std::function<void(size_t index, HashOutcome* outcome)>;
@@ -37,6 +41,7 @@ void hash_in_turn(size_t count, const Request& request, const Deliver& deliver, 
             ProgressCallback progress;
             if (options.progress)
                 progress = [&options, i](uint64_t done, uint64_t size) { options.progress(i, done, size); };
+            if (options.before_wait) options.before_wait();  // a pipe or a device may never end
             outcome = compute_file_hashes(*r, progress, options.cancel, options.opener, options.starter);
         }
         deliver(i, &outcome);
@@ -98,31 +103,42 @@ public:
         }
     }
 
-    // The calling thread's wait for item `index`: it runs claimable items itself meanwhile, rather
-    // than sleep and be woken, which costs more than hashing a small file.
+    // The calling thread's wait for item `index`. Rather than sleep until a worker takes it (and be
+    // woken, which costs more than hashing a small file), it hashes that item itself when no worker
+    // has. Never a later one: that may never end (a pipe, a device, a stalled network file), and the
+    // outcomes of the items before it would wait with it. Before it may wait long, what is held back
+    // goes out (before_wait): before it hashes the item, and once a worker's item took a moment.
     void wait_for(size_t index, ReadBuffer& own) {
         Slot& s = slot(index);
-        for (int spin = 0; !finished(s.state.load(std::memory_order_acquire)); ++spin) {
-            if (claimable()) {
-                if (!own) own = ReadBuffer(kWorkerBuffer);
-                run_one(own.data());
-                spin = 0;
-                continue;
-            }
-            if (spin < kSpins) {
-                spin_pause();
-                continue;
-            }
-            std::unique_lock<std::mutex> lock(mutex_);
-            awaited_.store(index);
-            done_.wait(lock, [&] { return finished(s.state.load()) || claimable(); });
-            awaited_.store(SIZE_MAX);
-            spin = 0;
+        if (next_is(index)) {
+            if (options_.before_wait) options_.before_wait();
+            if (!own) own = ReadBuffer(kWorkerBuffer);
+            if (claim(index)) hash_claimed(index, own.data());
         }
+        for (int spin = 0; spin < kSpins && !finished(s.state.load(std::memory_order_acquire)); ++spin) spin_pause();
+        if (finished(s.state.load(std::memory_order_acquire))) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        awaited_.store(index);
+        const auto ready = [&] { return finished(s.state.load()); };
+        if (!done_.wait_for(lock, kMomentOfWaiting, ready) && options_.before_wait) {
+            lock.unlock();
+            options_.before_wait();
+            lock.lock();
+        }
+        done_.wait(lock, ready);
+        awaited_.store(SIZE_MAX);
     }
 
 private:
     bool claimable() const { return !paused_.load() && claimed_.load(std::memory_order_relaxed) < published_.load(); }
+
+    // Whether `index` is the next item to claim, and may be claimed.
+    bool next_is(size_t index) const { return claimed_.load() == index && claimable(); }
+    // Claims `index` if it is still the next item; false when a worker took it first.
+    bool claim(size_t index) {
+        size_t expected = index;
+        return claimable() && claimed_.compare_exchange_strong(expected, index + 1);
+    }
 
     // Claims the next published item and hashes it; false when there was none to claim.
     bool run_one(uint8_t* buffer) {
@@ -130,10 +146,16 @@ private:
         do {
             if (paused_.load() || index >= published_.load()) return false;
         } while (!claimed_.compare_exchange_weak(index, index + 1));
+        hash_claimed(index, buffer);
+        return true;
+    }
+
+    // Hashes item `index`, which this thread claimed, and hands it back.
+    void hash_claimed(size_t index, uint8_t* buffer) {
         Slot& s = slot(index);
         if (s.state.load(std::memory_order_acquire) == unneeded) {
             finish(index, skipped);
-            return true;
+            return;
         }
         HashOutcome outcome;
         bool large = false;
@@ -146,7 +168,6 @@ private:
         }
         s.outcome = std::move(outcome);
         finish(index, large ? too_large : done);
-        return true;
     }
 
     // Hands item `index` back to the calling thread, waking it if it sleeps on that item.
@@ -168,7 +189,7 @@ private:
     std::atomic<int> sleepers_{0};           // workers asleep, or about to be
     std::mutex mutex_;
     std::condition_variable work_;  // items were published, or the batch ends
-    std::condition_variable done_;  // the awaited item finished, or more can be claimed
+    std::condition_variable done_;  // the awaited item finished
 };
 
 // One batch from start to end, on the calling thread: it asks for requests ahead, hands them to the

@@ -25,6 +25,11 @@ struct BatchOptions {
     // Called on the calling thread just before it hashes a large file itself, which may take a while:
     // the moment for a caller holding output back to let it out.
     std::function<void()> before_long_file;
+    // Called on the calling thread before it may wait long for another reason: before it hashes the
+    // next item in order itself, when no worker has taken it (a pipe or a device may never end), and
+    // once it has waited a moment for a worker's item. The outcomes delivered so far are never held
+    // up by a later item: the calling thread takes on no item but the one it awaits.
+    std::function<void()> before_wait;
 };
 
 // Hashes items 0..count-1. `request(i)` is asked on the calling thread, in order, at most once per

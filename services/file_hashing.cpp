@@ -309,7 +309,8 @@ ReadEnd hash_in_pieces(InputFile& file, Jobs& jobs, uint64_t size, uint8_t* buff
         // A short read that reaches the size the file had when opened is its end: asking once
         // more, to be told 0, costs as much as the rest of a small file's reading.
         if (got < capacity && total == size) return end;
-        if (total < size) progress.report(total, size);
+        // A file whose size is not known (a pipe, a device) tells how much was read all the same.
+        if (total < size || size == 0) progress.report(total, size);
     }
 }
 

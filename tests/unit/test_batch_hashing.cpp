@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -317,6 +318,60 @@ TEST(BatchHashing, LargeFileLetsHeldOutputOutFirst) {
         [&](size_t, HashOutcome*) { ++delivered; }, options);
     // The fixture's large files that open: items 8, 9 and 10, each announced just before its turn.
     EXPECT_EQ(flushed_before, (std::vector<size_t>{8, 9, 10}));
+}
+
+// An item that does not end (a pipe, a device, a stalled network file) holds back no outcome before
+// it: whichever thread reads it, the items before it are delivered, and the caller is told it may
+// let held output out, while the item is still being read.
+TEST(BatchHashing, AnItemThatDoesNotEndHoldsBackNothingBeforeIt) {
+    constexpr auto kBound = std::chrono::seconds(60);  // only how long a failing run takes to say so
+    for (unsigned threads : {1u, 2u, 4u}) {
+        for (size_t before : {size_t{1}, size_t{6}}) {
+            SCOPED_TRACE(testing::Message() << threads << " workers, " << before << " items before");
+            std::promise<void> release;
+            std::shared_future<void> released = release.get_future().share();
+            std::promise<void> delivered_before, told;
+            std::atomic<size_t> delivered{0};
+            std::atomic<bool> told_once{false};
+            const std::vector<uint8_t> small = {1, 2, 3};
+            BatchOptions options;
+            options.threads = threads;
+            options.opener = [&](const std::u16string& path, uint32_t&) -> std::unique_ptr<InputFile> {
+                if (path != u"stall") return std::make_unique<FakeFile>(small);
+                auto file = FakeFile::holding({4, 5, 6}, 1);
+                file->telling_size(0).after_each_read(
+                    [released](int, size_t, std::vector<uint8_t>&) { released.wait(); });
+                return file;
+            };
+            options.before_wait = [&] {
+                if (delivered == before && !told_once.exchange(true)) told.set_value();
+            };
+            std::thread run([&] {
+                hash_batch(
+                    before + 1,
+                    [&](size_t i) {
+                        HashRequest r;
+                        r.path = i == before ? u"stall" : u"small";
+                        r.algorithms = {find_algorithm("md5")};
+                        return std::optional<HashRequest>(r);
+                    },
+                    [&](size_t i, HashOutcome* outcome) {
+                        EXPECT_TRUE(outcome != nullptr && outcome->ok);
+                        if (++delivered == before) delivered_before.set_value();
+                        if (i == before)
+                            EXPECT_EQ(released.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+                    },
+                    options);
+            });
+            const bool all_before = delivered_before.get_future().wait_for(kBound) == std::future_status::ready;
+            const bool said = told.get_future().wait_for(kBound) == std::future_status::ready;
+            release.set_value();
+            run.join();
+            EXPECT_TRUE(all_before);
+            EXPECT_TRUE(said);
+            EXPECT_EQ(delivered, before + 1);
+        }
+    }
 }
 
 TEST(BatchHashing, NoNewItemStartsWhileALargeFileRuns) {
