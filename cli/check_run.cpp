@@ -119,10 +119,14 @@ private:
                 if (!row.found && ignore_missing) return TakeRow::pass_over;
                 if (!in_shard(row.line.name, shard)) return TakeRow::pass_over;
                 ++files;
-                if (row.path == u"-")
+                if (row.path == u"-") {
                     bytes_known = false;  // standard input tells no size
-                else if (row.found)
-                    bytes += file_size_by_name(row.path);
+                } else if (row.found) {
+                    const uint64_t size = file_size_by_name(row.path);
+                    // Nor does a pipe or a device (/dev/zero never ends).
+                    if (size == 0 && !regular_file_exists(row.path)) bytes_known = false;
+                    bytes += size;
+                }
                 return TakeRow::pass_over;
             }
         } count(options_.ignore_missing, options_.shard);
@@ -327,6 +331,7 @@ private:
         }
         BatchOptions batch;
         batch.before_long_file = [this] { console_.flush(); };
+        batch.before_wait = [this] { console_.flush(); };
         batch.opener = inputs_.opener();
         hash_batch(
             files.size(),

@@ -52,6 +52,7 @@ public:
         BatchOptions batch;
         batch.opener = inputs_.opener();
         batch.before_long_file = [this] { console_.flush(); };
+        batch.before_wait = [this] { console_.flush(); };
         if (progress_ != nullptr)
             batch.progress = [this](size_t i, uint64_t done, uint64_t size) {
                 progress_->update(first_ + i, done, size);
@@ -103,10 +104,14 @@ private:
         for (RunItem item; counted.next(item);) {
             if (!item.is_file()) continue;
             ++files;
-            if (item.kind == RunItem::Kind::standard_input)
+            if (item.kind == RunItem::Kind::standard_input) {
                 bytes_known = false;
-            else
-                bytes += file_size_by_name(item.path);
+            } else {
+                const uint64_t size = file_size_by_name(item.path);
+                // A pipe or a device tells no size either (/dev/zero never ends).
+                if (size == 0 && path_exists(item.path) && !regular_file_exists(item.path)) bytes_known = false;
+                bytes += size;
+            }
         }
         progress_->count_run(files, bytes_known ? bytes : 0);
     }

@@ -69,6 +69,7 @@ public:
         batch_.threads = options.threads;
         batch_.starter = options.starter;
         batch_.before_long_file = [this] { sink_.before_long_file(); };
+        batch_.before_wait = [this] { sink_.before_long_file(); };
         batch_.progress = [this](size_t i, uint64_t done, uint64_t size) { sink_.reading(first_ + i, done, size); };
     }
 

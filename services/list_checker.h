@@ -66,7 +66,8 @@ public:
     virtual void window(std::span<const ListedRow> /*rows*/, size_t /*first*/) {}
     // Progress of the file of row `index`, from any thread.
     virtual void reading(size_t /*index*/, uint64_t /*done*/, uint64_t /*size*/) {}
-    // Just before the checking thread hashes a large file itself, which may take a while.
+    // Just before the checking thread may wait long: it hashes a large file itself, or a file that
+    // may never end (a pipe, a device), or waits for one. What is known is said then.
     virtual void before_long_file() {}
     // Row `index`'s verdict, in row order: missing without a file, an error with the reason it
     // could not be read, otherwise judged against the file's hashes (nothing computed for it is a

@@ -373,3 +373,103 @@ def test_progress_never_reads_a_piped_list_ahead(run_tree):
         writer.join()
     assert r.status == 0 and r.text.count("OK: ") == len(names), r
     assert all("/" not in line.split(" files")[0] for line in progress_lines(r.err, 80))
+
+
+class HeldPipe:
+    """A named pipe the test holds open for writing and feeds only when told: a file that does not
+    end until then, as a stalled network file does not. qln's output is read as it comes."""
+
+    def __init__(self, path):
+        os.mkfifo(path)
+        self.path = path
+        self.fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)  # a writer is there: reads wait, not end
+
+    def release(self, data):
+        os.write(self.fd, data)
+        os.close(self.fd)
+        self.fd = None
+
+    def close(self):
+        if self.fd is not None:
+            os.close(self.fd)
+
+
+def read_until(proc, stream, wanted, bound=120):
+    """What `stream` of the running `proc` gave once `wanted` (bytes) was among it; `bound` seconds
+    bound only how long a failing run takes to say so."""
+    import select
+    import time
+    got = b""
+    deadline = time.monotonic() + bound
+    fd = stream.fileno()
+    while wanted not in got and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        piece = os.read(fd, 65536)
+        if not piece:
+            break
+        got += piece
+    return got
+
+
+def qln_process(*args, cwd):
+    exe = str(__import__("conftest").BIN)
+    cmd = (["wine", exe] if WINE else [exe]) + [str(a) for a in args]
+    return subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env={**os.environ, "LC_ALL": "C.UTF-8"})
+
+
+# How qln is run over x and then a file that does not end, and what it says of x before that ends.
+HELD = [
+    ("check", ["--check", "L.sha256"], lambda x_sum: b"OK: x\n"),
+    ("check-json", ["--check", "-f", "json", "L.sha256"], lambda x_sum: b"\"file\": \"x\""),
+    ("hash", ["-a", "sha256", "x", "pipe"], lambda x_sum: f"File: x\nSHA2 256: {x_sum}\n".encode()),
+    ("verify", ["--verify", "-a", "md5", "x", "pipe"], lambda x_sum: b"OK: x (L.sha256)\n"),
+]
+
+
+@pytest.mark.skipif(WINE, reason="a named pipe held open is a POSIX thing")
+@pytest.mark.parametrize("case", HELD, ids=[c[0] for c in HELD])
+def test_a_file_that_does_not_end_holds_back_nothing_before_it(tmp_path, case):
+    """As sha256sum -c says 'x: OK' first: the verdicts and results of the files before a pipe, a
+    device or a stalled network file are printed as soon as they are known."""
+    import hashlib
+    _, args, said = case
+    (tmp_path / "x").write_bytes(b"x\n")
+    x_sum, fed_sum = hashlib.sha256(b"x\n").hexdigest(), hashlib.sha256(b"fed\n").hexdigest()
+    before = said(x_sum)
+    (tmp_path / "L.sha256").write_text(f"{x_sum}  x\n{fed_sum}  pipe\n")
+    pipe = HeldPipe(tmp_path / "pipe")
+    proc = qln_process(*args, cwd=tmp_path)
+    try:
+        got = read_until(proc, proc.stdout, before)
+        assert before in got and proc.poll() is None, got
+    finally:
+        pipe.release(b"fed\n")
+        out, err = proc.communicate(timeout=120)
+        pipe.close()
+    assert proc.returncode == 0, (got + out, err)
+
+
+@pytest.mark.skipif(WINE, reason="/dev/zero is a POSIX thing")
+def test_a_device_that_never_ends_holds_back_no_verdict_and_the_progress_goes_on(tmp_path):
+    """The issue's own case: a list naming /dev/zero after x says 'OK: x', and the progress line goes
+    on counting what /dev/zero gives."""
+    import hashlib
+    import re
+    (tmp_path / "x").write_bytes(b"x\n")
+    x_sum = hashlib.sha256(b"x\n").hexdigest()
+    (tmp_path / "L.sha256").write_text(f"{x_sum}  x\n{x_sum}  /dev/zero\n")
+    proc = qln_process("--check", "--progress", "L.sha256", cwd=tmp_path)
+    try:
+        assert b"OK: x\n" in read_until(proc, proc.stdout, b"OK: x\n")
+        # Two readings of the bytes read so far, the second larger: the line is drawn again.
+        err = b""
+        while len(set(re.findall(rb"(\d+\.\d+ [MG]B) ", err))) < 2:
+            piece = read_until(proc, proc.stderr, b"\r", bound=120)
+            assert piece, err
+            err += piece
+    finally:
+        proc.kill()
+        proc.communicate()
