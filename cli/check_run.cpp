@@ -161,7 +161,18 @@ private:
             return;
         }
         uint32_t error = 0;
-        std::unique_ptr<InputFile> file = inputs_.open(list_path, error);
+        std::unique_ptr<InputFile> file;
+        // The list --update adds to is read through the update, which keeps what the check read.
+        if (options_.update && !update_ && !from_input) {
+            update_.emplace(list_path);
+            if (update_->open(error)) {
+                file = update_->reader();
+            } else {
+                update_refused_ = display_utf8(system_error_text(error));
+                update_.reset();
+            }
+        }
+        if (file == nullptr) file = inputs_.open(list_path, error);
         if (file == nullptr) {
             list_problem(label, display_utf8(system_error_text(error)));
             return;
@@ -215,6 +226,8 @@ private:
             if (!inputs_.claim_standard_input()) row.refused = utf8_to_utf16(RunInputs::kReadAlready);
             return TakeRow::check;
         }
+        // Lines added to the list name their files from where its own lines are found.
+        if (options_.update && row.found) bases_seen_[static_cast<size_t>(row.base)] = true;
         if (listed_) listed_->add(row.path);
         return !row.found && options_.ignore_missing ? TakeRow::pass_over : TakeRow::check;
     }
@@ -248,21 +261,19 @@ private:
     // Walks the folders of --unlisted for files that no list names, and with --update adds them
     // to `list`. The walk is streamed: only a window of unlisted files is held at a time.
     void find_unlisted(const std::u16string& list) {
-        std::optional<ListUpdate> update;
         const bool refused =
             options_.update && (tally_.status() != ExitStatus::ok || update_form_.algorithm == nullptr);
+        ListUpdate* adding = nullptr;
         if (options_.update && !refused) {
-            update.emplace(list);
-            std::string reason;
-            if (!update->begin(update_form_, reason)) {
+            std::string reason = update_refused_;
+            const std::optional<NameBase> base = update_base(reason);
+            if (update_ && base && update_->begin(update_form_, *base, reason)) {
+                adding = &*update_;
+            } else {
                 err("qln: " + shown_name(list) + ": not updated: " + one_line(reason) + "\n");
                 tally_.note(ExitStatus::error);
-                update.reset();
-            } else {
-                listed_->add(update->temporary_path());
             }
         }
-        ListUpdate* adding = update ? &*update : nullptr;
         std::vector<std::u16string> found;
         auto report_found = [&] {
             report_unlisted(found, adding);
@@ -289,18 +300,33 @@ private:
         const std::string label = shown_name(list);
         if (refused) {
             err("qln: " + label + ": not updated, as the check did not pass\n");
-        } else if (update && update_failed_) {
+        } else if (adding != nullptr && update_failed_) {
             err("qln: " + label + ": not updated, as a file could not be added\n");
-        } else if (update && update->added() != 0) {
+        } else if (adding != nullptr && adding->added() != 0) {
             std::string reason;
-            if (update->commit(reason)) {
+            if (adding->commit(reason)) {
                 if (!options_.quiet)
-                    err("qln: " + label + ": " + counted(update->added(), "line", "lines") + " added\n");
+                    err("qln: " + label + ": " + counted(adding->added(), "line", "lines") + " added\n");
             } else {
                 err("qln: " + label + ": not updated: " + one_line(reason) + "\n");
                 tally_.note(ExitStatus::error);
             }
         }
+    }
+
+    // Where the names of the lines added start from: where the list's own found rows start, the
+    // list's folder or the current one (sha256sum's fallback); absolute names when all of them are.
+    // A list whose lines start from both cannot take lines any tool checks from one folder.
+    std::optional<NameBase> update_base(std::string& reason) const {
+        const bool list_folder = bases_seen_[static_cast<size_t>(NameBase::list_folder)];
+        const bool current_folder = bases_seen_[static_cast<size_t>(NameBase::current_folder)];
+        if (list_folder && current_folder) {
+            if (reason.empty()) reason = "its lines name files from its own folder and from the current one";
+            return std::nullopt;
+        }
+        if (current_folder) return NameBase::current_folder;
+        if (!list_folder && bases_seen_[static_cast<size_t>(NameBase::absolute)]) return NameBase::absolute;
+        return NameBase::list_folder;
     }
 
     // The --unlisted folders in order, less those inside another one given (or given again): a
@@ -376,6 +402,9 @@ private:
     size_t window_first_ = 0;
     std::optional<ListedPaths> listed_;  // with --unlisted: every file the lists name
     ListForm update_form_;               // with --update: how the list's lines are written
+    std::optional<ListUpdate> update_;   // with --update: the list, as the check read it
+    std::string update_refused_;         // why the list could not be opened to be added to
+    bool bases_seen_[3] = {};            // with --update: where the list's found rows start (NameBase)
     bool update_failed_ = false;         // a file to add to the list could not be read or written
     size_t taken_ = 0;                   // rows of this run's shard, of every list so far
 };

@@ -83,8 +83,8 @@ bool check_values(const CliOptions& options, ConsoleOutput& console) {
         return false;
     }
     if (options.update) {
-        // Checked before anything is read: the list is replaced by a new file, which only a
-        // single list that is a file of its own can be.
+        // Checked before anything is read: lines are added in place to one list that is a file of
+        // its own.
         if (options.files.size() != 1) {
             console.err("--update adds to one list; " + std::to_string(options.files.size()) + " were given\n");
             return false;
@@ -97,7 +97,8 @@ bool check_values(const CliOptions& options, ConsoleOutput& console) {
             console.err(shown_name(options.files.front()) + ": --update adds only to a list that is a regular file\n");
             return false;
         }
-        // The new file would take the place of the link, not of the list it leads to.
+        // Through a link the list's folder, where its names start, would be the link's, not the
+        // folder the list's own tools check it from.
         if (is_link(options.files.front())) {
             console.err(shown_name(options.files.front()) +
                         ": --update does not add to a list reached through a link\n");

@@ -152,25 +152,64 @@ bool is_not_found_error(uint32_t error);
 // reads as 0. Each call gives a new reader of the same stream, which stays open after it.
 std::unique_ptr<InputFile> open_standard_input();
 
-// A file written from its start, to take the place of another once it is complete.
-class OutputFile {
-public:
-    virtual ~OutputFile() = default;  // closes the file if finish was not called
-    // Writes all of `bytes`; false with `error` set when it cannot.
-    virtual bool write(std::string_view bytes, uint32_t& error) = 0;
-    // Puts what the system holds back on the disk and closes the file; false with `error` set.
-    virtual bool finish(uint32_t& error) = 0;
+// What a file is, by whatever name or link it is reached: its device and its number there (st_dev
+// and st_ino on POSIX; the volume's serial number and the file index on Windows).
+struct FileIdentity {
+    uint64_t device = 0, file = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
-// Creates `path` for writing only when nothing of that name exists (never through a link), or
-// returns nullptr with `error` set. On POSIX it gets the owner, group (where the caller may give
-// them) and permission bits of `like`, the file it will replace, when that can be read.
-std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string& like, uint32_t& error);
-// Puts the file `from` in the place of `to` in one step, so that a reader finds the old file or the
-// new one, whole (rename on POSIX, MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows); false with
-// `error` set, both left as they were.
-bool replace_file(const std::u16string& from, const std::u16string& to, uint32_t& error);
-// Deletes a file; false when it cannot.
-bool delete_file(const std::u16string& path);
+// The identity of what `path` names, following links; nothing when it cannot be asked.
+std::optional<FileIdentity> file_identity(const std::u16string& path);
+
+// An existing regular file opened to be read and added to in place, by offset: it keeps its name,
+// owner, group, mode, extended attributes, links and everything else the system holds of it.
+class FileInPlace {
+public:
+    virtual ~FileInPlace() = default;  // lets the lock go and closes the file
+    virtual FileIdentity identity() const = 0;
+    // Waits for the file's one lock and takes it (flock on POSIX, LockFileEx on Windows), so that
+    // another qln adding to it waits its turn.
+    virtual bool lock(uint32_t& error) = 0;
+    virtual bool size(uint64_t& size, uint32_t& error) = 0;
+    // Reads up to `length` bytes at `offset`; `got` 0 is the end of the file.
+    virtual bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) = 0;
+    // Writes all of `bytes` at `offset`.
+    virtual bool write_at(uint64_t offset, std::string_view bytes, uint32_t& error) = 0;
+    // Cuts the file back to its first `size` bytes.
+    virtual bool truncate(uint64_t size, uint32_t& error) = 0;
+    // Puts what the system holds back of the file on the disk.
+    virtual bool flush(uint32_t& error) = 0;
+};
+// Opens `path`, a regular file, for reading and writing in place; nullptr with `error` set.
+std::unique_ptr<FileInPlace> open_file_in_place(const std::u16string& path, uint32_t& error);
+
+// A file in the system's temporary folder that no name leads to (POSIX: unlinked at once; Windows:
+// deleted when it is closed, which the system does when the process ends however it ends), so no
+// signal can leave it behind, and no walk of a tree ever finds it.
+class ScratchFile {
+public:
+    virtual ~ScratchFile() = default;
+    // Adds `bytes` at its end.
+    virtual bool append(std::string_view bytes, uint32_t& error) = 0;
+    virtual bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) = 0;
+};
+std::unique_ptr<ScratchFile> create_scratch_file(uint32_t& error);
+
+// While one lives, the signals that ask a process to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT on POSIX,
+// where they end it once it is gone; Ctrl-C and Ctrl-Break on Windows, where they are ignored) wait,
+// so that a write that must be whole is never cut short. Nothing holds off SIGKILL. For the thread
+// that holds it, while no other thread runs.
+class HeldSignals {
+public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    uint64_t saved_[16] = {};  // the system's record of what was held before
+};
+
 // A name in the form in which the file system tells names apart: on Windows in upper case, as NTFS
 // compares names without regard to case; elsewhere unchanged.
 std::u16string name_case_key(std::u16string_view name);

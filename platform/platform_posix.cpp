@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -371,65 +374,154 @@ bool folder_is_writable(const std::u16string& folder) {
     return false;
 }
 
+std::optional<FileIdentity> file_identity(const std::u16string& path) {
+    struct stat st;
+    if (stat(narrow(path).c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 namespace {
-class PosixOutputFile : public OutputFile {
-public:
-    explicit PosixOutputFile(int fd) : fd_(fd) {}
-    ~PosixOutputFile() override {
-        if (fd_ >= 0) close(fd_);
+
+bool pread_some(int fd, uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = static_cast<uint32_t>(errno);
+            got = 0;
+            return false;
+        }
+        got = static_cast<size_t>(n);
+        return true;
     }
-    bool write(std::string_view bytes, uint32_t& error) override {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EIO);
-                return false;
-            }
-            bytes.remove_prefix(static_cast<size_t>(n));
+}
+
+bool pwrite_all(int fd, uint64_t offset, std::string_view bytes, uint32_t& error) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EIO);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+class PosixFileInPlace : public FileInPlace {
+public:
+    PosixFileInPlace(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
+    ~PosixFileInPlace() override { close(fd_); }
+    FileIdentity identity() const override { return identity_; }
+    bool lock(uint32_t& error) override {
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            // A file system without locks (some network ones) still takes the in-place check.
+            if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+            error = static_cast<uint32_t>(errno);
+            return false;
         }
         return true;
     }
-    bool finish(uint32_t& error) override {
-        // Without fsync a crash soon after the rename could leave the new name on an empty file.
-        const bool synced = fsync(fd_) == 0;
-        if (!synced) error = static_cast<uint32_t>(errno);
-        const int closed = close(fd_);
-        fd_ = -1;
-        if (synced && closed != 0) error = static_cast<uint32_t>(errno);
-        return synced && closed == 0;
+    bool size(uint64_t& size, uint32_t& error) override {
+        struct stat st;
+        if (fstat(fd_, &st) != 0) {
+            error = static_cast<uint32_t>(errno);
+            return false;
+        }
+        size = static_cast<uint64_t>(st.st_size);
+        return true;
+    }
+    bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        return pread_some(fd_, offset, buffer, length, got, error);
+    }
+    bool write_at(uint64_t offset, std::string_view bytes, uint32_t& error) override {
+        return pwrite_all(fd_, offset, bytes, error);
+    }
+    bool truncate(uint64_t size, uint32_t& error) override {
+        if (ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
+        error = static_cast<uint32_t>(errno);
+        return false;
+    }
+    bool flush(uint32_t& error) override {
+        if (fsync(fd_) == 0) return true;
+        error = static_cast<uint32_t>(errno);
+        return false;
     }
 
 private:
     int fd_;
+    FileIdentity identity_;
 };
+
+class PosixScratchFile : public ScratchFile {
+public:
+    explicit PosixScratchFile(int fd) : fd_(fd) {}
+    ~PosixScratchFile() override { close(fd_); }
+    bool append(std::string_view bytes, uint32_t& error) override {
+        if (!pwrite_all(fd_, end_, bytes, error)) return false;
+        end_ += bytes.size();
+        return true;
+    }
+    bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        return pread_some(fd_, offset, buffer, length, got, error);
+    }
+
+private:
+    int fd_;
+    uint64_t end_ = 0;
+};
+
 }  // namespace
 
-std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string& like, uint32_t& error) {
-    const int fd = open(narrow(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+std::unique_ptr<FileInPlace> open_file_in_place(const std::u16string& path, uint32_t& error) {
+    const int fd = open(narrow(path).c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         error = static_cast<uint32_t>(errno);
         return nullptr;
     }
-    // The file that takes another's place keeps who may read it: its owner and group, as far as the
-    // caller may set them (root may give a file to anyone), then its mode, so that a list
-    // others could read stays readable and a private one stays private (the umask does not apply
-    // to fchmod).
     struct stat st;
-    if (stat(narrow(like).c_str(), &st) == 0) {
-        [[maybe_unused]] const bool given = fchown(fd, st.st_uid, st.st_gid) == 0;  // else it stays the caller's
-        fchmod(fd, st.st_mode & 07777);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fstat(fd, &st) != 0 ? static_cast<uint32_t>(errno) : static_cast<uint32_t>(EINVAL);
+        close(fd);
+        return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(fd);
+    return std::make_unique<PosixFileInPlace>(
+        fd, FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
 }
 
-bool replace_file(const std::u16string& from, const std::u16string& to, uint32_t& error) {
-    if (rename(narrow(from).c_str(), narrow(to).c_str()) == 0) return true;
-    error = static_cast<uint32_t>(errno);
-    return false;
+std::unique_ptr<ScratchFile> create_scratch_file(uint32_t& error) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    int fd = -1;
+#ifdef O_TMPFILE
+    // Never named at all, where the system offers it.
+    fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return std::make_unique<PosixScratchFile>(fd);
+#endif
+    // Else named for as long as it takes to unlink it.
+    std::string name = folder + "/qln-XXXXXX";
+    fd = mkstemp(name.data());
+    if (fd < 0) {
+        error = static_cast<uint32_t>(errno);
+        return nullptr;
+    }
+    unlink(name.c_str());
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return std::make_unique<PosixScratchFile>(fd);
 }
 
-bool delete_file(const std::u16string& path) { return unlink(narrow(path).c_str()) == 0; }
+HeldSignals::HeldSignals() {
+    static_assert(sizeof(sigset_t) <= sizeof(saved_));
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr); }
 
 std::u16string name_case_key(std::u16string_view name) { return std::u16string(name); }
 

@@ -428,59 +428,176 @@ private:
 }  // namespace
 
 namespace {
-class WinOutputFile : public OutputFile {
-public:
-    explicit WinOutputFile(HANDLE h) : h_(h) {}
-    ~WinOutputFile() override {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+OVERLAPPED at_offset(uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+bool read_handle_at(HANDLE h, uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) {
+    OVERLAPPED at = at_offset(offset);
+    DWORD n = 0;
+    got = 0;
+    if (!ReadFile(h, buffer, static_cast<DWORD>(std::min<size_t>(length, 1u << 30)), &n, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) return true;
+        error = GetLastError();
+        return false;
     }
-    bool write(std::string_view bytes, uint32_t& error) override {
-        while (!bytes.empty()) {
-            const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-            DWORD n = 0;
-            if (!WriteFile(h_, bytes.data(), piece, &n, nullptr) || n == 0) {
-                error = n == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT : GetLastError();
-                return false;
-            }
-            bytes.remove_prefix(n);
+    got = n;
+    return true;
+}
+
+bool write_handle_at(HANDLE h, uint64_t offset, std::string_view bytes, uint32_t& error) {
+    while (!bytes.empty()) {
+        OVERLAPPED at = at_offset(offset);
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.data(), piece, &n, &at) || n == 0) {
+            error = n == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT : GetLastError();
+            return false;
         }
+        bytes.remove_prefix(n);
+        offset += n;
+    }
+    return true;
+}
+
+class WinFileInPlace : public FileInPlace {
+public:
+    WinFileInPlace(HANDLE h, FileIdentity identity) : h_(h), identity_(identity) {}
+    ~WinFileInPlace() override {
+        if (locked_) {
+            OVERLAPPED whole = {};
+            UnlockFileEx(h_, 0, MAXDWORD, MAXDWORD, &whole);
+        }
+        CloseHandle(h_);
+    }
+    FileIdentity identity() const override { return identity_; }
+    bool lock(uint32_t& error) override {
+        OVERLAPPED whole = {};
+        if (!LockFileEx(h_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+            error = GetLastError();
+            return false;
+        }
+        locked_ = true;
         return true;
     }
-    bool finish(uint32_t& error) override {
-        const bool flushed = FlushFileBuffers(h_) != 0;
-        if (!flushed) error = GetLastError();
-        const bool closed = CloseHandle(h_) != 0;
-        if (flushed && !closed) error = GetLastError();
-        h_ = INVALID_HANDLE_VALUE;
-        return flushed && closed;
+    bool size(uint64_t& size, uint32_t& error) override {
+        LARGE_INTEGER s;
+        if (!GetFileSizeEx(h_, &s)) {
+            error = GetLastError();
+            return false;
+        }
+        size = static_cast<uint64_t>(s.QuadPart);
+        return true;
+    }
+    bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        return read_handle_at(h_, offset, buffer, length, got, error);
+    }
+    bool write_at(uint64_t offset, std::string_view bytes, uint32_t& error) override {
+        return write_handle_at(h_, offset, bytes, error);
+    }
+    bool truncate(uint64_t size, uint32_t& error) override {
+        FILE_END_OF_FILE_INFO end = {};
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+        if (SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof(end))) return true;
+        error = GetLastError();
+        return false;
+    }
+    bool flush(uint32_t& error) override {
+        if (FlushFileBuffers(h_)) return true;
+        error = GetLastError();
+        return false;
     }
 
 private:
     HANDLE h_;
+    FileIdentity identity_;
+    bool locked_ = false;
 };
+
+class WinScratchFile : public ScratchFile {
+public:
+    explicit WinScratchFile(HANDLE h) : h_(h) {}
+    ~WinScratchFile() override { CloseHandle(h_); }
+    bool append(std::string_view bytes, uint32_t& error) override {
+        if (!write_handle_at(h_, end_, bytes, error)) return false;
+        end_ += bytes.size();
+        return true;
+    }
+    bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
+        return read_handle_at(h_, offset, buffer, length, got, error);
+    }
+
+private:
+    HANDLE h_;
+    uint64_t end_ = 0;
+};
+
+BOOL WINAPI ignore_termination(DWORD) { return TRUE; }
+
 }  // namespace
 
-std::unique_ptr<OutputFile> create_new_file(const std::u16string& path, const std::u16string&, uint32_t& error) {
-    // CREATE_NEW never opens what exists, a link included; the new file takes the folder's
-    // inherited permissions, as any file created there would.
-    HANDLE h =
-        CreateFileW(native_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::optional<FileIdentity> file_identity(const std::u16string& path) {
+    HANDLE h = CreateFileW(native_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!known) return std::nullopt;
+    return identity_of(info);
+}
+
+std::unique_ptr<FileInPlace> open_file_in_place(const std::u16string& path, uint32_t& error) {
+    HANDLE h = CreateFileW(native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return nullptr;
     }
-    return std::make_unique<WinOutputFile>(h);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = GetLastError() != 0 ? GetLastError() : ERROR_INVALID_PARAMETER;
+        CloseHandle(h);
+        return nullptr;
+    }
+    return std::make_unique<WinFileInPlace>(h, identity_of(info));
 }
 
-bool replace_file(const std::u16string& from, const std::u16string& to, uint32_t& error) {
-    if (MoveFileExW(native_path(from).c_str(), native_path(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    error = GetLastError();
-    return false;
+std::unique_ptr<ScratchFile> create_scratch_file(uint32_t& error) {
+    wchar_t folder[MAX_PATH + 2];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+    if (n == 0 || n > MAX_PATH) {
+        error = n == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW;
+        return nullptr;
+    }
+    static std::atomic<uint32_t> counter{0};
+    const std::wstring prefix = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring name =
+            std::wstring(folder) + L"qln_" + prefix + L"_" + std::to_wstring(counter.fetch_add(1)) + L".tmp";
+        // Deleted when closed, which the system does for a process that ends any way at all.
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return std::make_unique<WinScratchFile>(h);
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
+    }
+    return nullptr;
 }
 
-bool delete_file(const std::u16string& path) { return DeleteFileW(native_path(path).c_str()) != 0; }
+HeldSignals::HeldSignals() { SetConsoleCtrlHandler(ignore_termination, TRUE); }
+
+HeldSignals::~HeldSignals() { SetConsoleCtrlHandler(ignore_termination, FALSE); }
 
 std::u16string name_case_key(std::u16string_view name) {
     // The invariant locale's upper case, as the system's own ordinal comparison without case

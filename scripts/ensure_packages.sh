@@ -37,5 +37,5 @@ QLN_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev googletest)
 # the Debian package and the tests of the installed manual page and completions need.
 QLN_TEST_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth imagemagick python3 python3-pytest
                    php-cli openssl rhash b3sum xxhash coreutils time clang libclang-rt-14-dev
-                   python3-pycryptodome
+                   python3-pycryptodome attr
                    dpkg-dev man-db mandoc lintian zsh bash-completion parallel)

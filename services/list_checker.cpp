@@ -16,7 +16,7 @@ void RowLocator::locate(ListedRow& row) const {
         row.found = true;
         return;
     }
-    row.path = names.resolve(line.name, line.escaped, row.found);
+    row.path = names.resolve(line.name, line.escaped, row.found, &row.base);
     row.outside = leads_outside(line.name, line.escaped);
     if (sizes && row.found) row.size = file_size_by_name(row.path);
 }

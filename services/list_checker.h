@@ -26,8 +26,9 @@ struct ListedRow {
     bool found = false;   // something of that name is there
     // The name leads out of the list's folder ("../x", an absolute name); `path` says where.
     bool outside = false;
-    uint64_t size = 0;       // the file's size, when found and asked for
-    std::u16string refused;  // why a file that is there is not read (standard input, read already)
+    NameBase base = NameBase::list_folder;  // where `path` starts from
+    uint64_t size = 0;                      // the file's size, when found and asked for
+    std::u16string refused;                 // why a file that is there is not read (standard input, read already)
 };
 
 // Where the rows of a list lead.

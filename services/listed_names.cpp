@@ -59,8 +59,11 @@ ListedNames ListedNames::in_list_folder(const std::u16string& list_path) {
     return names;
 }
 
-std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool& found) const {
+std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool& found, NameBase* base) const {
     found = false;
+    NameBase ignored;
+    NameBase& from = base != nullptr ? *base : ignored;
+    from = NameBase::list_folder;
     // The common case first: a plain relative name, looked for once where a list in the current
     // folder or standard input has its names.
     const bool plain = !name.empty() && !is_white_space(name.back()) && !is_absolute(name) &&
@@ -84,11 +87,16 @@ std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool
         if (!trimmed.empty() && trimmed != variants[i]) variants.push_back(std::move(trimmed));
     }
     std::u16string first;
+    NameBase first_base = NameBase::list_folder;
     for (const std::u16string& v : variants) {
         if (is_absolute(v)) {
-            if (first.empty()) first = v;
+            if (first.empty()) {
+                first = v;
+                first_base = NameBase::absolute;
+            }
             if (path_exists(v)) {
                 found = true;
+                from = NameBase::absolute;
                 return v;
             }
             continue;
@@ -97,13 +105,20 @@ std::u16string ListedNames::resolve(std::u16string_view name, bool escaped, bool
             if (where == 0 && list_folder.empty()) continue;
             if (where == 1 && list_folder_only && !list_folder.empty()) continue;
             std::u16string path = where == 0 ? list_folder + v : v;
-            if (first.empty()) first = path;
+            // Without a folder of its own the list's names start from the current folder, its own.
+            const NameBase at = where == 1 && !list_folder.empty() ? NameBase::current_folder : NameBase::list_folder;
+            if (first.empty()) {
+                first = path;
+                first_base = at;
+            }
             if (path_exists(path)) {
                 found = true;
+                from = at;
                 return path;
             }
         }
     }
+    from = first_base;
     return first;
 }
 

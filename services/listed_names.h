@@ -16,6 +16,10 @@ bool is_listed_separator(char16_t c, bool escaped);
 // folders before them. `escaped` as the line was written (is_listed_separator).
 bool leads_outside(std::u16string_view name, bool escaped);
 
+// Where a listed name was found from: the list's folder (also where that is the current folder),
+// the current folder, where sha256sum looks (the fallback), or nowhere, for an absolute name.
+enum class NameBase : uint8_t { list_folder, current_folder, absolute };
+
 // Names of a list that is a regular file are looked for in the list's folder, then in the current
 // one, as sha256sum, rhash and b3sum look in the current folder; names of standard input, a pipe
 // or a device only in the current one. An absolute name is taken as it is.
@@ -33,8 +37,9 @@ struct ListedNames {
     // The path a listed name opens. Tried in turn, in the list's folder and then in the current
     // one: the name as it is; on POSIX, with "\" (outside GNU's escaped form) as a folder separator;
     // without its trailing blanks (Windows drops them from names). `found` tells whether anything
-    // of that name is there; when nothing is, the path of the name as it is is returned.
-    std::u16string resolve(std::u16string_view name, bool escaped, bool& found) const;
+    // of that name is there; when nothing is, the path of the name as it is is returned. `base`, when
+    // given, says where the path starts from.
+    std::u16string resolve(std::u16string_view name, bool escaped, bool& found, NameBase* base = nullptr) const;
 };
 
 }  // namespace qln

@@ -6,7 +6,9 @@ QLN_RUNNER=wine runs QLN_BIN (default build/windows/qln.exe) through wine.
 import os
 import pathlib
 import re
+import select
 import subprocess
+import time
 import warnings
 
 import pytest
@@ -71,6 +73,50 @@ def run_qln(*args, cwd=None, env=None, bin_path=None, input=None):
     assert not SANITIZER_REPORT.search(proc.stderr), \
         f"sanitizer report from {cmd}:\n{proc.stderr.decode('utf-8', 'replace')[-4000:]}"
     return Result(proc)
+
+
+class HeldPipe:
+    """A named pipe the test holds open for writing and feeds only when told: a file that does not
+    end until then, as a stalled network file does not. qln's output is read as it comes."""
+
+    def __init__(self, path):
+        os.mkfifo(path)
+        self.path = path
+        self.fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)  # a writer is there: reads wait, not end
+
+    def release(self, data):
+        os.write(self.fd, data)
+        os.close(self.fd)
+        self.fd = None
+
+    def close(self):
+        if self.fd is not None:
+            os.close(self.fd)
+
+
+def read_until(proc, stream, wanted, bound=120):
+    """What `stream` of the running `proc` gave once `wanted` (bytes) was among it; `bound` seconds
+    bound only how long a failing run takes to say so."""
+    got = b""
+    deadline = time.monotonic() + bound
+    fd = stream.fileno()
+    while wanted not in got and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        piece = os.read(fd, 65536)
+        if not piece:
+            break
+        got += piece
+    return got
+
+
+def start_qln(*args, cwd, env=None, **popen):
+    """qln running, its output read as it comes (read_until)."""
+    exe = str(BIN)
+    cmd = (["wine", exe] if RUNNER == "wine" else [exe]) + [str(a) for a in args]
+    return subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env={**os.environ, "LC_ALL": "C.UTF-8", **(env or {})}, **popen)
 
 
 @pytest.fixture(scope="session", autouse=True)

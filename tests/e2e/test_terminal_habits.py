@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from conftest import RUNNER, host_path, run_qln
+from conftest import RUNNER, HeldPipe, host_path, read_until, run_qln, start_qln
 
 WINE = RUNNER == "wine"
 SEP = "\\" if WINE else "/"
@@ -375,51 +375,6 @@ def test_progress_never_reads_a_piped_list_ahead(run_tree):
     assert all("/" not in line.split(" files")[0] for line in progress_lines(r.err, 80))
 
 
-class HeldPipe:
-    """A named pipe the test holds open for writing and feeds only when told: a file that does not
-    end until then, as a stalled network file does not. qln's output is read as it comes."""
-
-    def __init__(self, path):
-        os.mkfifo(path)
-        self.path = path
-        self.fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)  # a writer is there: reads wait, not end
-
-    def release(self, data):
-        os.write(self.fd, data)
-        os.close(self.fd)
-        self.fd = None
-
-    def close(self):
-        if self.fd is not None:
-            os.close(self.fd)
-
-
-def read_until(proc, stream, wanted, bound=120):
-    """What `stream` of the running `proc` gave once `wanted` (bytes) was among it; `bound` seconds
-    bound only how long a failing run takes to say so."""
-    import select
-    import time
-    got = b""
-    deadline = time.monotonic() + bound
-    fd = stream.fileno()
-    while wanted not in got and time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            break
-        piece = os.read(fd, 65536)
-        if not piece:
-            break
-        got += piece
-    return got
-
-
-def qln_process(*args, cwd):
-    exe = str(__import__("conftest").BIN)
-    cmd = (["wine", exe] if WINE else [exe]) + [str(a) for a in args]
-    return subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env={**os.environ, "LC_ALL": "C.UTF-8"})
-
-
 # How qln is run over x and then a file that does not end, and what it says of x before that ends.
 HELD = [
     ("check", ["--check", "L.sha256"], lambda x_sum: b"OK: x\n"),
@@ -441,7 +396,7 @@ def test_a_file_that_does_not_end_holds_back_nothing_before_it(tmp_path, case):
     before = said(x_sum)
     (tmp_path / "L.sha256").write_text(f"{x_sum}  x\n{fed_sum}  pipe\n")
     pipe = HeldPipe(tmp_path / "pipe")
-    proc = qln_process(*args, cwd=tmp_path)
+    proc = start_qln(*args, cwd=tmp_path)
     try:
         got = read_until(proc, proc.stdout, before)
         assert before in got and proc.poll() is None, got
@@ -461,7 +416,7 @@ def test_a_device_that_never_ends_holds_back_no_verdict_and_the_progress_goes_on
     (tmp_path / "x").write_bytes(b"x\n")
     x_sum = hashlib.sha256(b"x\n").hexdigest()
     (tmp_path / "L.sha256").write_text(f"{x_sum}  x\n{x_sum}  /dev/zero\n")
-    proc = qln_process("--check", "--progress", "L.sha256", cwd=tmp_path)
+    proc = start_qln("--check", "--progress", "L.sha256", cwd=tmp_path)
     try:
         assert b"OK: x\n" in read_until(proc, proc.stdout, b"OK: x\n")
         # Two readings of the bytes read so far, the second larger: the line is drawn again.

@@ -1,13 +1,19 @@
 """qln --check --unlisted: the files of a tree that no list names, the status and summary they make,
 JSON, and --update, which adds their lines to the list in its own form. Every case runs natively and
 against qln.exe under Wine; peer tools check the updated lists."""
+import hashlib
 import json
 import os
+import pathlib
+import shutil
+import signal
 import stat
+import subprocess
+import tempfile
 
 import pytest
 
-from conftest import RUNNER, run_qln
+from conftest import BIN, RUNNER, HeldPipe, read_until, run_qln, start_qln
 from oracle import peer_output
 
 WINDOWS = RUNNER == "wine"
@@ -328,3 +334,143 @@ def test_update_a_list_inside_the_tree_it_lists(tmp_path):
     assert sorted(p.name for p in (tmp_path / "photos/sub").iterdir()) == ["SUMS", "b.jpg", "inner"]
     r = run_qln("--check", "photos/sub/SUMS", "--unlisted", "photos", cwd=tmp_path)
     assert (r.status, unlisted_lines(r)) == (0, []), r
+
+
+def test_update_keeps_the_lists_links_and_extended_attributes(tree):
+    """The lines are added in place: another name for the list (a hard link) holds them too, and
+    what the file system keeps of it (an extended attribute) stays, as rhash keeps them."""
+    write_files(tree, NEW)
+    os.link(tree / "SUMS", tree / "ALSO-SUMS")
+    marked = not WINDOWS and shutil.which("setfattr") and subprocess.run(
+        ["setfattr", "-n", "user.origin", "-v", "made by hand", tree / "SUMS"], capture_output=True).returncode == 0
+    before = (tree / "SUMS").read_bytes()
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree)
+    assert r.status == 1 and r.err.decode().startswith("qln: SUMS: 3 lines added\n"), r
+    after = (tree / "SUMS").read_bytes()
+    assert after.startswith(before) and len(after) > len(before)
+    assert os.path.samefile(tree / "SUMS", tree / "ALSO-SUMS")
+    if marked:
+        got = subprocess.run(["getfattr", "--only-values", "-n", "user.origin", tree / "SUMS"], capture_output=True)
+        assert got.stdout == b"made by hand", got
+
+
+@pytest.mark.skipif(WINDOWS or not hasattr(os, "geteuid") or os.geteuid() != 0,
+                    reason="only root runs qln as a member of a group that is not the list's owner")
+def test_update_by_a_group_member_keeps_the_lists_owner_and_group(tmp_path):
+    """A member of the list's group who is not its owner may add to it, and it stays its owner's and
+    its group's: nothing takes its place that the member could not give back."""
+    shared = pathlib.Path(tempfile.mkdtemp(dir="/tmp"))
+    try:
+        os.chmod(shared, 0o755)
+        write_files(shared, OLD)
+        (shared / "SUMS").write_bytes(sha256sum_list(shared, list(OLD)))
+        write_files(shared, NEW)
+        owner, group, member = 65533, 54321, 65534
+        os.chown(shared / "SUMS", owner, group)
+        os.chmod(shared / "SUMS", 0o664)
+        proc = subprocess.run([str(BIN), "--check", "SUMS", "--unlisted", "photos", "--update"], cwd=shared,
+                              capture_output=True, user=member, group=member, extra_groups=[group])
+        assert proc.returncode == 1 and proc.stderr.startswith(b"qln: SUMS: 3 lines added\n"), proc
+        st = os.stat(shared / "SUMS")
+        assert (st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)) == (owner, group, 0o664)
+        peer_output(shared, "sha256sum", "-c", "SUMS")
+    finally:
+        shutil.rmtree(shared)
+
+
+def list_naming_a_pipe(tree):
+    """SUMS as the tree fixture writes it, and a line for photos/pipe, a pipe the test holds: the
+    check waits there, after the other lines' verdicts, until the test feeds it."""
+    pipe = HeldPipe(tree / "photos" / "pipe")
+    digest = hashlib.sha256(b"fed\n").hexdigest()
+    with open(tree / "SUMS", "ab") as sums:
+        sums.write(f"{digest} *photos/pipe\n".encode())
+    return pipe
+
+
+def sed_same_size(path):
+    subprocess.run(["sed", "-i", "s|photos/a.jpg|photos/A.jpg|", str(path)], check=True)
+
+
+def write_same_size_in_place(path):
+    with open(path, "r+b") as f:
+        at = f.read().index(b"photos/a.jpg")
+        f.seek(at)
+        f.write(b"photos/A.jpg")
+
+
+@pytest.mark.skipif(WINDOWS, reason="a named pipe held open is a POSIX thing")
+@pytest.mark.parametrize("edit, reason", [(sed_same_size, "the list was replaced while files were added"),
+                                          (write_same_size_in_place, "the list changed while files were added")],
+                         ids=["sed-i", "in-place"])
+def test_update_never_loses_an_edit_made_during_the_run(tree, edit, reason):
+    """An edit of the same size while the run waits (sed -i puts a new file in the list's place; an
+    editor may write in place) is what the list holds afterwards: the update says why it was not made."""
+    write_files(tree, NEW)
+    pipe = list_naming_a_pipe(tree)
+    proc = start_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree)
+    try:
+        got = read_until(proc, proc.stdout, b"OK: photos/sub/b.jpg")
+        assert b"OK: photos/sub/b.jpg" in got, got
+        edit(tree / "SUMS")
+        edited = (tree / "SUMS").read_bytes()
+    finally:
+        pipe.release(b"fed\n")
+        out, err = proc.communicate(timeout=120)
+        pipe.close()
+    assert proc.returncode == 1, (out, err)
+    assert f"qln: SUMS: not updated: {reason}\n".encode() in err, err
+    assert (tree / "SUMS").read_bytes() == edited
+
+
+@pytest.mark.skipif(WINDOWS, reason="a named pipe held open and POSIX signals")
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM, signal.SIGKILL], ids=["INT", "TERM", "KILL"])
+def test_update_leaves_nothing_of_qlns_after_a_signal(tree, tmp_path_factory, sig):
+    """Whenever a run ends, no file of qln's is left beside the list, in the tree or in the temporary
+    folder, and the list is as it was; the next --update lists the new files and nothing else."""
+    write_files(tree, NEW)
+    pipe = list_naming_a_pipe(tree)
+    before = (tree / "SUMS").read_bytes()
+    files = sorted(p.relative_to(tree) for p in tree.rglob("*"))
+    scratch = tmp_path_factory.mktemp("scratch")
+    proc = start_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree, env={"TMPDIR": str(scratch)})
+    try:
+        assert b"OK: photos/sub/b.jpg" in read_until(proc, proc.stdout, b"OK: photos/sub/b.jpg")
+        proc.send_signal(sig)
+        proc.communicate(timeout=120)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.communicate()
+        pipe.close()
+    assert proc.returncode == -sig
+    assert (tree / "SUMS").read_bytes() == before
+    assert sorted(p.relative_to(tree) for p in tree.rglob("*")) == files
+    assert list(scratch.iterdir()) == []
+    (tree / "photos" / "pipe").unlink()
+    (tree / "photos" / "pipe").write_bytes(b"fed\n")
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree, env={"TMPDIR": str(scratch)})
+    assert unlisted_lines(r) == [f"UNLISTED: {name}" for name in NEW], r
+    assert r.err == b"qln: SUMS: 3 lines added\nqln: 3 files unlisted\n", r
+    assert list(scratch.iterdir()) == []
+
+
+def test_update_takes_the_base_the_lists_lines_are_found_from(tmp_path):
+    """`sha256sum d/a > x/SUMS` names d/a from the current folder: a new line names d/b from there
+    too, so one sha256sum -c there checks the whole list. A list whose lines start from both its own
+    folder and the current one is not added to."""
+    write_files(tmp_path, {"d/a": b"a\n", "x/y.txt": b"y\n"})
+    (tmp_path / "x" / "SUMS").write_bytes(sha256sum_list(tmp_path, ["d/a"]))
+    write_files(tmp_path, {"d/b": b"b\n"})
+    r = run_qln("--check", "x/SUMS", "--unlisted", "d", "--update", cwd=tmp_path)
+    assert (r.status, shown(r.err.decode())) == (1, "qln: x/SUMS: 1 line added\nqln: 1 file unlisted\n"), r
+    assert (tmp_path / "x" / "SUMS").read_bytes() == sha256sum_list(tmp_path, ["d/a", "d/b"])
+    peer_output(tmp_path, "sha256sum", "-c", "x/SUMS")
+
+    mixed = sha256sum_list(tmp_path, ["d/a"]) + sha256sum_list(tmp_path / "x", ["y.txt"])
+    (tmp_path / "x" / "SUMS").write_bytes(mixed)
+    write_files(tmp_path, {"d/c": b"c\n"})
+    r = run_qln("--check", "x/SUMS", "--unlisted", "d", "--update", cwd=tmp_path)
+    assert r.status == 1 and shown(r.err.decode()).startswith(
+        "qln: x/SUMS: not updated: its lines name files from its own folder and from the current one\n"), r
+    assert (tmp_path / "x" / "SUMS").read_bytes() == mixed

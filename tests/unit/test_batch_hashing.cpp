@@ -358,8 +358,9 @@ TEST(BatchHashing, AnItemThatDoesNotEndHoldsBackNothingBeforeIt) {
                     [&](size_t i, HashOutcome* outcome) {
                         EXPECT_TRUE(outcome != nullptr && outcome->ok);
                         if (++delivered == before) delivered_before.set_value();
-                        if (i == before)
+                        if (i == before) {
                             EXPECT_EQ(released.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+                        }
                     },
                     options);
             });

@@ -623,7 +623,9 @@ TEST_F(ChecksumFolder, ChecksumFilesPassedOverSayWhy) {
     EXPECT_EQ(lookup.passed_over[0].count, 3u);
     write(u"c999.md5", kMd5 + "  image.iso\n");
     lookup = ChecksumIndex().find(path_of(u"image.iso"));
-    if (!lookup.entries.empty()) EXPECT_TRUE(lookup.passed_over.empty());
+    if (!lookup.entries.empty()) {
+        EXPECT_TRUE(lookup.passed_over.empty());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

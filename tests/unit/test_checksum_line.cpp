@@ -134,7 +134,9 @@ TEST(ChecksumLine, FormsAndNearMisses) {
         out.name = u"stale";
         ASSERT_EQ(parser.parse(c.line, out), c.kind);
         // A malformed line names its file only where its form leaves no doubt: a tagged line.
-        if (c.kind == bad) EXPECT_EQ(out.name, c.name);
+        if (c.kind == bad) {
+            EXPECT_EQ(out.name, c.name);
+        }
         if (c.kind != ok && c.kind != LineKind::unknown_algorithm) continue;
         EXPECT_EQ(out.name, c.name);
         EXPECT_EQ(out.hex(), c.hex);
