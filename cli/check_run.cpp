@@ -89,8 +89,7 @@ private:
     std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
         return make_progress_line(options_.progress, options_.quiet, console, [this](size_t i) {
             const size_t at = i - window_first_;
-            return i < window_first_ || at >= window_.size() ? std::string()
-                                                             : one_line(display_utf8(window_[at].line.name));
+            return i < window_first_ || at >= window_.size() ? std::string() : progress_name(window_[at].line.name);
         });
     }
 
@@ -147,7 +146,7 @@ private:
     }
 
     void list_problem(const std::string& label, const std::string& text) {
-        err("qln: " + label + ": " + text + "\n");
+        err(shown_line("qln: " + label + ": " + text));
         tally_.note(ExitStatus::error);
     }
 
@@ -187,14 +186,14 @@ private:
 
         if (list.counts.improper != 0) {
             if (!options_.quiet)
-                err("qln: " + label + ": " + counted(list.counts.improper, "line is", "lines are") +
-                    " improperly formatted\n");
+                err(shown_line("qln: " + label + ": " + counted(list.counts.improper, "line is", "lines are") +
+                               " improperly formatted"));
             if (options_.strict) tally_.note(ExitStatus::error);
         }
         for (const auto& [tag, count] : list.counts.unknown) {
             if (!options_.quiet)
-                err("qln: " + label + ": " + counted(count, "line uses ", "lines use ") + display_utf8(tag) +
-                    ", which qln does not compute\n");
+                err(shown_line("qln: " + label + ": " + counted(count, "line uses ", "lines use ") + shown_name(tag) +
+                               ", which qln does not compute"));
             if (options_.strict) tally_.note(ExitStatus::error);
         }
         if (list.rows == 0) {
@@ -249,13 +248,13 @@ private:
             out(list_json_line(row, verdict));
             return;
         }
-        std::string text = verdict_word(verdict.verdict) + ": " + one_line(display_utf8(row.line.name));
-        if (verdict.verdict == Verdict::error) text += ": " + one_line(display_utf8(verdict.reason));
+        std::string text = verdict_word(verdict.verdict) + ": " + shown_name(row.line.name);
+        if (verdict.verdict == Verdict::error) text += ": " + display_utf8(verdict.reason);
         // A line whose algorithm only its length suggested says which one matched, or which were tried.
         const std::string note =
             guess_note(row.line, verdict.verdict, verdict.algorithm != nullptr ? verdict.algorithm->id : "");
         if (!note.empty()) text += " (" + note + ")";
-        out(text + "\n");
+        out(shown_line(text));
     }
 
     // Walks the folders of --unlisted for files that no list names, and with --update adds them
@@ -270,7 +269,7 @@ private:
             if (update_ && base && update_->begin(update_form_, *base, reason)) {
                 adding = &*update_;
             } else {
-                err("qln: " + shown_name(list) + ": not updated: " + one_line(reason) + "\n");
+                err(shown_line("qln: " + shown_name(list) + ": not updated: " + reason));
                 tally_.note(ExitStatus::error);
             }
         }
@@ -290,7 +289,7 @@ private:
                 },
                 [&](const std::u16string& path, uint32_t error) {
                     report_found();  // said in walk order
-                    err("qln: " + shown_name(path) + ": " + display_utf8(system_error_text(error)) + "\n");
+                    err(shown_line("qln: " + shown_name(path) + ": " + display_utf8(system_error_text(error))));
                     tally_.note(ExitStatus::error);
                 },
                 exclusions);
@@ -299,16 +298,16 @@ private:
 
         const std::string label = shown_name(list);
         if (refused) {
-            err("qln: " + label + ": not updated, as the check did not pass\n");
+            err(shown_line("qln: " + label + ": not updated, as the check did not pass"));
         } else if (adding != nullptr && update_failed_) {
-            err("qln: " + label + ": not updated, as a file could not be added\n");
+            err(shown_line("qln: " + label + ": not updated, as a file could not be added"));
         } else if (adding != nullptr && adding->added() != 0) {
             std::string reason;
             if (adding->commit(reason)) {
                 if (!options_.quiet)
-                    err("qln: " + label + ": " + counted(adding->added(), "line", "lines") + " added\n");
+                    err(shown_line("qln: " + label + ": " + counted(adding->added(), "line", "lines") + " added"));
             } else {
-                err("qln: " + label + ": not updated: " + one_line(reason) + "\n");
+                err(shown_line("qln: " + label + ": not updated: " + reason));
                 tally_.note(ExitStatus::error);
             }
         }
@@ -374,7 +373,7 @@ private:
                     reason = outcome->error_text.empty() ? "not read" : display_utf8(outcome->error_text);
                 else if (update_failed_ || update->add(files[i], outcome->entries.front().digest, reason))
                     return;
-                err("qln: " + shown_name(files[i]) + ": " + one_line(reason) + "\n");
+                err(shown_line("qln: " + shown_name(files[i]) + ": " + reason));
                 tally_.note(ExitStatus::error);
                 update_failed_ = true;
             },
@@ -389,7 +388,7 @@ private:
         else if (options_.jsonl)
             out(unlisted_json_line(path));
         else
-            out("UNLISTED: " + one_line(display_utf8(path)) + "\n");
+            out(shown_line("UNLISTED: " + shown_name(path)));
     }
 
     const CheckOptions& options_;

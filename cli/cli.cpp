@@ -18,10 +18,25 @@
 namespace qln {
 namespace {
 
+// Names are written as their bytes; only a terminal is kept from the control characters among them.
 class ProcessConsole : public ConsoleOutput {
 public:
-    void out(std::string_view bytes) override { write_stdout(bytes); }
-    void err(std::string_view bytes) override { write_stderr(bytes); }
+    void out(std::string_view bytes) override {
+        if (out_terminal_)
+            write_stdout(terminal_safe(bytes));
+        else
+            write_stdout(bytes);
+    }
+    void err(std::string_view bytes) override {
+        if (err_terminal_)
+            write_stderr(terminal_safe(bytes));
+        else
+            write_stderr(bytes);
+    }
+
+private:
+    const bool out_terminal_ = stdout_is_terminal();
+    const bool err_terminal_ = stderr_is_terminal();
 };
 
 // The algorithms -a names, in its order, or those the settings tick; false when a name is unknown.
@@ -94,18 +109,19 @@ bool check_values(const CliOptions& options, ConsoleOutput& console) {
             return false;
         }
         if (!regular_file_exists(options.files.front())) {
-            console.err(shown_name(options.files.front()) + ": --update adds only to a list that is a regular file\n");
+            console.err(shown_line(shown_name(options.files.front()) +
+                                   ": --update adds only to a list that is a regular file"));
             return false;
         }
         // Through a link the list's folder, where its names start, would be the link's, not the
         // folder the list's own tools check it from.
         if (is_link(options.files.front())) {
-            console.err(shown_name(options.files.front()) +
-                        ": --update does not add to a list reached through a link\n");
+            console.err(shown_line(shown_name(options.files.front()) +
+                                   ": --update does not add to a list reached through a link"));
             return false;
         }
         if (is_read_only_file(options.files.front())) {
-            console.err(shown_name(options.files.front()) + ": --update does not add to a read-only list\n");
+            console.err(shown_line(shown_name(options.files.front()) + ": --update does not add to a read-only list"));
             return false;
         }
     }
@@ -123,11 +139,11 @@ bool read_hmac_key(CliOptions& options, ConsoleOutput& console, const FileOpener
         options.hmac_file == u"-" && !opener ? open_standard_input() : open_with(opener, options.hmac_file, error);
     ReadAll read = file ? read_all(*file, kMaxKeyBytes, options.hmac_arg, error) : ReadAll::failed;
     if (read == ReadAll::too_large) {
-        console.err(shown + ": the key file is larger than 1 MiB\n");
+        console.err(shown_line(shown + ": the key file is larger than 1 MiB"));
         return false;
     }
     if (read == ReadAll::failed) {
-        console.err(shown + ": " + utf16_to_utf8(system_error_text(error)) + "\n");
+        console.err(shown_line(shown + ": " + display_utf8(system_error_text(error))));
         return false;
     }
     std::string& key = options.hmac_arg;
@@ -176,7 +192,7 @@ bool prepare_compare(const CliOptions& options, std::vector<const AlgorithmInfo*
     const PastedAlgorithm named = pasted_algorithm(pasted);
     const std::string name = shown_name(pasted.name);
     if (!named.unknown.empty()) {
-        console.err("the --compare value is a " + name + " hash, which qln does not compute\n");
+        console.err(shown_line("the --compare value is a " + name + " hash, which qln does not compute"));
         return false;
     }
     auto add = [&](const AlgorithmInfo* info) {
@@ -186,12 +202,12 @@ bool prepare_compare(const CliOptions& options, std::vector<const AlgorithmInfo*
     if (named.algorithm != nullptr) {
         const size_t digits = named.algorithm->digest_size * 2;
         if (pasted.hex.size() != digits) {
-            console.err("the --compare value names " + name + ", whose hash has " + std::to_string(digits) +
-                        " digits, not " + std::to_string(pasted.hex.size()) + "\n");
+            console.err(shown_line("the --compare value names " + name + ", whose hash has " + std::to_string(digits) +
+                                   " digits, not " + std::to_string(pasted.hex.size())));
             return false;
         }
         if (named.hmac && options.hmac_arg.empty()) {
-            console.err("the --compare value is an " + name + "; give its key with --hmac or --hmac-file\n");
+            console.err(shown_line("the --compare value is an " + name + "; give its key with --hmac or --hmac-file"));
             return false;
         }
         expected.algorithm = named.algorithm;

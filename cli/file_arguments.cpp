@@ -42,8 +42,8 @@ void expand_file_arguments(CliOptions& options) {
 }
 
 std::string unmatched_line(const std::u16string& pattern, uint32_t error) {
-    return "qln: " + shown_name(pattern) + ": " +
-           (error == 0 ? std::string("no file matches") : display_utf8(system_error_text(error))) + "\n";
+    return shown_line("qln: " + shown_name(pattern) + ": " +
+                      (error == 0 ? std::string("no file matches") : display_utf8(system_error_text(error))));
 }
 
 }  // namespace qln

@@ -85,7 +85,7 @@ private:
     // the names of the files being read, which are in the current batch.
     std::unique_ptr<ProgressLine> make_progress(ConsoleOutput& console) {
         return make_progress_line(options_.progress, options_.quiet, console,
-                                  [this](size_t i) { return shown_name(items_[i - first_].path); });
+                                  [this](size_t i) { return progress_name(items_[i - first_].path); });
     }
 
     // The files of the run and their bytes, for the line to count against, from a walk of their
@@ -122,7 +122,7 @@ private:
         if (outcome != nullptr) {
             finish_file(index, *outcome);
         } else if (item.kind == RunItem::Kind::unreadable_folder) {
-            err("qln: " + shown_name(item.path) + ": " + display_utf8(system_error_text(item.error)) + "\n");
+            err(shown_line("qln: " + shown_name(item.path) + ": " + display_utf8(system_error_text(item.error))));
             tally_.note(ExitStatus::error);
         } else if (item.kind == RunItem::Kind::unmatched) {
             err(unmatched_line(item.path, item.error));
@@ -183,7 +183,7 @@ private:
             pending_passed_over_.erase(found);
         }
         if (!outcome.ok) {
-            err(name + ": " + utf16_to_utf8(outcome.error_text) + "\n");
+            err(shown_line(name + ": " + display_utf8(outcome.error_text)));
             tally_.count(Verdict::error);
             return;
         }
@@ -196,7 +196,7 @@ private:
                 !options_.hmac_arg.empty() ? CompareScope::hmac_only : CompareScope::every_result;
             const Verdict verdict =
                 compare_with_results(outcome.entries, expected_.hex, {}, scope, expected_.algorithm).verdict;
-            if (shows(verdict)) verdict_line(verdict_word(verdict) + ": " + one_line(name) + "\n");
+            if (shows(verdict)) verdict_line(shown_line(verdict_word(verdict) + ": " + name));
             if (verdict == Verdict::mismatch) tally_.note(ExitStatus::mismatch);
         }
         if (options_.verify) {
@@ -209,11 +209,11 @@ private:
                                                holds ? outcome.entries[verdicts[i].result].id : std::string());
                 if (!guess.empty()) guess.insert(0, holds ? ", " : "; ");
                 if (shows(verdicts[i].verdict))
-                    verdict_line(verdict_word(verdicts[i].verdict) + ": " + one_line(name) + " (" +
-                                 shown_name(checks[i].checksum_file) + guess + ")\n");
+                    verdict_line(shown_line(verdict_word(verdicts[i].verdict) + ": " + name + " (" +
+                                            shown_name(checks[i].checksum_file) + guess + ")"));
             }
             tally_.count(overall_verdict(verdicts));
-            if (checks.empty() && !options_.quiet) verdict_line("NO CHECKSUM FILE: " + one_line(name) + "\n");
+            if (checks.empty() && !options_.quiet) verdict_line(shown_line("NO CHECKSUM FILE: " + name));
         }
     }
 
@@ -237,7 +237,7 @@ private:
         for (const UnreadableChecksumFile& u : unreadable) {
             const std::u16string shown = folder + u.checksum_file;
             if (!unreadable_reported_.insert(shown).second) continue;
-            err(shown_name(shown) + ": " + utf16_to_utf8(u.reason) + "\n");
+            err(shown_line(shown_name(shown) + ": " + display_utf8(u.reason)));
         }
     }
 
@@ -254,27 +254,28 @@ private:
             switch (p.why) {
                 case Why::too_large:
                     if (passed_over_reported_.insert(path).second)
-                        err("qln: " + shown + ": passed over, as it is larger than 4 MiB\n");
+                        err(shown_line("qln: " + shown + ": passed over, as it is larger than 4 MiB"));
                     break;
                 case Why::unknown_algorithm:
-                    err("qln: " + shown + ": the line for " + target + " uses " + shown_name(p.detail) +
-                        ", which qln does not compute\n");
+                    err(shown_line("qln: " + shown + ": the line for " + target + " uses " + shown_name(p.detail) +
+                                   ", which qln does not compute"));
                     break;
                 case Why::improper_line:
-                    err("qln: " + shown + ": the line for " + target + " is improperly formatted\n");
+                    err(shown_line("qln: " + shown + ": the line for " + target + " is improperly formatted"));
                     break;
                 case Why::names_another_file:
-                    err("qln: " + shown + ": passed over, as it names " + shown_name(p.detail) + ", not " + target +
-                        "\n");
+                    err(shown_line("qln: " + shown + ": passed over, as it names " + shown_name(p.detail) + ", not " +
+                                   target));
                     break;
                 case Why::no_usable_line:
-                    err("qln: " + shown + ": passed over, as it holds no usable checksum line\n");
+                    err(shown_line("qln: " + shown + ": passed over, as it holds no usable checksum line"));
                     break;
                 case Why::beyond_limit:
                     if (passed_over_reported_.insert(folder).second)
-                        err("qln: " + (folder.empty() ? std::string(".") : shown_name(folder)) + ": " +
-                            counted(p.count, "checksum file was", "checksum files were") + " passed over, as only " +
-                            std::to_string(kMaxChecksumCandidates) + " are read beside a file\n");
+                        err(shown_line("qln: " + (folder.empty() ? std::string(".") : shown_name(folder)) + ": " +
+                                       counted(p.count, "checksum file was", "checksum files were") +
+                                       " passed over, as only " + std::to_string(kMaxChecksumCandidates) +
+                                       " are read beside a file"));
                     break;
             }
         }
@@ -286,7 +287,7 @@ private:
         const OutputFormat format = options_.format;
         if (format == OutputFormat::text) {
             std::string text;
-            if (several_files) text += "File: " + name + "\n";
+            if (several_files) text += shown_line("File: " + name);
             for (const HashEntry& e : entries) text += e.display_name + ": " + hash_of(e) + "\n";
             if (several_files) text += "\n";
             out(text);

@@ -125,8 +125,9 @@ bool ListUpdate::add(std::u16string_view path, const std::vector<uint8_t>& diges
     const std::u16string name = listed_name(path);
     const std::optional<std::string> line = list_line(form_, name, digest);
     if (!line) {
-        reason = form_.line.layout == LineForm::Layout::sfv ? "an SFV line cannot hold this name"
-                                                            : "the list's text cannot hold this name";
+        reason = list_text_holds(name, form_.text.encoding) ? "an SFV line cannot hold this name"
+                 : is_utf16(form_.text.encoding) ? "a UTF-16 list cannot hold this name, which is no UTF-16 text"
+                                                 : "a UTF-8 list cannot hold this name, which is no UTF-16 text";
         return false;
     }
     if (!keep(*line, reason)) return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/shown_names.h"
+
 namespace qln {
 
 void RunTally::count(Verdict verdict) {
@@ -44,7 +46,7 @@ std::string RunTally::summary() const {
 }
 
 std::string no_file_verified_line(const std::string& label) {
-    return (label.empty() ? std::string() : "qln: " + label + ": ") + "no file was verified\n";
+    return shown_line((label.empty() ? std::string() : "qln: " + label + ": ") + "no file was verified");
 }
 
 std::string counted(size_t n, const char* one, const char* many) {

@@ -7,7 +7,6 @@
 #include <map>
 
 #include "cli/cli.h"
-#include "cli/shown_names.h"
 #include "core/text_rules.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
@@ -138,8 +137,11 @@ std::vector<std::string> output_lines(const std::string& out) {
 }
 
 // True when `line` starts with "<word>: <shown>", which is then taken off its front.
+// The name is its own bytes; a line whose name holds a line break is escaped as a whole, and what
+// follows the name is qln's own text, which escaping leaves as it is.
 bool take_head(std::string_view& line, std::string_view word, const std::string& shown) {
-    const std::string head = std::string(word) + ": " + shown;
+    std::string head = fuzz::gnu_line(std::string(word) + ": " + shown);
+    head.pop_back();
     if (line.substr(0, head.size()) != head) return false;
     line.remove_prefix(head.size());
     return true;
@@ -185,7 +187,7 @@ struct Outcome {
 
 // One printed line against the listed line it answers.
 void check_verdict(const ChecksumLine& l, std::string_view line, const Case& c, Outcome& outcome) {
-    const std::string shown = one_line(display_utf8(l.name));
+    const std::string shown = encode_native_name(l.name);
     const Found found = l.name == u"-" ? Found{Place::elsewhere, {}} : locate(l);
     const auto file = found.place == Place::folder ? c.files.find(found.name) : c.files.end();
     if (file != c.files.end()) {

@@ -56,6 +56,25 @@ inline bool is_lower_hex(std::string_view s) {
     return true;
 }
 
+// A line as sha256sum -c writes it (given without its line end, the POSIX targets' rules): as it is,
+// or, where it holds a line feed or a carriage return, escaped with a leading backslash, so that
+// every line stays one.
+inline std::string gnu_line(std::string_view line) {
+    if (line.find_first_of("\n\r") == std::string_view::npos) return std::string(line) + "\n";
+    std::string out = "\\";
+    for (char c : line) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out + "\n";
+}
+
 // A console that keeps what qln writes: standard output in `out_text`, standard error in `err_text`.
 // The unit tests have their own in test_helpers.h, which needs GoogleTest; the fuzz targets do not.
 struct CapturedConsole : qln::ConsoleOutput {

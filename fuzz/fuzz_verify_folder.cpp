@@ -67,20 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string note_start = "qln: " + folder.path() + "/";
     while (!err.empty()) {
+        if (err.starts_with('\\')) err.remove_prefix(1);  // a note naming a file with a line break
         FUZZ_CHECK(err.starts_with(note_start));
         const size_t end = err.find('\n');
         FUZZ_CHECK(end != std::string_view::npos);
         err.remove_prefix(end + 1);
     }
     // The verdicts close the output: one line per entry, in order, each "OK" exactly when the
-    // digest agrees. A name's control characters (C0, DEL, C1) and bytes that are not UTF-8 read
-    // '?', so every verdict stays one line of valid UTF-8.
-    auto one_line = [](const std::u16string& name) {
-        std::u16string shown = name;
-        for (char16_t& c : shown)
-            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = u'?';
-        return display_utf8(shown);
-    };
+    // digest agrees. A checksum file's name is its own bytes, and a line whose name holds a line
+    // break is escaped, so every verdict stays one line.
     std::string verdicts;
     bool any_mismatch = false;
     for (const ChecksumEntry& e : entries) {
@@ -96,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::string note;
         if (e.guessed()) note = agreeing != nullptr ? ", " + std::string(agreeing->id) : "; " + tried;
-        verdicts += (agreeing != nullptr ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" +
-                    one_line(e.checksum_file) + note + ")\n";
+        verdicts += fuzz::gnu_line((agreeing != nullptr ? "OK: " : "MISMATCH: ") + utf16_to_utf8(path) + " (" +
+                                   encode_native_name(e.checksum_file) + note + ")");
         any_mismatch = any_mismatch || agreeing == nullptr;
     }
     if (entries.empty()) verdicts = "NO CHECKSUM FILE: " + utf16_to_utf8(path) + "\n";

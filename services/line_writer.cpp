@@ -2,6 +2,7 @@
 
 #include "core/text_rules.h"
 #include "platform/platform.h"
+#include "platform/system_text.h"
 
 namespace qln {
 namespace {
@@ -14,6 +15,17 @@ bool sfv_holds(std::u16string_view name) {
 }
 
 }  // namespace
+
+bool list_text_holds(std::u16string_view name, ListEncoding encoding) {
+    if (encoding == ListEncoding::bytes && !backslash_separates()) return true;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c > 0xDBFF || i + 1 == name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return false;
+        ++i;
+    }
+    return true;
+}
 
 std::string hash_in_line(const AlgorithmInfo* algorithm, std::string_view hash) {
     std::string text = algorithm != nullptr ? algorithm->names.hash_prefix : "";
@@ -55,6 +67,7 @@ std::string tagged_line(std::string_view tag, std::u16string_view name, std::str
 std::optional<std::string> list_line(const ListForm& form, std::u16string_view name,
                                      const std::vector<uint8_t>& digest) {
     const LineForm& f = form.line;
+    if (!list_text_holds(name, form.text.encoding)) return std::nullopt;
     const bool escape = needs_gnu_escape(name);
     if (f.layout == LineForm::Layout::sfv && (escape || !sfv_holds(name))) return std::nullopt;
     const std::u16string shown = escape ? gnu_escaped(name) : std::u16string(name);

@@ -40,11 +40,16 @@ struct ListForm {
     TextForm text;
 };
 
+// Whether a list in `encoding` can hold `name` as it is: a name with a lone surrogate (on POSIX, a
+// name that is not UTF-8) only where the list is a name's own bytes, on POSIX. UTF-16 cannot hold
+// one, nor can UTF-8, which Windows lists are: the line would name another file.
+bool list_text_holds(std::u16string_view name, ListEncoding encoding);
+
 // The bytes of one line for `name` with `digest` in a list of that form, its line end included:
 // GNU's escaped form where the name holds a line feed, a carriage return or (where it is no
 // separator) a backslash; encoded as the list is. Nothing when the form cannot hold the name (an
 // SFV line cannot escape a line break, and one that starts with ";", "#", "*" or a blank, or ends in
-// a blank, reads back as a comment or as another name).
+// a blank, reads back as a comment or as another name), or the list's text cannot (list_text_holds).
 std::optional<std::string> list_line(const ListForm& form, std::u16string_view name,
                                      const std::vector<uint8_t>& digest);
 

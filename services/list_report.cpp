@@ -14,7 +14,7 @@ std::string judged_by(const ListedRow& row, const ListedVerdict& v) {
 // A row's object, without indentation.
 std::string json_object(const ListedRow& row, const ListedVerdict& v) {
     const ChecksumLine& line = row.line;
-    std::string object = "{\"file\": \"" + json_escape(display_utf8(line.name)) + "\", \"algorithm\": \"" +
+    std::string object = "{\"file\": \"" + json_name(line.name) + "\", \"algorithm\": \"" +
                          judged_by(row, v) + "\", \"expected\": \"" + line.hex() + "\", \"actual\": " +
                          (v.actual.empty() ? std::string("null") : "\"" + to_hex(v.actual, false) + "\"") +
                          ", \"verdict\": \"" + listed_verdict_word(v.verdict) + "\"";
@@ -31,7 +31,7 @@ std::string json_object(const ListedRow& row, const ListedVerdict& v) {
 }
 
 std::string unlisted_object(std::u16string_view path) {
-    return "{\"file\": \"" + json_escape(display_utf8(path)) +
+    return "{\"file\": \"" + json_name(path) +
            "\", \"algorithm\": null, \"expected\": null, \"actual\": null, \"verdict\": \"UNLISTED\"}";
 }
 

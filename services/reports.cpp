@@ -18,8 +18,9 @@ std::string text_report(const std::u16string& path, uint64_t size, const std::ve
 std::string csv_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
                        bool upper, CsvName csv_name) {
     std::string out = "file,size,algorithm,hash\r\n";
+    // The name's own bytes, as the other forms of a file have them.
     const std::string name =
-        csv_field(display_utf8(csv_name == CsvName::as_given ? std::u16string_view(path) : base_name(path)));
+        csv_field(encode_native_name(csv_name == CsvName::as_given ? std::u16string_view(path) : base_name(path)));
     const std::string size_text = std::to_string(size);
     for (const HashEntry& e : entries)
         out += name + "," + size_text + "," + csv_field(e.display_name) + "," + hash_text(e.digest, base64, upper) +
@@ -29,8 +30,8 @@ std::string csv_report(const std::u16string& path, uint64_t size, const std::vec
 
 std::string json_report(const std::u16string& path, uint64_t size, const std::vector<HashEntry>& entries, bool base64,
                         bool upper) {
-    std::string out = "{\n  \"file\": \"" + json_escape(display_utf8(path)) +
-                      "\",\n  \"size\": " + std::to_string(size) + ",\n  \"hashes\": {\n";
+    std::string out =
+        "{\n  \"file\": \"" + json_name(path) + "\",\n  \"size\": " + std::to_string(size) + ",\n  \"hashes\": {\n";
     for (size_t i = 0; i < entries.size(); ++i) {
         out += "    \"" + json_escape(entries[i].display_name) + "\": \"" + hash_text(entries[i].digest, base64, upper);
         out += i + 1 < entries.size() ? "\",\n" : "\"\n";
@@ -128,6 +129,29 @@ std::string json_escape(std::string_view text) {
                 }
         }
     }
+    return out;
+}
+
+std::string json_name(std::u16string_view name) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    size_t run = 0;  // where the text not yet written starts
+    auto flush = [&](size_t end) {
+        if (end > run) out += json_escape(utf16_to_utf8(name.substr(run, end - run)));
+    };
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+            ++i;  // a pair: a character beyond U+FFFF
+            continue;
+        }
+        flush(i);
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(c >> shift) & 0xF]);
+        run = i + 1;
+    }
+    flush(name.size());
     return out;
 }
 

@@ -52,6 +52,13 @@ std::string json_line(const std::u16string& path, uint64_t size, const std::vect
 
 // UTF-8 text escaped for use inside a JSON string; bytes from 0x20 up pass unchanged.
 std::string json_escape(std::string_view text);
+// A file name as a JSON string's content that gives the name back: its text escaped as
+// json_escape escapes it, and each lone surrogate, which UTF-8 cannot hold, as a "\udcXX" escape of
+// its own. On POSIX a name's bytes that are not UTF-8 come as lone surrogates U+DC80..U+DCFF
+// (decode_native_name), so they read "\udc80".."\udcff", as Python's surrogateescape reads them
+// (json.loads, then os.fsencode, gives the bytes back); on Windows a name's own lone surrogates
+// read as themselves.
+std::string json_name(std::u16string_view name);
 // UTF-8 text as one CSV field, quoted only when it holds a comma, quote, CR or LF.
 std::string csv_field(std::string_view text);
 

@@ -39,7 +39,7 @@ CASES = [
     ("compare-name-with-del", "del\x7fname.bin", {}, ["-a", "md5", "-c", MD5], 0,
      [f"MD5: {MD5}", "OK: {shown}"]),
     ("verify-name-with-del", "del\x7fname.bin", {"del\x7fname.bin.md5": f"{MD5} *del\x7fname.bin\n"},
-     ["--verify", "-a", "md5"], 0, [f"MD5: {MD5}", "OK: {shown} (del?name.bin.md5)"]),
+     ["--verify", "-a", "md5"], 0, [f"MD5: {MD5}", "OK: {shown} (del\x7fname.bin.md5)"]),
     ("compare-all", "data.bin", {}, ["-a", "all", "-c", MD5], 0, [RESULT_LINE] * 76 + ["OK: {shown}"]),
 ]
 
@@ -69,7 +69,7 @@ def test_checks_are_exact(request, tmp_path, crc32, name, lists, args, status, e
     for list_name, text in lists.items():
         (tmp_path / list_name).write_text(text.format(crc32=crc32), encoding="utf-8")
     given = host_path(path)
-    fill = {"file": given, "shown": given.replace("\x7f", "?"), "crc32": crc32}
+    fill = {"file": given, "shown": given, "crc32": crc32}  # names are shown as they are
 
     r = run_qln(*args, given)
 

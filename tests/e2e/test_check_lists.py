@@ -227,7 +227,8 @@ def test_escaped_names(tmp_path):
         (tmp_path / name).write_bytes(name.encode())
     (tmp_path / "SHA256SUMS").write_bytes(tool(tmp_path, "sha256sum", "back\\slash", "line\nfeed"))
     r = run_qln("-C", "SHA256SUMS", cwd=tmp_path)
-    assert (r.status, r.text, r.err) == (0, "OK: back\\slash\nOK: line?feed\n", b""), r
+    # As sha256sum -c writes them: a name with a line break escaped, on a line that starts with "\\".
+    assert (r.status, r.text, r.err) == (0, "OK: back\\slash\n\\OK: line\\nfeed\n", b""), r
 
 
 def test_options_that_do_not_go_with_check(tmp_path):

@@ -36,14 +36,14 @@ def files_abc(tmp_path):
 
 @native_only
 def test_names_that_are_not_utf8(tmp_path):
-    """A Latin-1 name is hashed like md5sum does, written back as its own bytes in the sum format
-    (md5sum -c finds the file), shown with '?' for people, and kept valid UTF-8 in JSON and CSV."""
+    """A Latin-1 name is hashed as md5sum hashes it and written as its own bytes everywhere: in the
+    sum format (md5sum -c finds the file), in headers, verdicts and errors, in CSV, and in JSON as
+    the escapes Python's surrogateescape reads back."""
     folder = bytes(tmp_path)
     name = b"l\xe9 caf\xe9.txt"
     path = folder + b"/" + name
     with open(path, "wb") as f:
         f.write(b"abc")
-    shown = os.fsdecode(folder) + "/l? caf?.txt"
 
     r = qln_bytes("-f", "sum", "-a", "md5", name, cwd=tmp_path)
     assert (r.returncode, r.stdout) == (0, ABC_MD5.encode() + b" *" + name + b"\n"), r
@@ -52,25 +52,48 @@ def test_names_that_are_not_utf8(tmp_path):
 
     r = qln_bytes("-a", "md5", path, path + b".missing")
     assert r.returncode == 1, r
-    assert r.stdout.decode("utf-8") == f"File: {shown}\nMD5: {ABC_MD5}\n\n"
-    assert r.stderr.decode("utf-8").startswith(f"{shown}.missing: No such file or directory\n")
+    assert r.stdout == b"File: " + path + b"\nMD5: " + ABC_MD5.encode() + b"\n\n"
+    assert r.stderr.startswith(path + b".missing: No such file or directory\n")
 
     r = qln_bytes("-f", "json", "-a", "md5", path)
-    assert json.loads(r.stdout.decode("utf-8"))[0]["file"] == shown
+    assert os.fsencode(json.loads(r.stdout.decode("utf-8"))[0]["file"]) == path
+    assert b'l\\udce9 caf\\udce9.txt' in r.stdout  # valid UTF-8, the bytes escaped
     r = qln_bytes("-f", "csv", "-a", "md5", path)
-    assert r.stdout.decode("utf-8") == f"file,size,algorithm,hash\r\n{shown},3,MD5,{ABC_MD5}\r\n"
+    assert r.stdout == b"file,size,algorithm,hash\r\n" + path + b",3,MD5," + ABC_MD5.encode() + b"\r\n"
 
     # --verify finds a checksum file whose name is not UTF-8 either, beside the file and by a bare
     # name, and reads back the sum list written above (in folder-listing order).
     with open(path + b".md5", "wb") as f:
         f.write(ABC_MD5.encode() + b"\n")
     r = qln_bytes("--verify", "-a", "md5", path)
-    assert sorted(r.stdout.decode("utf-8").splitlines()[-2:]) == [f"OK: {shown} (l? caf?.txt.md5)",
-                                                                  f"OK: {shown} (list.md5)"], r
+    assert sorted(r.stdout.splitlines()[-2:]) == sorted([b"OK: " + path + b" (" + name + b".md5)",
+                                                         b"OK: " + path + b" (list.md5)"]), r
     r = qln_bytes("--verify", "-a", "md5", name, cwd=tmp_path)
-    lines = r.stdout.decode("utf-8").splitlines()
-    assert (r.returncode, lines[0]) == (0, f"MD5: {ABC_MD5}"), r
-    assert sorted(lines[1:]) == ["OK: l? caf?.txt (l? caf?.txt.md5)", "OK: l? caf?.txt (list.md5)"], r
+    lines = r.stdout.splitlines()
+    assert (r.returncode, lines[0]) == (0, b"MD5: " + ABC_MD5.encode()), r
+    assert sorted(lines[1:]) == sorted([b"OK: " + name + b" (" + name + b".md5)", b"OK: " + name + b" (list.md5)"]), r
+
+
+@native_only
+def test_names_that_differ_only_where_utf8_cannot_say_stay_two(tmp_path):
+    """l\xe9 and l\xe8 (two Latin-1 names) and their UTF-8 look-alike: three files, three names in
+    every form, each read back to its own bytes from JSON; their verdicts tell which one failed."""
+    names = [b"l\xe9", b"l\xe8", "l\u00e9".encode()]
+    for i, name in enumerate(names):
+        with open(bytes(tmp_path) + b"/" + name, "wb") as f:
+            f.write(b"%d" % i)
+    listing = subprocess.run(["md5sum", *names], cwd=tmp_path, capture_output=True, check=True).stdout
+    (tmp_path / "MD5SUMS").write_bytes(listing)
+    with open(bytes(tmp_path) + b"/" + names[1], "wb") as f:
+        f.write(b"changed")
+    r = qln_bytes("--check", "MD5SUMS", cwd=tmp_path)
+    assert r.stdout.splitlines() == [b"OK: " + names[0], b"MISMATCH: " + names[1], b"OK: " + names[2]], r
+    r = qln_bytes("--check", "-f", "json", "MD5SUMS", cwd=tmp_path)
+    assert [os.fsencode(row["file"]) for row in json.loads(r.stdout)] == names, r
+    r = qln_bytes("-f", "json", "-a", "md5", *names, cwd=tmp_path)
+    assert [os.fsencode(row["file"]) for row in json.loads(r.stdout)] == names, r
+    r = qln_bytes("-f", "csv", "-a", "md5", *names, cwd=tmp_path)
+    assert [line.split(b",")[0] for line in r.stdout.splitlines()[1:]] == names, r
 
 
 @native_only
@@ -85,11 +108,11 @@ def test_lists_that_are_not_utf8_verify_names_that_are_not_either(tmp_path, tool
             f.write(b"abc")
     listing = subprocess.run([*tool, *names], cwd=tmp_path, capture_output=True, check=True).stdout
     (tmp_path / "MD5SUMS").write_bytes(listing)
-    for name, shown in zip(names, ["l?", "caf\u00e9.txt", "x?"]):
+    for name in names:
         r = qln_bytes("--verify", "-q", "-a", "md5", name, cwd=tmp_path)
         assert r.returncode == 0, (name, r)
         r = qln_bytes("--verify", "-a", "sha1", name, cwd=tmp_path)
-        assert r.stdout.decode("utf-8").endswith(f"OK: {shown} (MD5SUMS)\n"), r
+        assert r.stdout.endswith(b"OK: " + name + b" (MD5SUMS)\n"), r
 
     (tmp_path / "MD5SUMS").write_bytes(ABC_MD5.encode() + b" *caf\xe9.txt\r\n")
     r = qln_bytes("--verify", "-a", "sha1", "caf\u00e9.txt", cwd=tmp_path)
@@ -113,16 +136,41 @@ def test_sum_lines_read_back_by_coreutils(tmp_path, name):
 
 
 @native_only
-def test_control_characters_in_names_never_reach_the_terminal(tmp_path):
-    """Header, result and error lines show control characters as '?': a name can neither colour
-    the terminal nor print a line of its own."""
+def test_control_characters_in_names_are_kept_and_never_reach_a_terminal(tmp_path):
+    """A name's control characters are part of it, and output to a file or a pipe keeps them, so
+    that two names stay two; a name's line break is escaped as sha256sum escapes it, so that no name
+    prints a line of its own. A terminal is given '?' for them: a name can neither colour it nor
+    rewrite it."""
+    import pty
     evil = "red\x1b[31m\u009b.txt"
     (tmp_path / evil).write_bytes(b"abc")
     r = run_qln("-a", "md5", evil, "gone\nOK: fine", cwd=tmp_path)
     assert r.status == 1
-    assert r.text == f"File: red?[31m?.txt\nMD5: {ABC_MD5}\n\n"
-    assert r.err.decode().startswith("gone?OK: fine: ") and r.err.count(b"\n") == 1
-    assert b"\x1b" not in r.out + r.err
+    assert r.text == f"File: {evil}\nMD5: {ABC_MD5}\n\n"
+    assert r.err.decode().startswith("\\gone\\nOK: fine: ") and r.err.count(b"\n") == 1
+
+    leader, follower = pty.openpty()
+    try:
+        proc = subprocess.run([str(BIN), "-a", "md5", evil, "gone\nOK: fine"], cwd=tmp_path, stdout=follower,
+                              stderr=follower, env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=600)
+        os.close(follower)
+        follower = None
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+    finally:
+        os.close(leader)
+        if follower is not None:
+            os.close(follower)
+    assert proc.returncode == 1
+    assert b"\x1b" not in seen and "\u009b".encode() not in seen, seen
+    assert "File: red?[31m?.txt".encode() in seen and b"\\gone\\nOK: fine: " in seen, seen
 
 
 @pytest.mark.parametrize("key", [b"\xff", b"\xfe", b"k\xe9y", "cl\u00e9 \U0001F511".encode(), b"plain key"])

@@ -181,8 +181,9 @@ def test_names_with_line_breaks_cannot_forge_a_verdict(tmp_path):
     r = run_qln("--verify", "-c", "0" * 32, "-a", "md5", name, cwd=tmp_path)
     lines = r.text.splitlines()
     assert not any(line.startswith("OK: ") for line in lines), r
-    assert "MISMATCH: evil.bin?OK: evil.bin?" in lines, r
-    assert "MISMATCH: evil.bin?OK: evil.bin? (evil.bin?OK: evil.bin?.md5)" in lines, r
+    # The lines are escaped as sha256sum -c escapes them: one line each, starting with "\\".
+    assert "\\MISMATCH: evil.bin\\nOK: evil.bin\\r" in lines, r
+    assert "\\MISMATCH: evil.bin\\nOK: evil.bin\\r (evil.bin\\nOK: evil.bin\\r.md5)" in lines, r
     assert r.status == 2, r
 
 

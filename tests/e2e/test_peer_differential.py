@@ -134,9 +134,11 @@ QLN_VERDICTS = {b"OK": "ok", b"MISMATCH": "failed", b"MISSING": "missing", b"ERR
 
 
 def qln_verdicts(out):
+    """`OK: NAME`, `MISMATCH: NAME`, ...; a name with a line break is escaped and the line starts
+    with '\\', as coreutils writes it."""
     verdicts = []
     for line in out.split(b"\n")[:-1]:
-        word = line.split(b": ", 1)[0]
+        word = line.removeprefix(b"\\").split(b": ", 1)[0]
         verdicts.append(QLN_VERDICTS.get(word, f"? {line!r}") if b": " in line else f"? {line!r}")
     return verdicts
 

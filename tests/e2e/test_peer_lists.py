@@ -136,7 +136,7 @@ NAMES_CASES = [
     ("backslash-where-the-literal-name-is-not-there", {"sub/x": b"good\n"}, "SHA256SUMS",
      f"{SHA_GOOD}  sub\\x\n", ".", "SHA256SUMS", ["OK: sub\\x"], 0, False),
     ("carriage-return-in-an-lf-list", {"a\rb": b"good\n"}, "SHA256SUMS",
-     f"{SHA_GOOD}  a\rb\n", ".", "SHA256SUMS", ["OK: a?b"], 0, True),
+     f"{SHA_GOOD}  a\rb\n", ".", "SHA256SUMS", ["\\OK: a\\rb"], 0, True),
     ("crlf-list", {"a.bin": b"good\n"}, "SHA256SUMS", f"{SHA_GOOD}  a.bin\r\n", ".", "SHA256SUMS",
      ["OK: a.bin"], 0, False),
 ]

@@ -474,3 +474,32 @@ def test_update_takes_the_base_the_lists_lines_are_found_from(tmp_path):
     assert r.status == 1 and shown(r.err.decode()).startswith(
         "qln: x/SUMS: not updated: its lines name files from its own folder and from the current one\n"), r
     assert (tmp_path / "x" / "SUMS").read_bytes() == mixed
+
+
+def test_the_same_file_by_another_path_is_not_unlisted(tree):
+    """A file the list names is not new when the walk reaches it another way: through a link to a
+    listed folder, or as a second hard link to a listed file."""
+    write_files(tree, NEW)
+    os.symlink("photos", tree / "alias")
+    os.link(tree / "photos" / "a.jpg", tree / "photos" / "sub" / "again.jpg")
+    r = run_qln("--check", "SUMS", "--unlisted", "alias", cwd=tree)
+    assert unlisted_lines(r) == [f"UNLISTED: {name.replace('photos/', 'alias/', 1)}" for name in NEW], r
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", cwd=tree)
+    assert unlisted_lines(r) == [f"UNLISTED: {name}" for name in NEW], r
+
+
+@pytest.mark.skipif(WINDOWS, reason="a POSIX name of bytes that are not UTF-8")
+@pytest.mark.parametrize("encoding", ["utf-16-le", "utf-16-be"])
+def test_update_refuses_a_name_a_utf16_list_cannot_hold(tree, encoding):
+    """A name whose bytes are not UTF-8 has no UTF-16 form: a line for it would name another file
+    (or be no UTF-16 at all), so the list is left as it was and the name is said."""
+    bom = "\ufeff".encode(encoding)
+    (tree / "SUMS").write_bytes(bom + (tree / "SUMS").read_text().encode(encoding))
+    with open(bytes(tree) + b"/photos/l\xe9.jpg", "wb") as f:
+        f.write(b"new\n")
+    before = (tree / "SUMS").read_bytes()
+    r = run_qln("--check", "SUMS", "--unlisted", "photos", "--update", cwd=tree)
+    assert r.status == 1, r
+    assert r.err == (b"qln: photos/l\xe9.jpg: a UTF-16 list cannot hold this name, which is no UTF-16 text\n"
+                     b"qln: SUMS: not updated, as a file could not be added\nqln: 1 file unlisted\n"), r
+    assert (tree / "SUMS").read_bytes() == before

@@ -29,9 +29,12 @@ def tool(folder, *cmd):
     return proc.stdout
 
 
-def shown(name):
-    """A name as qln shows it on a verdict line: control characters read '?'."""
-    return "".join("?" if ord(c) < 0x20 or c == "\x7f" else c for c in name)
+def verdict_line(line):
+    """A verdict line as qln writes it: its name as it is, or, where it holds a line break, the line
+    in GNU's escaped form, as sha256sum -c writes it."""
+    if "\n" not in line and "\r" not in line:
+        return line
+    return "\\" + line.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -89,8 +92,9 @@ def test_peer_lists(tmp_path, case, tamper):
     if tamper:
         path.write_bytes(OTHER)
     r = run_qln("--verify", "-a", "crc32", target, cwd=tmp_path)
-    verdicts = [line for line in r.text.splitlines() if line.startswith(("OK: ", "MISMATCH: ", "NO CHECKSUM"))]
-    assert verdicts == [f"{'MISMATCH' if tamper else 'OK'}: {shown(target)} ({list_name})"], r
+    verdicts = [line for line in r.text.splitlines()
+                if line.removeprefix("\\").startswith(("OK: ", "MISMATCH: ", "NO CHECKSUM"))]
+    assert verdicts == [verdict_line(f"{'MISMATCH' if tamper else 'OK'}: {target} ({list_name})")], r
     assert r.status == (2 if tamper else 0), r
     assert r.err == b"", r
 

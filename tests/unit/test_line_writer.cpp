@@ -99,6 +99,14 @@ TEST(ChecksumLineWriting, AddedLinesTakeTheListsForm) {
          {ListEncoding::utf16be, false}},
     };
     if (!windows) cases.push_back({u"MD5SUMS", kMd5 + "  a", u"back\\slash", "\\" + kMd5 + "  back\\\\slash\n"});
+    // A lone surrogate (on POSIX a name's byte that is not UTF-8) has no place in UTF-16, nor in the
+    // UTF-8 of a Windows list; a POSIX list of bytes holds the byte itself.
+    cases.push_back({u"SHA256SUMS", kSha256 + "  a", u"l\xDCE9", "", {ListEncoding::utf16le, false}});
+    cases.push_back({u"SHA256SUMS", kSha256 + "  a", u"x\xD800", "", {ListEncoding::utf16be, false}});
+    if (windows)
+        cases.push_back({u"SHA256SUMS", kSha256 + "  a", u"x\xD800", ""});
+    else
+        cases.push_back({u"SHA256SUMS", kSha256 + "  a", u"l\xDCE9", kSha256 + "  l\xE9\n"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first + " + " + display_utf8(c.name));
         ChecksumLineParser parser(list_rules(c.list));

@@ -8,9 +8,11 @@
 #include <set>
 
 #include "cli/cli.h"
+#include "cli/shown_names.h"
 #include "core/algorithms/hmac.h"
 #include "platform/platform.h"
 #include "services/checksum_files.h"
+#include "services/reports.h"
 #include "test_helpers.h"
 
 namespace qln {
@@ -76,7 +78,7 @@ TEST(NativeNames, RealFilesThatAreNotUtf8) {
 
     test::CapturedConsole console;
     EXPECT_EQ(run_qln({u"--verify", u"-a", u"md5", u"-f", u"sum", path}, Settings(), console), 0) << console.err_text;
-    EXPECT_EQ(console.out_text, kAbcMd5 + " *" + folder + "l\xE9\nOK: " + folder + "l? (l?.md5)\n");
+    EXPECT_EQ(console.out_text, kAbcMd5 + " *" + folder + "l\xE9\nOK: " + folder + "l\xE9 (l\xE9.md5)\n");
 }
 #endif
 
@@ -89,8 +91,9 @@ TEST(NativeNames, DisplayShowsUnpairedSurrogatesAsQuestionMarks) {
     EXPECT_EQ(display_utf8(u""), "");
 }
 
-// How qln writes names: one line for people, the name's own bytes for checksum tools.
-TEST(CliNames, EveryLineShowsNamesSafely) {
+// How qln writes names: their own bytes, so that two names stay two, and one line for each line
+// qln writes, in GNU's escaped form where a name holds a line break.
+TEST(CliNames, EveryLineShowsNamesAsTheyAre) {
 #ifdef _WIN32
     const bool posix = false;
 #else
@@ -118,15 +121,22 @@ TEST(CliNames, EveryLineShowsNamesSafely) {
          {u"-f", u"sum", u"C:\\dir/sub\\file.bin"},
          posix ? "\\" + kAbcMd5 + " *C:\\\\dir/sub\\\\file.bin\n" : kAbcMd5 + " *C:\\dir/sub\\file.bin\n",
          ""},
-        {"File: header with an escape sequence and a C1 control",
+        {"File: header with an escape sequence and a C1 control, as they are (the terminal's are shown apart)",
          {u"a\x1b[31mb", u"c\u009bd"},
-         "File: a?[31mb\nMD5: " + kAbcMd5 + "\n\nFile: c?d\nMD5: " + kAbcMd5 + "\n\n",
+         "File: a\x1b[31mb\nMD5: " + kAbcMd5 + "\n\nFile: c\u009bd\nMD5: " + kAbcMd5 + "\n\n",
          ""},
-        {"error line of a name with a line break", {u"!evil\nOK: x"}, "", "!evil?OK: x: "},
-        {"compare line", {u"-c", u"900150983CD24FB0D6963F7D28E17F72", u"a\rb"}, "MD5: " + kAbcMd5 + "\nOK: a?b\n", ""},
-        {"JSON keeps the name in valid UTF-8",
+        {"error line of a name with a line break, escaped as GNU does", {u"!evil\nOK: x"}, "", "\\!evil\\nOK: x: "},
+        {"compare line",
+         {u"-c", u"900150983CD24FB0D6963F7D28E17F72", u"a\rb"},
+         "MD5: " + kAbcMd5 + "\n\\OK: a\\rb\n",
+         ""},
+        {"text header of a name with a line break",
+         {u"x\ny", u"z"},
+         "\\File: x\\ny\nMD5: " + kAbcMd5 + "\n\nFile: z\nMD5: " + kAbcMd5 + "\n\n",
+         ""},
+        {"JSON gives the name back: a lone surrogate as its escape",
          {u"-f", u"json", u"x\xD800y\n"},
-         "[\n{\n  \"file\": \"x?y\\n\",\n  \"size\": 0,\n  \"hashes\": {\n    \"MD5\": \"" + kAbcMd5 +
+         "[\n{\n  \"file\": \"x\\ud800y\\n\",\n  \"size\": 0,\n  \"hashes\": {\n    \"MD5\": \"" + kAbcMd5 +
              "\"\n  }\n}\n]\n",
          ""},
     };
@@ -141,6 +151,38 @@ TEST(CliNames, EveryLineShowsNamesSafely) {
         EXPECT_EQ(console.err_text.substr(0, r.err.size()), r.err);
         EXPECT_EQ(std::count(console.err_text.begin(), console.err_text.end(), '\n'), r.err.empty() ? 0 : 1);
     }
+}
+
+// Two names that differ only in what UTF-8 cannot hold (on POSIX bytes that are not UTF-8, on
+// Windows lone surrogates) stay two in JSON, each as its own escape, and read back as themselves.
+TEST(CliNames, JsonGivesEveryNameBack) {
+    struct Case {
+        std::u16string name;
+        std::string json;
+    } cases[] = {
+        {u"plain \u00e9\U0001F600", "plain \xC3\xA9\xF0\x9F\x98\x80"},
+        {u"l\xDCE9", "l\\udce9"},  // the byte 0xE9 of a POSIX name
+        {u"l\xDCE8", "l\\udce8"},
+        {u"x\xD800", "x\\ud800"},
+        {u"\xDC00\xD800\xD83D\xDE00", "\\udc00\\ud800\xF0\x9F\x98\x80"},
+        {u"q\"\\\n\x01", "q\\\"\\\\\\n\\u0001"},
+    };
+    std::set<std::string> seen;
+    for (const Case& c : cases) {
+        EXPECT_EQ(json_name(c.name), c.json) << display_utf8(c.name);
+        EXPECT_TRUE(seen.insert(json_name(c.name)).second);
+    }
+}
+
+// A line that names a file with a line break starts with "\\" and holds the name escaped, as
+// sha256sum writes it; a terminal is given no control character of a name.
+TEST(CliNames, LinesEscapeLineBreaksAndTerminalsGetNoControls) {
+    const bool posix = path_separator() == u'/';
+    EXPECT_EQ(shown_line("OK: a b"), "OK: a b\n");
+    EXPECT_EQ(shown_line("OK: back\\slash"), "OK: back\\slash\n");
+    EXPECT_EQ(shown_line("OK: a\nb\\c\rd"), posix ? "\\OK: a\\nb\\\\c\\rd\n" : "\\OK: a\\nb\\c\\rd\n");
+    EXPECT_EQ(terminal_safe("File: a\x1b[31mb\tc\x7f\xC2\x9B\xC3\xA9\r\n"), "File: a?[31mb\tc??\xC3\xA9\r\n");
+    EXPECT_EQ(progress_name(u"a\tb\nc\xDCE9"), "a?b?c?");
 }
 
 // The HMAC key is the argument's bytes on POSIX (0xFF and 0xFE differ), and the UTF-8 form of the
