@@ -80,9 +80,9 @@ def test_wildcards_stand_for_the_names_they_match(tree, patterns, names, form):
 
 @windows_only
 def test_sum_lines_name_each_match_as_a_typed_name(tree):
-    # The base name, as for "d\b.bin" typed; the text form shows the pattern's folder part.
+    # Each match as if typed, with the pattern's folder part, as sha256sum writes the names it is given.
     r = run_qln("-f", "sum", "-a", "md5", "d\\*.bin", cwd=tree)
-    assert (r.status, r.text) == (0, f"{md5(b'db')} *b.bin\n{md5(b'dc')} *c.bin\n")
+    assert (r.status, r.text) == (0, f"{md5(b'db')} *d\\b.bin\n{md5(b'dc')} *d\\c.bin\n")
     r = run_qln("-a", "md5", "d\\*.bin", cwd=tree)
     assert r.text == f"File: d\\b.bin\nMD5: {md5(b'db')}\n\nFile: d\\c.bin\nMD5: {md5(b'dc')}\n\n"
 
@@ -93,7 +93,8 @@ def test_absolute_pattern_with_a_blank_in_a_folder(tree):
     r = run_qln("-a", "md5", pattern)
     assert (r.status, r.text, r.err) == (0, f"MD5: {md5(b's1')}\n", b"")
     r = run_qln("-f", "sum", "-a", "md5", pattern, absolute(tree, "d/?.bin"))
-    assert r.text == f"{md5(b's1')} *1.bin\n{md5(b'db')} *b.bin\n{md5(b'dc')} *c.bin\n"
+    assert r.text == (f"{md5(b's1')} *{absolute(tree, 'sp ace/1.bin')}\n{md5(b'db')} *{absolute(tree, 'd/b.bin')}\n"
+                      f"{md5(b'dc')} *{absolute(tree, 'd/c.bin')}\n")
 
 
 @windows_only
