@@ -43,6 +43,11 @@ TEST_F(ListUpdateTest, ListThatChangedMeanwhileIsKept) {
     std::string edited = first;
     edited[3] = 'c';
     const std::filesystem::path list = dir_ / "SHA256SUMS";
+#ifdef _WIN32
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
     struct Case {
         const char* what;
         std::function<void()> meanwhile;
@@ -59,12 +64,17 @@ TEST_F(ListUpdateTest, ListThatChangedMeanwhileIsKept) {
              f.put('c');
          },
          edited, "the list changed while files were added"},
+        // Windows lets no file take the name of one that is open, as the list is while files are
+        // added: there the other program's save is refused, and its scratch file is its own to remove.
         {"a new file in its place, as sed -i puts it",
          [&] {
              write_all(dir_ / "sed-tmp", edited);
-             std::filesystem::rename(dir_ / "sed-tmp", list);
+             std::error_code error;
+             std::filesystem::rename(dir_ / "sed-tmp", list, error);
+             if (error && windows) std::filesystem::remove(dir_ / "sed-tmp");
+             ASSERT_TRUE(!error || windows) << error.message();
          },
-         edited, "the list was replaced while files were added"},
+         windows ? first + added : edited, windows ? "" : "the list was replaced while files were added"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
