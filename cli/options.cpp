@@ -62,8 +62,9 @@ constexpr OptionSpec kOptions[] = {
                "(`BLAKE3`, `HAVAL-256-5`; `CRC32-BZIP2` for the catalogue's own `crc32`). It is the form to write\n"
                "when a list holds several algorithms: `qln --check` and `rhash -c` read such a list whole, and\n"
                "the coreutils tool of an algorithm (`sha256sum -c`, `b2sum -c`, `md5sum -c`, `cksum -c`) reads\n"
-               "the list of that one algorithm; `-f sum` tells several apart only by a note for people. Names are\n"
-               "those of `-f sum` (the name as given, the path a walk built), escaped as there; `-u` and `-b`\n"
+               "the list of that one algorithm; `-f sum` names the algorithm in a note after the name, which\n"
+               "only qln reads. Names are those of `-f sum` (the name as given, the path a walk built), escaped\n"
+               "as there; `-u` and `-b`\n"
                "apply to the hash. It implies `-f sum` and takes no `--hmac`: nothing reading the line would\n"
                "know its hash is keyed.",
      .apply = [](ParseState& s, std::u16string&&) { s.options.tag = true; }},

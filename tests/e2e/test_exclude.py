@@ -98,7 +98,7 @@ def test_exclude_needs_a_walk(tree):
     assert (r.status, r.err) == (1, b"--exclude goes with -r or --unlisted\n")
     # Files named are hashed as named, whatever the patterns.
     r = run_qln("-r", "--exclude", "*.tmp", "-f", "sum", "-a", "md5", "t" + SEP + "a.tmp", cwd=tree)
-    assert r.status == 0 and r.text.endswith(" *a.tmp\n")
+    assert r.status == 0 and r.text.endswith(" *t" + SEP + "a.tmp\n")
 
 
 def test_unlisted_files_of_a_walk_less_what_is_left_out(tree):

@@ -176,4 +176,4 @@ def test_the_list_is_read_as_it_comes(tree):
         assert proc.wait(timeout=60) == 0
     finally:
         proc.kill()
-    assert [line.split(b" *", 1)[1] for line in lines] == [b"a.txt\n", b"e.bin\n", b"b c.txt\n"]
+    assert [line.split(b" *", 1)[1] for line in lines] == [b"a.txt\n", b"d/e.bin\n", b"b c.txt\n"]  # as listed

@@ -43,18 +43,18 @@ def test_verdicts_of_a_check_one_a_line(folder):
     made = run_qln("-f", "sum", "-a", "sha2-256", *FILES, cwd=folder)
     (folder / "SUMS").write_bytes(made.out + b"0" * 64 + b" *missing.bin\n")
     (folder / "a.bin").write_bytes(b"changed")
+    (folder / "sub" / "new.bin").write_bytes(b"n")
     lines = run_qln("--check", "SUMS", "-f", "jsonl", "--unlisted", ".", cwd=folder)
     array = run_qln("--check", "SUMS", "-f", "json", "--unlisted", ".", cwd=folder)
     assert lines.status == array.status == 2
     assert objects(lines.out) == json.loads(array.out)
     verdicts = [o["verdict"] for o in objects(lines.out)]
-    # sub/b.bin is listed by its base name, as -f sum writes a file named, and is not in the folder.
-    assert verdicts.count("MISMATCH") == 1 and verdicts.count("MISSING") == 2
+    assert verdicts.count("MISMATCH") == 1 and verdicts.count("MISSING") == 1
     sep = "\\" if WINDOWS else "/"
-    assert [o["file"] for o in objects(lines.out) if o["verdict"] == "UNLISTED"] == [f".{sep}sub{sep}b.bin"]
+    assert [o["file"] for o in objects(lines.out) if o["verdict"] == "UNLISTED"] == [f".{sep}sub{sep}new.bin"]
     # --skip-ok leaves the failures.
     failed = run_qln("--check", "SUMS", "-f", "jsonl", "--skip-ok", cwd=folder)
-    assert [o["verdict"] for o in objects(failed.out)] == ["MISMATCH", "MISSING", "MISSING"]
+    assert [o["verdict"] for o in objects(failed.out)] == ["MISMATCH", "MISSING"]
 
 
 def test_runs_joined_read_as_one(folder):

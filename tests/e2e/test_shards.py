@@ -76,7 +76,7 @@ def test_a_files_shard_is_xxh64_of_its_path(tree):
                         input="".join(p.replace("/", SEP) + "\n" for p in paths).encode())
             taken = [line.split(" *", 1)[1] for line in r.text.splitlines()]
             # "\" between folders counts as "/" on Windows, so the shard is that of the "/" path.
-            expected = [p.rsplit("/", 1)[1] for p in paths if xxh64(p.encode()) % count + 1 == k]
+            expected = [p.replace("/", SEP) for p in paths if xxh64(p.encode()) % count + 1 == k]
             assert taken == expected, (k, count)
 
 
