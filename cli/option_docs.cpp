@@ -115,20 +115,20 @@ std::string roff_table(const std::vector<std::string_view>& rows) {
 
 std::string roff_options() {
     std::string out;
-    for (const OptionSpec& spec : option_table()) {
+    for (const OptionRow& row : option_table()) {
         out += ".TP\n";
-        if (spec.short_name != 0) out += std::string("\\fB\\-") + spec.short_name + "\\fR, ";
-        out += "\\fB" + roff_escaped(spec.long_name) + "\\fR";
-        if (spec.takes_value()) out += std::string(" \\fI") + spec.value_name + "\\fR";
-        if (spec.other_spelling[0] != '\0') out += ", \\fB" + roff_escaped(spec.other_spelling) + "\\fR";
+        if (row.short_name != 0) out += std::string("\\fB\\-") + row.short_name + "\\fR, ";
+        out += "\\fB" + roff_escaped(row.long_name) + "\\fR";
+        if (row.takes_value()) out += std::string(" \\fI") + row.value_name + "\\fR";
+        if (row.other_spelling[0] != '\0') out += ", \\fB" + roff_escaped(row.other_spelling) + "\\fR";
         out += "\n";
         // A name narrower than the indent would have its help start beside it; every option's
         // help starts on the line below its names.
         out += ".br\n";
-        const std::vector<std::string_view> help = lines_of(spec.help);
+        const std::vector<std::string_view> help = lines_of(row.help);
         for (size_t i = 0; i < help.size(); ++i) out += (i ? ".br\n" : "") + roff_line(help[i]) + "\n";
-        if (spec.manual[0] != '\0') out += ".IP\n";
-        for (std::string_view line : lines_of(spec.manual)) out += line.empty() ? ".IP\n" : roff_line(line) + "\n";
+        if (row.manual[0] != '\0') out += ".IP\n";
+        for (std::string_view line : lines_of(row.manual)) out += line.empty() ? ".IP\n" : roff_line(line) + "\n";
     }
     return out;
 }
@@ -160,10 +160,10 @@ std::string format_words() {
 // The spellings of the options whose values are of `kind`, as a bash case pattern ("-a|--algo").
 std::string spellings_of(ValueKind kind) {
     std::string out;
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.value_kind != kind) continue;
-        if (spec.short_name != 0) out.append("|-").push_back(spec.short_name);
-        out.append("|").append(spec.long_name);
+    for (const OptionRow& row : option_table()) {
+        if (row.value_kind != kind) continue;
+        if (row.short_name != 0) out.append("|-").push_back(row.short_name);
+        out.append("|").append(row.long_name);
     }
     return out.empty() ? out : out.substr(1);
 }
@@ -251,9 +251,9 @@ std::string manual_page(std::string_view source, std::string_view version) {
 
 std::string bash_completion() {
     std::string options;
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.short_name != 0) options += std::string(" -") + spec.short_name;
-        options += std::string(" ") + spec.long_name;
+    for (const OptionRow& row : option_table()) {
+        if (row.short_name != 0) options += std::string(" -") + row.short_name;
+        options += std::string(" ") + row.long_name;
     }
     // What follows an option that takes a value, by the kind of value.
     const std::pair<ValueKind, std::string> kinds[] = {
@@ -311,26 +311,26 @@ std::string bash_completion() {
 }
 
 std::string zsh_completion() {
-    std::string specs;
-    for (const OptionSpec& spec : option_table()) {
+    std::string arguments;
+    for (const OptionRow& row : option_table()) {
         // Each option excludes its other spelling, and those a rule says it cannot go with; an
         // option that answers at once excludes everything.
         std::string excluded;
-        if (spec.answer != Answer::none) {
+        if (row.answer != Answer::none) {
             excluded = "- *";
         } else {
-            if (spec.short_name != 0) excluded += std::string("-") + spec.short_name + " ";
-            excluded += spec.long_name;
+            if (row.short_name != 0) excluded += std::string("-") + row.short_name + " ";
+            excluded += row.long_name;
             for (const OptionRule& rule : option_rules()) {
                 if (rule.kind != OptionRule::Kind::one_of) continue;
-                if (std::find(rule.options.begin(), rule.options.end(), spec.id) == rule.options.end()) continue;
+                if (std::find(rule.options.begin(), rule.options.end(), row.id) == rule.options.end()) continue;
                 for (OptionId other : rule.options)
-                    if (other != spec.id) excluded += std::string(" ") + option_spec(other).long_name;
+                    if (other != row.id) excluded += std::string(" ") + option_row(other).long_name;
             }
         }
-        if (spec.repeatable) excluded.clear();
+        if (row.repeatable) excluded.clear();
         std::string value;
-        switch (spec.value_kind) {
+        switch (row.value_kind) {
             case ValueKind::none: break;
             case ValueKind::algorithms:
                 value = ":algorithms:_values -s , algorithm " + words_joined(algorithm_words());
@@ -338,23 +338,23 @@ std::string zsh_completion() {
             case ValueKind::format: value = ":format:(" + format_words() + ")"; break;
             case ValueKind::file: value = ":file:_files"; break;
             case ValueKind::folder: value = ":folder:_files -/"; break;
-            case ValueKind::text: value = std::string(":") + spec.value_name + ": "; break;
+            case ValueKind::text: value = std::string(":") + row.value_name + ": "; break;
         }
         std::string description;
-        for (char c : first_line(spec.help))
+        for (char c : first_line(row.help))
             description += (c == '[' || c == ']' || c == ':') ? std::string("\\") + c : std::string(1, c);
-        const std::string head = (spec.repeatable ? "*" : excluded.empty() ? "" : "(" + excluded + ")");
-        const auto spec_line = [&](const std::string& spelled) {
+        const std::string head = (row.repeatable ? "*" : excluded.empty() ? "" : "(" + excluded + ")");
+        const auto argument_line = [&](const std::string& spelled) {
             return "    " + single_quoted(head + spelled + "[" + description + "]" + value) + " \\\n";
         };
-        if (spec.short_name != 0)
-            specs += spec_line(std::string("-") + spec.short_name + (spec.takes_value() ? "+" : ""));
-        specs += spec_line(std::string(spec.long_name) + (spec.takes_value() ? "=" : ""));
+        if (row.short_name != 0)
+            arguments += argument_line(std::string("-") + row.short_name + (row.takes_value() ? "+" : ""));
+        arguments += argument_line(std::string(row.long_name) + (row.takes_value() ? "=" : ""));
     }
     return "#compdef qln\n"
            "# zsh completion for qln, made from its option table\n"
            "_arguments -s -S \\\n" +
-           specs + "    '*:file:_files'\n";
+           arguments + "    '*:file:_files'\n";
 }
 
 }  // namespace qln

@@ -25,7 +25,7 @@ namespace {
 using enum OptionId;
 
 // clang-format off
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {.id = algo, .short_name = 'a', .long_name = "--algo", .value_name = "LIST", .value_kind = ValueKind::algorithms,
      .help = "comma separated algorithm ids, or 'all' (all 76)\n"
              "(default: the algorithms ticked in Quillon.ini)\n"
@@ -299,13 +299,13 @@ std::string joined(size_t count, Name name, const char* last_word) {
 
 std::string joined_options(const std::vector<OptionId>& ids, const char* last_word) {
     return joined(
-        ids.size(), [&](size_t i) { return std::string(option_spec(ids[i]).shown_name()); }, last_word);
+        ids.size(), [&](size_t i) { return std::string(option_row(ids[i]).shown_name()); }, last_word);
 }
 
 // Whether the option, or one that counts as it, was given.
 bool given_as(const OptionSet& given, OptionId id) {
-    for (const OptionSpec& spec : kOptions)
-        if (spec.counts_as == id && given[static_cast<size_t>(spec.id)]) return true;
+    for (const OptionRow& row : kOptions)
+        if (row.counts_as == id && given[static_cast<size_t>(row.id)]) return true;
     return false;
 }
 
@@ -336,14 +336,14 @@ bool rule_holds(const OptionRule& rule, const OptionSet& given, OutputFormat for
 std::string help_option_lines() {
     constexpr size_t kHelpColumn = 22;  // where each option's help begins
     std::string text;
-    for (const OptionSpec& spec : kOptions) {
-        std::string left = spec.short_name != 0 ? std::string("  -") + spec.short_name + ", " : "      ";
-        left += spec.long_name;
-        if (spec.takes_value()) left += std::string(" ") + spec.value_name;
+    for (const OptionRow& row : kOptions) {
+        std::string left = row.short_name != 0 ? std::string("  -") + row.short_name + ", " : "      ";
+        left += row.long_name;
+        if (row.takes_value()) left += std::string(" ") + row.value_name;
         // A name that leaves fewer than two blanks before the column has its help on the next line.
         text += left + (left.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ')
                                                       : std::string(kHelpColumn - left.size(), ' '));
-        std::string_view help = spec.help;
+        std::string_view help = row.help;
         for (bool first = true; !help.empty(); first = false) {
             const size_t end = std::min(help.find('\n'), help.size());
             if (!first) text += std::string(kHelpColumn, ' ');
@@ -364,18 +364,18 @@ std::optional<OutputFormat> format_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::span<const OptionSpec> option_table() { return kOptions; }
+std::span<const OptionRow> option_table() { return kOptions; }
 
-const OptionSpec& option_spec(OptionId id) { return kOptions[static_cast<size_t>(id)]; }
+const OptionRow& option_row(OptionId id) { return kOptions[static_cast<size_t>(id)]; }
 
-const OptionSpec* find_option(std::u16string_view arg) {
-    for (const OptionSpec& spec : kOptions) {
+const OptionRow* find_option(std::u16string_view arg) {
+    for (const OptionRow& row : kOptions) {
         const auto spelled = [&](std::string_view name) {
             return !name.empty() && arg.size() == name.size() && std::equal(name.begin(), name.end(), arg.begin());
         };
-        const char short_form[] = {'-', spec.short_name, '\0'};
-        if (spelled(spec.long_name) || (spec.short_name != 0 && spelled(short_form)) || spelled(spec.other_spelling))
-            return &spec;
+        const char short_form[] = {'-', row.short_name, '\0'};
+        if (spelled(row.long_name) || (row.short_name != 0 && spelled(short_form)) || spelled(row.other_spelling))
+            return &row;
     }
     return nullptr;
 }
@@ -403,12 +403,12 @@ std::string rule_message(const OptionRule& rule) {
 
 std::vector<std::u16string> separate_options(const std::vector<std::u16string>& args) {
     const auto takes_value = [](std::u16string_view option) {
-        const OptionSpec* spec = find_option(option);
-        return spec != nullptr && spec->takes_value();
+        const OptionRow* row = find_option(option);
+        return row != nullptr && row->takes_value();
     };
     const auto is_short_flag = [](char16_t letter) {
-        const OptionSpec* spec = letter < 0x80 ? find_option(std::u16string{u'-', letter}) : nullptr;
-        return spec != nullptr && !spec->takes_value();
+        const OptionRow* row = letter < 0x80 ? find_option(std::u16string{u'-', letter}) : nullptr;
+        return row != nullptr && !row->takes_value();
     };
     std::vector<std::u16string> out;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -470,8 +470,8 @@ ParseEnd parse_command_line(const std::vector<std::u16string>& given_args, CliOp
             options_ended = true;
             continue;
         }
-        const OptionSpec* spec = find_option(a);
-        if (spec == nullptr) {
+        const OptionRow* row = find_option(a);
+        if (row == nullptr) {
             if (a.size() >= 2 && a[0] == u'-') {
                 console.err("unknown option " + utf16_to_utf8(a) + "\n");
                 return ParseEnd::refused;
@@ -479,15 +479,15 @@ ParseEnd parse_command_line(const std::vector<std::u16string>& given_args, CliOp
             options.files.push_back(std::move(a));
             continue;
         }
-        switch (spec->answer) {
+        switch (row->answer) {
             case Answer::help: return ParseEnd::help;
             case Answer::version: return ParseEnd::version;
             case Answer::list: return ParseEnd::list;
             case Answer::none: break;
         }
-        given.set(static_cast<size_t>(spec->id));
+        given.set(static_cast<size_t>(row->id));
         std::u16string value;
-        if (spec->takes_value()) {
+        if (row->takes_value()) {
             if (i + 1 == args.size()) {
                 console.err("missing value for " + utf16_to_utf8(a) + "\n");
                 return ParseEnd::refused;
@@ -495,12 +495,12 @@ ParseEnd parse_command_line(const std::vector<std::u16string>& given_args, CliOp
             value = args[++i];
             // An empty value would turn the check off, and a script whose variable came out empty
             // would pass: the check it asked for is refused instead.
-            if (value.empty() && spec->empty_refused[0] != '\0') {
-                console.err(std::string("the ") + spec->long_name + " " + spec->empty_refused + " is empty\n");
+            if (value.empty() && row->empty_refused[0] != '\0') {
+                console.err(std::string("the ") + row->long_name + " " + row->empty_refused + " is empty\n");
                 return ParseEnd::refused;
             }
         }
-        spec->apply(state, std::move(value));
+        row->apply(state, std::move(value));
         if (!state.refused.empty()) {
             console.err(state.refused + "\n");
             return ParseEnd::refused;

@@ -106,7 +106,7 @@ enum class Answer : uint8_t { none, help, version, list };
 struct ParseState;
 using ApplyOption = void (*)(ParseState& state, std::u16string&& value);
 
-struct OptionSpec {
+struct OptionRow {
     OptionId id;
     char short_name = 0;          // 'a' for -a; 0 when there is only the long form
     const char* long_name = "";   // "--algo"
@@ -127,10 +127,10 @@ struct OptionSpec {
 };
 
 // Every option, in the order of --help.
-std::span<const OptionSpec> option_table();
-const OptionSpec& option_spec(OptionId id);
+std::span<const OptionRow> option_table();
+const OptionRow& option_row(OptionId id);
 // The option spelled exactly `arg` ("-a", "--algo", "/?"), or nullptr.
-const OptionSpec* find_option(std::u16string_view arg);
+const OptionRow* find_option(std::u16string_view arg);
 
 // A rule between options, checked once the command line is read; the first broken rule in the
 // order of option_rules() is said, in a message made from the options' names:

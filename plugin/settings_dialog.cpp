@@ -60,7 +60,7 @@ struct SettingsDialog {
 
 bool g_dialog_class_registered = false;
 
-struct ControlSpec {
+struct ControlRow {
     int id;
     const wchar_t* cls;
     const wchar_t* text;
@@ -71,7 +71,7 @@ struct ControlSpec {
 
 constexpr DWORD kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kPush = WS_TABSTOP | BS_PUSHBUTTON;
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {0, L"BUTTON", L"Font", BS_GROUPBOX, 0, 8, 6, 544, 58},
     {kIdFontLabel, L"STATIC", L"", SS_NOPREFIX | SS_ENDELLIPSIS, 0, 20, 28, 400, 26},
     {kIdChooseFont, L"BUTTON", L"Choose font...", kPush, 0, 432, 24, 108, 26},
@@ -158,7 +158,7 @@ void place_controls(SettingsDialog& d) {
     const int font_row_y = 28;
     const int extra = d.preview_extra;
     for (size_t i = 0; i < std::size(kControls) && i < d.controls.size(); ++i) {
-        const ControlSpec& row = kControls[i];
+        const ControlRow& row = kControls[i];
         int y = scale(row.y, d.dpi), height = scale(row.height, d.dpi);
         if (row.y > font_row_y)
             y += extra;  // below the font line
@@ -265,7 +265,7 @@ void tick_all(SettingsDialog& d, bool on) {
 void create_dialog_controls(SettingsDialog& d) {
     d.dpi = query_window_dpi(d.hwnd);
     d.ui_font = create_message_font(d.dpi);
-    for (const ControlSpec& row : kControls) {
+    for (const ControlRow& row : kControls) {
         HWND control =
             CreateWindowExW(row.ex_style, row.cls, row.text, WS_CHILD | WS_VISIBLE | row.style, scale(row.x, d.dpi),
                             scale(row.y, d.dpi), scale(row.width, d.dpi), scale(row.height, d.dpi), d.hwnd,

@@ -134,7 +134,7 @@ TEST(CrcFamily, SplitAtEveryOffset) {
 
 // A model that no catalogue row uses, so its tables are certainly built for the first time inside
 // the concurrency test: CRC-32/MPEG-2 (normal, no final XOR), check value 0376e6e7.
-struct SpecCrc32Mpeg2 {
+struct Crc32Mpeg2Model {
     using Word = uint32_t;
     static constexpr int width = 32;
     static constexpr Word poly = 0x04C11DB7u;
@@ -156,10 +156,10 @@ TEST(CrcFamily, ConcurrentFirstUseBuildsOneTable) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
-            CrcHasher<SpecCrc32Mpeg2> h;
+            CrcHasher<Crc32Mpeg2Model> h;
             h.update(data.data(), data.size());
             results[t].push_back(h.final());
-            tables[t] = &crc_tables<SpecCrc32Mpeg2>();
+            tables[t] = &crc_tables<Crc32Mpeg2Model>();
             for (const Model& m : models) results[t].push_back(crc_of(m.id, data.data(), data.size()));
         });
     }
@@ -172,7 +172,7 @@ TEST(CrcFamily, ConcurrentFirstUseBuildsOneTable) {
         EXPECT_EQ(results[t], expected) << "thread " << t;
     }
 
-    CrcHasher<SpecCrc32Mpeg2> check;
+    CrcHasher<Crc32Mpeg2Model> check;
     check.update(reinterpret_cast<const uint8_t*>("123456789"), 9);
     EXPECT_EQ(to_hex(check.final(), false), mpeg2.check);
 }

@@ -26,24 +26,24 @@ std::vector<std::u16string> args_of(std::initializer_list<const char*> args) {
 // would make the second row dead without a word.
 TEST(OptionTable, SpellingsAreUniqueAndFindTheirRow) {
     std::set<std::string> spellings;
-    for (const OptionSpec& spec : option_table()) {
-        SCOPED_TRACE(spec.long_name);
-        EXPECT_TRUE(std::string_view(spec.long_name).starts_with("--"));
-        EXPECT_TRUE(spellings.insert(spec.long_name).second);
-        EXPECT_EQ(find_option(utf8_to_utf16(spec.long_name)), &spec);
-        if (spec.short_name != 0) {
-            const std::string short_form{'-', spec.short_name};
+    for (const OptionRow& row : option_table()) {
+        SCOPED_TRACE(row.long_name);
+        EXPECT_TRUE(std::string_view(row.long_name).starts_with("--"));
+        EXPECT_TRUE(spellings.insert(row.long_name).second);
+        EXPECT_EQ(find_option(utf8_to_utf16(row.long_name)), &row);
+        if (row.short_name != 0) {
+            const std::string short_form{'-', row.short_name};
             EXPECT_TRUE(spellings.insert(short_form).second);
-            EXPECT_EQ(find_option(utf8_to_utf16(short_form)), &spec);
+            EXPECT_EQ(find_option(utf8_to_utf16(short_form)), &row);
         }
-        if (spec.other_spelling[0] != '\0') {
-            EXPECT_EQ(find_option(utf8_to_utf16(spec.other_spelling)), &spec);
+        if (row.other_spelling[0] != '\0') {
+            EXPECT_EQ(find_option(utf8_to_utf16(row.other_spelling)), &row);
         }
         // An option either answers at once or sets something; a value goes somewhere.
-        EXPECT_NE(spec.answer == Answer::none, spec.apply == nullptr);
-        EXPECT_EQ(spec.takes_value(), spec.value_kind != ValueKind::none);
-        EXPECT_NE(spec.help[0], '\0');
-        EXPECT_EQ(&option_spec(spec.id), &spec);
+        EXPECT_NE(row.answer == Answer::none, row.apply == nullptr);
+        EXPECT_EQ(row.takes_value(), row.value_kind != ValueKind::none);
+        EXPECT_NE(row.help[0], '\0');
+        EXPECT_EQ(&option_row(row.id), &row);
     }
     EXPECT_EQ(find_option(u"--alg"), nullptr);
     EXPECT_EQ(find_option(u"-"), nullptr);
@@ -197,8 +197,8 @@ TEST(OptionParsing, EachOptionSetsItsField) {
     // Every option given is known to the rules, and nothing else.
     using enum OptionId;
     const std::set<OptionId> not_given = {list, hmac_file, no_progress, help, version};
-    for (const OptionSpec& spec : option_table())
-        EXPECT_EQ(p.given[static_cast<size_t>(spec.id)], !not_given.contains(spec.id)) << spec.long_name;
+    for (const OptionRow& row : option_table())
+        EXPECT_EQ(p.given[static_cast<size_t>(row.id)], !not_given.contains(row.id)) << row.long_name;
 
     const Parsed later = parse({"-a", "md5", "--algo=sha1", "--progress", "--no-progress", "--hmac-file", "-", "f"});
     EXPECT_EQ(later.options.algo_list, "sha1");  // the last one wins
@@ -316,11 +316,11 @@ TEST(OptionHelp, EveryRowInOrderAtItsColumn) {
     EXPECT_TRUE(help.starts_with("Quillon "));
     EXPECT_TRUE(help.ends_with("\n\nExit codes: 0 ok, 1 error, 2 hash mismatch.\n"));
     size_t at = 0;
-    for (const OptionSpec& spec : option_table()) {
-        std::string names = spec.short_name != 0 ? std::string("  -") + spec.short_name + ", " : "      ";
-        names += spec.long_name;
-        if (spec.takes_value()) names += std::string(" ") + spec.value_name;
-        const std::string_view help_lines = spec.help;
+    for (const OptionRow& row : option_table()) {
+        std::string names = row.short_name != 0 ? std::string("  -") + row.short_name + ", " : "      ";
+        names += row.long_name;
+        if (row.takes_value()) names += std::string(" ") + row.value_name;
+        const std::string_view help_lines = row.help;
         const std::string first(help_lines.substr(0, help_lines.find('\n')));
         const std::string expected = names.size() <= 20 ? names + std::string(22 - names.size(), ' ') + first
                                                         : names + "\n" + std::string(22, ' ') + first;
