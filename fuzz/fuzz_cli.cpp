@@ -75,7 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The options as qln reads them: "-qC" is "-q" "-C".
     args = separate_options(args);
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
-    FUZZ_CHECK(ends_with_lf(console.out_text) && ends_with_lf(console.err_text));
+    // With -z each record of standard output ends with a NUL instead (an argument "-z" may also be
+    // another option's value or a name after "--", so a NUL end is allowed wherever one is given).
+    const bool zero = std::find(args.begin(), args.end(), u"-z") != args.end() ||
+                      std::find(args.begin(), args.end(), u"--zero") != args.end();
+    FUZZ_CHECK(ends_with_lf(console.out_text) || (zero && console.out_text.back() == '\0'));
+    FUZZ_CHECK(ends_with_lf(console.err_text));
     // Every message is an error, but for the warning about improperly formatted lines of --check.
     const bool check = std::find(args.begin(), args.end(), u"-C") != args.end() ||
                        std::find(args.begin(), args.end(), u"--check") != args.end();
