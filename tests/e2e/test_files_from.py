@@ -59,7 +59,7 @@ def test_a_list_gives_what_naming_its_files_gives(tree, fmt, separator):
 
 
 def test_lists_stand_where_they_are_given_among_the_names(tree):
-    listed(tree, b"d/e.bin\nb c.txt\n", "one")
+    listed(tree, (names("d/e.bin")[0] + "\nb c.txt\n").encode(), "one")  # names are written as listed
     listed(tree, "-n\0\u00e9t\u00e9.txt\0".encode(), "two")
     r = run_qln("-f", "sum", "-a", "md5", "a.txt", "--files-from", "one", names("d/f/g.txt")[0], "--files0-from",
                 "two", cwd=tree)

@@ -83,7 +83,9 @@ def test_manual_page_has_the_sections_and_every_option(installed):
 
 def test_manual_page_lints_clean():
     page = BUILD / "docs/qln.1"
-    r = subprocess.run(["groff", "-ww", "-z", "-t", "-man", str(page)], capture_output=True)
+    # Laid out for a terminal, as man shows it: one long page, where a table never meets a page
+    # break (on paper pages groff only warns where a table's cell falls across one).
+    r = subprocess.run(["groff", "-ww", "-z", "-t", "-man", "-Tutf8", str(page)], capture_output=True)
     assert (r.returncode, r.stderr) == (0, b""), r.stderr.decode()
     if shutil.which("mandoc"):
         r = subprocess.run(["mandoc", "-Tlint", "-Wwarning", str(page)], capture_output=True)
