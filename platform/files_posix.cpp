@@ -15,21 +15,28 @@ namespace qln {
 namespace {
 std::string narrow(const std::u16string& path) { return encode_native_name(path); }
 
+// One read(2) or pread(2), `call`, tried again when a signal cuts it short: the bytes it gave in
+// `got`, or false with the error.
+template <typename Call>
+bool read_retrying(Call call, size_t& got, uint32_t& error) {
+    for (;;) {
+        const ssize_t n = call();
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = static_cast<uint32_t>(errno);
+            got = 0;
+            return false;
+        }
+        got = static_cast<size_t>(n);
+        return true;
+    }
+}
+
 class PosixOffsetReader : public OffsetReader {
 public:
     explicit PosixOffsetReader(int fd) : fd_(fd) {}
     bool read_at(uint64_t offset, uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-        for (;;) {
-            ssize_t n = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = static_cast<uint32_t>(errno);
-                got = 0;
-                return false;
-            }
-            got = static_cast<size_t>(n);
-            return true;
-        }
+        return read_retrying([&] { return ::pread(fd_, buffer, length, static_cast<off_t>(offset)); }, got, error);
     }
 
 private:
@@ -57,17 +64,7 @@ public:
     }
     ~PosixInputFile() override { close(fd_); }
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-        for (;;) {
-            ssize_t n = ::read(fd_, buffer, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = static_cast<uint32_t>(errno);
-                got = 0;
-                return false;
-            }
-            got = static_cast<size_t>(n);
-            return true;
-        }
+        return read_retrying([&] { return ::read(fd_, buffer, length); }, got, error);
     }
     uint64_t size() override { return size_; }
     bool seek(uint64_t offset) override {
@@ -119,17 +116,7 @@ namespace {
 class StandardInput : public InputFile {
 public:
     bool read(uint8_t* buffer, size_t length, size_t& got, uint32_t& error) override {
-        for (;;) {
-            ssize_t n = ::read(STDIN_FILENO, buffer, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = static_cast<uint32_t>(errno);
-                got = 0;
-                return false;
-            }
-            got = static_cast<size_t>(n);
-            return true;
-        }
+        return read_retrying([&] { return ::read(STDIN_FILENO, buffer, length); }, got, error);
     }
     uint64_t size() override { return 0; }
 };
